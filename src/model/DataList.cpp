@@ -1,0 +1,25 @@
+#include "model/DataList.h"
+
+namespace ovalis {
+
+void TdataList::print(const AddProc& add, int width, int decimal) const
+{
+    for (const auto& s : items_)
+        s->print(add, width, decimal);
+}
+
+void TdataList::CopyTo(std::unique_ptr<TdataList>& NewData) const
+{
+    if (!NewData)
+        NewData = std::make_unique<TdataList>();
+    else
+        NewData->Clear();
+    NewData->FAnyImages = FAnyImages;
+    for (const auto& s : items_) {
+        auto copy = std::make_unique<TSpecimen>(s->nLM(), s->nDims());
+        s->CopyTo(copy);
+        NewData->Add(std::move(copy));
+    }
+}
+
+} // namespace ovalis

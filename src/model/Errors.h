@@ -1,0 +1,77 @@
+// The program's exceptions. Every error a command can meet derives from
+// ovalis::Error, so a command catches "any error of the program" in one place
+// and shows what() to the user.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ovalis {
+
+// Base of every error the program raises itself; carries only a message.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Data, file and subscript errors of the program.
+class ElmkException : public Error {
+public:
+    using Error::Error;
+};
+
+// An index left the storage of a container ("Range check error").
+class RangeError : public Error {
+public:
+    RangeError() : Error(kMessage) {}
+    static constexpr const char* kMessage = "Range check error";
+};
+
+// A floating-point fault that the arithmetic helpers check for explicitly.
+class FloatingPointError : public Error {
+public:
+    enum class Kind { DivisionByZero, InvalidOperation, Overflow };
+
+    explicit FloatingPointError(Kind kind) : Error(message(kind)), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+    static const char* message(Kind kind) noexcept
+    {
+        switch (kind) {
+        case Kind::DivisionByZero: return "Floating point division by zero";
+        case Kind::InvalidOperation: return "Invalid floating point operation";
+        case Kind::Overflow: return "Floating point overflow";
+        }
+        return "Invalid floating point operation";
+    }
+
+private:
+    Kind kind_;
+};
+
+// Text that is not a number ("'%s' is not a valid integer value" and the like).
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+// A label list shorter than the rows or columns it must name.
+class ListIndexError : public Error {
+public:
+    explicit ListIndexError(long long index)
+        : Error("List index out of bounds (" + std::to_string(index) + ")") {}
+};
+
+// A file that cannot be opened, read or written.
+class FileError : public Error {
+public:
+    using Error::Error;
+};
+
+// A command stopped on purpose, without a message for the user.
+class Abort : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace ovalis

@@ -1,0 +1,43 @@
+// What the core asks of the program around it: letting windows repaint during
+// long work, showing an error box, and the busy cursor. The desktop program
+// installs widgets behind these, the command-line program a terminal, and
+// tests a recorder. Without an installed platform the calls do nothing
+// (ErrorBox writes to standard error).
+#pragma once
+
+#include <string>
+
+namespace ovalis {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Lets the event loop run once (repaint, input).
+    virtual void ProcessPendingEvents() {}
+    // Error beep and a modal box with the message and one OK button.
+    virtual void ErrorBox(const std::string& message);
+    // Pushes the current cursor and shows the hourglass; RestoreCursor pops.
+    virtual void ShowBusyCursor() {}
+    virtual void RestoreCursor() {}
+};
+
+// The installed platform (a default one when none is installed).
+Platform& CurrentPlatform() noexcept;
+// Installs p (nullptr: the default); the caller keeps ownership. Returns the
+// platform installed before, so a test can put it back.
+Platform* SetPlatform(Platform* p) noexcept;
+
+inline void ProcessPendingEvents() { CurrentPlatform().ProcessPendingEvents(); }
+inline void ErrorBox(const std::string& message) { CurrentPlatform().ErrorBox(message); }
+
+// Shows the busy cursor for its lifetime, also when an error passes.
+class BusyCursor {
+public:
+    BusyCursor() { CurrentPlatform().ShowBusyCursor(); }
+    ~BusyCursor() { CurrentPlatform().RestoreCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace ovalis

@@ -1,0 +1,17 @@
+// The desktop program's side of the core's platform interface: the event
+// loop, the error box with its beep, and the busy cursor.
+#pragma once
+
+#include "model/Platform.h"
+
+namespace ovalis::gui {
+
+class GuiPlatform : public Platform {
+public:
+    void ProcessPendingEvents() override;
+    void ErrorBox(const std::string& message) override;
+    void ShowBusyCursor() override;
+    void RestoreCursor() override;
+};
+
+} // namespace ovalis::gui

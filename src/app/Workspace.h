@@ -178,6 +178,7 @@ public:
     };
 
 private:
+    void optionChanged();
     void report(const std::string& line) const
     {
         if (add_)

@@ -115,16 +115,21 @@ public:
     StatusDisplay& Display() noexcept { return display_; }
 
     // ---- data and reference --------------------------------------------------
-    // Asks for a data file and loads it with do_data; shows an ElmkException
-    // with ErrorBox and returns to "no data".
+    // Asks for a data file and opens it as OpenDataFile does.
     void DataBtnClick(FileChooser& chooser);
+    // Remembers the file's folder and loads it with do_data; an error is shown
+    // with ErrorBox and the workspace returns to "no data". (A file given on
+    // the command line or dropped on the window.)
+    void OpenDataFile(const std::string& fn);
     // Discards the old data and results, loads fn, checks it, reports the
-    // summary. Raises ElmkException for bad data (DataBtnClick catches it).
+    // summary. Raises the reader's error for bad data.
     void do_data(const std::string& fn);
     // Asks for a reference file and reads it.
     void ReferenceBtnClick(FileChooser& chooser);
     // Reads fn as the reference (the part of ReferenceBtnClick after the
-    // dialog). Returns whether a reference was read.
+    // dialog). Returns whether a reference was read. A reference whose
+    // landmark count or dimension differs from the data is refused with
+    // ElmkException and Reference stays absent.
     bool LoadReference(const std::string& fn);
     // Alt+R while the "Data" button has the focus: shows or hides "Reference".
     void DataBtnKeyDown(int key, bool altHeld);
@@ -179,6 +184,11 @@ public:
 
 private:
     void optionChanged();
+    void loadData(const std::string& fn);
+    void openChosenData(const std::string& fn);
+    bool loadReference(const std::string& fn);
+    template <typename Write>
+    void saveResult(Write write);
     void report(const std::string& line) const
     {
         if (add_)

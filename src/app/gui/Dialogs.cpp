@@ -48,46 +48,52 @@ bool isPlainExtension(const QString& ext)
 
 std::optional<FileDialogResult> runFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save)
 {
-    QFileDialog dialog(parent, setup.title, setup.folder);
-    // Qt's own dialog: the same on every desktop, with the Help button and
-    // extension matching in any letter case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    const QStringList names = QtNameFilters(setup.filter);
-    if (!names.isEmpty()) {
-        dialog.setNameFilters(names);
-        const int index = std::clamp(setup.filterIndex, 1, static_cast<int>(names.size()));
-        dialog.selectNameFilter(names[index - 1]);
-    }
-    dialog.setDefaultSuffix(withoutDot(setup.defaultExt));
-    if (!setup.fileName.isEmpty())
-        dialog.selectFile(setup.fileName);
-    if (save) {
-        // A change of file type makes its extension the one appended.
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &setup, names](const QString& f) {
-            const QString ext = FilterEntryExtension(setup.filter, static_cast<int>(names.indexOf(f)) + 1);
-            if (isPlainExtension(withoutDot(ext)))
-                dialog.setDefaultSuffix(withoutDot(ext));
-        });
-    }
-    if (setup.helpContext != 0) {
-        if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
-            box->addButton(QDialogButtonBox::Help);
-            const int context = setup.helpContext;
-            QObject::connect(box, &QDialogButtonBox::helpRequested, &dialog, [context] { ShowHelp(context); });
-        }
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = CreateFileDialog(parent, setup, save);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     FileDialogResult result;
-    result.fileName = dialog.selectedFiles().constFirst();
-    result.filterIndex = std::max(1, static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1);
+    result.fileName = dialog->selectedFiles().constFirst();
+    result.filterIndex = std::max(1, static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1);
     return result;
 }
 
 } // namespace
+
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, setup.title, setup.folder);
+    // Qt's own dialog: the same on every desktop, with the Help button and
+    // extensions matched in any letter case.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    const QStringList names = QtNameFilters(setup.filter);
+    if (!names.isEmpty()) {
+        dialog->setNameFilters(names);
+        dialog->selectNameFilter(names[std::clamp(setup.filterIndex, 1, static_cast<int>(names.size())) - 1]);
+    }
+    dialog->setDefaultSuffix(withoutDot(setup.defaultExt));
+    if (!setup.fileName.isEmpty())
+        dialog->selectFile(setup.fileName);
+    if (save) {
+        // A change of file type makes its extension the one appended.
+        QFileDialog* d = dialog.get();
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d, filter = setup.filter, names](const QString& f) {
+            const QString ext = withoutDot(FilterEntryExtension(filter, static_cast<int>(names.indexOf(f)) + 1));
+            if (isPlainExtension(ext))
+                d->setDefaultSuffix(ext);
+        });
+    }
+    if (setup.helpContext != 0) {
+        if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+            box->addButton(QDialogButtonBox::Help);
+            QObject::connect(box, &QDialogButtonBox::helpRequested, dialog.get(),
+                             [context = setup.helpContext] { ShowHelp(context); });
+        }
+    }
+    return dialog;
+}
 
 Dialogs& CurrentDialogs()
 {
@@ -164,8 +170,11 @@ bool QtDialogs::OpenUrl(const QUrl& url)
 QStringList QtNameFilters(const QString& filter)
 {
     QStringList names;
-    for (const auto& [description, patterns] : filterEntries(filter))
-        names << QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' ')));
+    // A description that shows its own patterns ("KMX files (*.KMX)") gets
+    // them in the form the dialog reads back.
+    static const QRegularExpression ownPatterns(QStringLiteral("\\s*\\([^()]*\\)$"));
+    for (auto [description, patterns] : filterEntries(filter))
+        names << QStringLiteral("%1 (%2)").arg(description.remove(ownPatterns), patterns.join(QLatin1Char(' ')));
     return names;
 }
 

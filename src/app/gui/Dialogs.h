@@ -11,10 +11,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -81,6 +83,9 @@ public:
                                       const QStringList& items) override;
     bool OpenUrl(const QUrl& url) override;
 };
+
+// The file dialog QtDialogs shows, set up but not run.
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save);
 
 // ---- filters --------------------------------------------------------------
 

@@ -131,11 +131,12 @@ private:
         default: body_ += "\\ql"; break;
         }
         if (const QTextList* list = block.textList()) {
-            listNumbering(list, block);
-        } else if (bf.indent() > 0) {
-            body_ += "\\li" + QByteArray::number(bf.indent() * kTwipsPerIndent);
+            listNumbering(list, block);  // ends in a group: no delimiter needed
+        } else {
+            if (bf.indent() > 0)
+                body_ += "\\li" + QByteArray::number(bf.indent() * kTwipsPerIndent);
+            body_ += ' ';
         }
-        body_ += ' ';
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -340,6 +341,8 @@ private:
             commitFont();
             break;
         case Dest::FieldInst: {
+            if (top().dest == Dest::FieldInst)
+                break;  // an inner group of the instruction
             static const QRegularExpression re(QStringLiteral("HYPERLINK\\s+(?:\"([^\"]*)\"|(\\S+))"));
             const auto m = re.match(collected_);
             if (m.hasMatch())

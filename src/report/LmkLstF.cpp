@@ -316,7 +316,8 @@ TlmkLstF::~TlmkLstF() = default;
 
 void TlmkLstF::newDocument(QTextDocument* doc)
 {
-    QTextDocument* old = editor_->document();
+    // The editor deletes the document it made itself; one of ours goes here.
+    const QPointer<QTextDocument> old = editor_->document();
     doc->setParent(editor_);
     doc->setDefaultFont(courier(10));
     editor_->setDocument(doc);

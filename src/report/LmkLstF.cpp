@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace ovalis::gui {
@@ -414,35 +415,24 @@ void TlmkLstF::buildToolbars()
     IndentBtn = button(FormatToolBar, Glyph::Indent, QStringLiteral("Increase indent"));
     OutdentBtn = button(FormatToolBar, Glyph::Outdent, QStringLiteral("Decrease indent"));
 
-    connect(BoldBtn, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        editor_->mergeCurrentCharFormat(f);
-    });
-    connect(ItalicBtn, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontItalic(on);
-        editor_->mergeCurrentCharFormat(f);
-    });
-    connect(UnderlineBtn, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontUnderline(on);
-        editor_->mergeCurrentCharFormat(f);
-    });
-    connect(StrikeBtn, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontStrikeOut(on);
-        editor_->mergeCurrentCharFormat(f);
-    });
-    connect(SubscriptBtn, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
+    // Each character button sets its property on the selection, or for what
+    // is typed next.
+    const auto character = [this](QAction* a, std::function<void(QTextCharFormat&, bool)> set) {
+        connect(a, &QAction::triggered, this, [this, set](bool on) {
+            QTextCharFormat f;
+            set(f, on);
+            editor_->mergeCurrentCharFormat(f);
+        });
+    };
+    character(BoldBtn, [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    character(ItalicBtn, [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
+    character(UnderlineBtn, [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
+    character(StrikeBtn, [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); });
+    character(SubscriptBtn, [](QTextCharFormat& f, bool on) {
         f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
-        editor_->mergeCurrentCharFormat(f);
     });
-    connect(SuperscriptBtn, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
+    character(SuperscriptBtn, [](QTextCharFormat& f, bool on) {
         f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
-        editor_->mergeCurrentCharFormat(f);
     });
     connect(PictureBtn, &QAction::triggered, this, &TlmkLstF::insertPicture);
     connect(SpecialCharBtn, &QAction::triggered, this, &TlmkLstF::insertSpecialCharacter);

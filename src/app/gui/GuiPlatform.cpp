@@ -1,10 +1,9 @@
 #include "app/gui/GuiPlatform.h"
 
-#include "app/Config.h"
+#include "app/gui/Dialogs.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QMessageBox>
 
 namespace ovalis::gui {
 
@@ -15,9 +14,7 @@ void GuiPlatform::ProcessPendingEvents()
 
 void GuiPlatform::ErrorBox(const std::string& message)
 {
-    QApplication::beep();
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(kApplicationTitle),
-                          QString::fromLocal8Bit(message.c_str()));
+    CurrentDialogs().ErrorBox(QApplication::activeWindow(), DisplayText(message));
 }
 
 void GuiPlatform::ShowBusyCursor()

@@ -1,5 +1,6 @@
 // The desktop program's side of the core's platform interface: the event
-// loop, the error box with its beep, and the busy cursor.
+// loop, the error box with its beep (through the program's Dialogs, so tests
+// can answer it), and the busy cursor (Qt's override-cursor stack).
 #pragma once
 
 #include "model/Platform.h"

@@ -1,0 +1,282 @@
+// The window helpers, the dialog interface and the help opener.
+#include "GuiTestSupport.h"
+
+#include "app/gui/GuiPlatform.h"
+#include "app/gui/Help.h"
+#include "app/gui/WindowHelpers.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+using namespace ovalis;
+using namespace ovalis::gui;
+using ovalis::test::GuiWorld;
+
+class WindowHelpersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void placementTextHasTenIntegers_data();
+    void placementTextHasTenIntegers();
+    void findsWindowsByNameInAnyCase();
+    void savesAndRestoresTheNormalRectangle();
+    void keepsAMaximizedWindowsNormalRectangle();
+    void restoresOnlyTheSizeOfARectangleNoScreenShows();
+    void writesNothingWithoutIniOrForANeverShownWindow();
+    void convertsFiltersAndMatchesInAnyCase();
+    void fileDialogShowsExtensionsInAnyCase();
+    void scriptedDialogsAnswerInOrderAndCancelWhenUnanswered();
+    void errorBoxOfTheCoreGoesThroughTheDialogs();
+    void displayTextFallsBackToWindows1252_data();
+    void displayTextFallsBackToWindows1252();
+    void helpOpensThePageOfEachContext_data();
+    void helpOpensThePageOfEachContext();
+};
+
+void WindowHelpersTest::placementTextHasTenIntegers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("bottom");
+    QTest::newRow("written form") << "0 1 -1 -1 -1 -1 10 20 410 320" << true << 320;
+    QTest::newRow("extra blanks") << "  0 3  -1 -1 -1 -1 10 20 410 321 " << true << 321;
+    QTest::newRow("nine") << "0 1 -1 -1 -1 -1 10 20 410" << false << 0;
+    QTest::newRow("eleven") << "0 1 -1 -1 -1 -1 10 20 410 320 5" << false << 0;
+    QTest::newRow("not a number") << "0 1 -1 -1 -1 -1 10 20 410 x" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void WindowHelpersTest::placementTextHasTenIntegers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, bottom);
+    const auto p = ParseWindowPlacement(text.toStdString());
+    QCOMPARE(p.has_value(), valid);
+    if (p) {
+        QCOMPARE(p->bottom, bottom);
+        QCOMPARE(ParseWindowPlacement(FormatWindowPlacement(*p))->bottom, bottom);
+    }
+    QCOMPARE(FormatWindowPlacement(WindowPlacement{0, 1, -1, -1, -1, -1, 10, 20, 410, 320}),
+             std::string("0 1 -1 -1 -1 -1 10 20 410 320"));
+}
+
+void WindowHelpersTest::findsWindowsByNameInAnyCase()
+{
+    auto* plot = new QWidget;
+    plot->setObjectName(QStringLiteral("lmkPltF"));  // hidden: still open
+    QVERIFY(IsFormOpen(QStringLiteral("LMKPLTF")));
+    QCOMPARE(FindForm(QStringLiteral("lmkpltf")), plot);
+    QVERIFY(!IsFormOpen(QStringLiteral("lmkPlt")));
+    delete plot;
+    QVERIFY(!IsFormOpen(QStringLiteral("lmkPltF")));
+}
+
+void WindowHelpersTest::savesAndRestoresTheNormalRectangle()
+{
+    GuiWorld world;
+    {
+        QWidget w;
+        w.show();
+        w.setGeometry(60, 70, 300, 200);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SaveWindowPlacement(&w, IniFile(), "lmkPlt");
+    }
+    QCOMPARE(IniReadString("WinPos", "lmkPlt", ""), std::string("0 1 -1 -1 -1 -1 60 70 360 270"));
+    QWidget again;
+    RestoreWindowPlacement(&again, IniFile(), "LMKPLT");
+    QCOMPARE(again.geometry(), QRect(60, 70, 300, 200));
+}
+
+void WindowHelpersTest::keepsAMaximizedWindowsNormalRectangle()
+{
+    GuiWorld world;
+    {
+        QWidget w;
+        w.setGeometry(40, 50, 200, 150);
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        SaveWindowPlacement(&w, IniFile(), "lmkLstF");
+    }
+    const auto p = ParseWindowPlacement(IniReadString("WinPos", "lmkLstF", ""));
+    QVERIFY(p);
+    QCOMPARE(p->showCmd, 3);
+    QCOMPARE(QRect(p->left, p->top, p->right - p->left, p->bottom - p->top), QRect(40, 50, 200, 150));
+    QWidget again;
+    RestoreWindowPlacement(&again, IniFile(), "lmkLstF");
+    QVERIFY(again.windowState() & Qt::WindowMaximized);
+}
+
+void WindowHelpersTest::restoresOnlyTheSizeOfARectangleNoScreenShows()
+{
+    GuiWorld world;
+    IniWriteString("WinPos", "lmkPltOp", "0 1 -1 -1 -1 -1 9000 9000 9300 9200");
+    QWidget w;
+    w.move(10, 10);
+    RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
+    QCOMPARE(w.size(), QSize(300, 200));
+    QCOMPARE(w.pos(), QPoint(10, 10));
+
+    IniWriteString("WinPos", "lmkPltOp", "garbage");
+    RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
+    QCOMPARE(w.size(), QSize(300, 200));
+}
+
+void WindowHelpersTest::writesNothingWithoutIniOrForANeverShownWindow()
+{
+    GuiWorld world;
+    QWidget never;
+    never.setGeometry(1, 2, 30, 40);
+    SaveWindowPlacement(&never, IniFile(), "lmkPlt");
+    QCOMPARE(IniReadString("WinPos", "lmkPlt", "none"), std::string("none"));
+    QWidget shown;
+    shown.show();
+    SaveWindowPlacement(&shown, nullptr, "lmkPlt");
+    RestoreWindowPlacement(&shown, nullptr, "lmkPlt");
+    QCOMPARE(IniReadString("WinPos", "lmkPlt", "none"), std::string("none"));
+}
+
+void WindowHelpersTest::convertsFiltersAndMatchesInAnyCase()
+{
+    const QString save = QStringLiteral("KMX files|*.KMX|MATLAB files|*.M|CSV files|*.CSV;*.TXT");
+    QCOMPARE(QtNameFilters(QStringLiteral("Data files|*.KMX;*.LMK")),
+             QStringList{QStringLiteral("Data files (*.KMX *.LMK)")});
+    QCOMPARE(QtNameFilters(save).size(), 3);
+    QCOMPARE(QtNameFilters(QStringLiteral("Data files (*.LMK,*.KMX)|*.LMK;*.KMX|MATLAB files (*.M)|*.M")),
+             (QStringList{QStringLiteral("Data files (*.LMK *.KMX)"), QStringLiteral("MATLAB files (*.M)")}));
+    QCOMPARE(FilterEntryExtension(save, 2), QStringLiteral(".M"));
+    QCOMPARE(FilterEntryExtension(save, 3), QStringLiteral(".CSV"));
+    QCOMPARE(FilterEntryExtension(save, 4), QString());
+    QVERIFY(MatchesFilterEntry(save, 1, QStringLiteral("/data/skulls.kmx")));
+    QVERIFY(MatchesFilterEntry(save, 3, QStringLiteral("d.Txt")));
+    QVERIFY(!MatchesFilterEntry(save, 2, QStringLiteral("a.mat")));
+}
+
+void WindowHelpersTest::fileDialogShowsExtensionsInAnyCase()
+{
+    GuiWorld world;
+    for (const char* name : {"a.KMX", "b.kmx", "c.Kmx", "d.txt"}) {
+        QFile f(world.Path(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    FileDialogSetup setup;
+    setup.title = QStringLiteral("Input data file");
+    setup.filter = QStringLiteral("Data files|*.KMX;*.LMK");
+    setup.folder = world.Folder();
+    setup.defaultExt = QStringLiteral("KMX");
+    setup.helpContext = kHelpOpenDialog;
+    const auto dialog = CreateFileDialog(nullptr, setup, false);
+    QCOMPARE(dialog->windowTitle(), setup.title);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("KMX"));
+    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Data files (*.KMX *.LMK)"));
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const QModelIndex root = model->index(world.Folder());
+    // d.txt is left out; the data files show whatever the case of their extension.
+    QTRY_COMPARE(model->rowCount(root), 3);
+    QStringList shown;
+    for (int i = 0; i < model->rowCount(root); ++i)
+        shown << model->fileName(model->index(i, 0, root));
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("a.KMX"), QStringLiteral("b.kmx"), QStringLiteral("c.Kmx")}));
+
+    // The Help button opens the page of the dialog's context.
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    QVERIFY(box && box->button(QDialogButtonBox::Help));
+    box->button(QDialogButtonBox::Help)->click();
+    QCOMPARE(world.dialogs.RequestsOf(ScriptedDialogs::Kind::OpenUrl).size(), std::size_t(1));
+    QVERIFY(world.dialogs.Requests().back().url.path().endsWith(QStringLiteral("/open-dialog.html")));
+}
+
+void WindowHelpersTest::scriptedDialogsAnswerInOrderAndCancelWhenUnanswered()
+{
+    ScriptedDialogs d;
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("TXT files|*.txt");
+    setup.defaultExt = QStringLiteral("TXT");
+    d.AnswerSaveFile(QStringLiteral("/tmp/report"));
+    d.AnswerColor(Qt::red);
+    const auto file = d.SaveFile(nullptr, setup);
+    QVERIFY(file);
+    QCOMPARE(file->fileName, QStringLiteral("/tmp/report.TXT"));  // the default extension, as the real dialog
+    QCOMPARE(file->filterIndex, 1);
+    QCOMPARE(d.ChooseColor(nullptr, Qt::black, QStringLiteral("Text color")), std::optional<QColor>(Qt::red));
+    QVERIFY(!d.OpenFile(nullptr, setup));  // nothing queued: cancelled
+    d.AnswerColor(Qt::blue);
+    QVERIFY(!d.OpenFile(nullptr, setup));  // an answer for another dialog: cancelled and spent
+    QCOMPARE(d.PendingAnswers(), std::size_t(0));
+    const auto asked = d.Requests();
+    QCOMPARE(asked.size(), std::size_t(4));
+    QCOMPARE(asked[0].file.filter, setup.filter);
+    QVERIFY(asked[0].answered);
+    QVERIFY(!asked[2].answered);
+    QVERIFY(!asked[3].answered);
+}
+
+void WindowHelpersTest::errorBoxOfTheCoreGoesThroughTheDialogs()
+{
+    ScriptedDialogs d;
+    DialogsScope scope(d);
+    GuiPlatform platform;
+    Platform* before = SetPlatform(&platform);
+    ovalis::ErrorBox("Fewer than 3 specimens\nin caf\xe9");
+    SetPlatform(before);
+    QCOMPARE(d.Requests().size(), std::size_t(1));
+    QCOMPARE(d.Requests()[0].kind, ScriptedDialogs::Kind::ErrorBox);
+    QCOMPARE(d.Requests()[0].text, QStringLiteral("Fewer than 3 specimens\nin café"));
+}
+
+void WindowHelpersTest::displayTextFallsBackToWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("skull 12") << QStringLiteral("skull 12");
+    QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QStringLiteral("café €");
+    QTest::newRow("latin") << QByteArray("caf\xe9") << QStringLiteral("café");
+    QTest::newRow("1252 euro") << QByteArray("\x80 \x93x\x94") << QStringLiteral("€ “x”");
+}
+
+void WindowHelpersTest::displayTextFallsBackToWindows1252()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DisplayText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), text);
+}
+
+void WindowHelpersTest::helpOpensThePageOfEachContext_data()
+{
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("contents") << 1 << "contents.html";
+    QTest::newRow("open dialog") << 4 << "open-dialog.html";
+    QTest::newRow("main window") << 7 << "main-window.html";
+    QTest::newRow("plot window") << 8 << "plot-window.html";
+    QTest::newRow("report") << 10 << "report.html";
+    QTest::newRow("plot options") << 32 << "plot-options.html";
+    QTest::newRow("save listing") << 38 << "save-listing.html";
+    QTest::newRow("unknown") << 99 << "contents.html";
+}
+
+void WindowHelpersTest::helpOpensThePageOfEachContext()
+{
+    QFETCH(int, context);
+    QFETCH(QString, page);
+    ScriptedDialogs d;
+    DialogsScope scope(d);
+    QVERIFY(ShowHelp(context));
+    QCOMPARE(d.Requests().size(), std::size_t(1));
+    const QUrl url = d.Requests()[0].url;
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(QFileInfo(url.toLocalFile()).fileName(), page);
+    QVERIFY(QFileInfo::exists(url.toLocalFile()));
+}
+
+QTEST_MAIN(WindowHelpersTest)
+#include "WindowHelpersTest.moc"

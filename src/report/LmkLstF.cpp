@@ -7,6 +7,7 @@
 #include "model/Errors.h"
 #include "model/Format.h"
 #include "model/Platform.h"
+#include "report/ReportHeader.h"
 #include "report/Rtf.h"
 #include "ui/AboutF.h"
 #include "ui/Branding.h"
@@ -49,7 +50,6 @@ const QString kAnyReportFilter = QStringLiteral("RT files|*.rtf|TXT files|*.txt"
 const QString kPictureFilter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif");
 constexpr int kPumpEvery = 200;
 constexpr int kHeadingLength = 99;
-constexpr int kRuleLength = 74;
 constexpr int kMaxPictureWidth = 600;
 
 QFont courier(double points, bool bold = false)
@@ -499,28 +499,14 @@ void TlmkLstF::Initialize()
     c.beginEditBlock();
     c.setBlockFormat(QTextBlockFormat());
     c.insertText(DisplayText(ProgramName), headingFormat_);
-    c.insertText(QStringLiteral("   ") + RightsNotice(DisplayText(CopyYear)) + QLatin1Char(' ') +
-                     QString::fromLatin1(kRightsHolder),
-                 defaultFormat_);
+    c.insertText(DisplayText(ReportAttribution(CopyYear)), defaultFormat_);
     c.insertBlock(QTextBlockFormat(), defaultFormat_);
-
-    // The date always shows its year with four digits.
-    std::string dateFormat = ShortDateFormat();
-    if (UpperCase(dateFormat).find("YYY") == std::string::npos) {
-        const std::size_t at = UpperCase(dateFormat).find('Y');
-        if (at != std::string::npos)
-            dateFormat.insert(at, "yy");
-    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string stamp = Format("Date/time: %s %s", {FormatDateTime(dateFormat, local),
-                                                          FormatDateTime(LongTimeFormat(), local)});
-    c.insertText(QStringLiteral("Program version: ") + DisplayText(ProgVersion) + QStringLiteral(", ") +
-                     DisplayText(stamp),
-                 defaultFormat_);
+    c.insertText(DisplayText(ReportVersionLine(local, ProgVersion)), defaultFormat_);
     c.insertBlock(QTextBlockFormat(), defaultFormat_);
-    c.insertText(QString(kRuleLength, QLatin1Char('-')), defaultFormat_);
+    c.insertText(DisplayText(ReportRuleLine()), defaultFormat_);
     c.insertBlock(QTextBlockFormat(), defaultFormat_);
     c.endEditBlock();
     editor_->setCurrentCharFormat(defaultFormat_);

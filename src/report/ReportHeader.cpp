@@ -5,23 +5,33 @@
 
 namespace ovalis {
 
-std::string ReportTitleLine()
+std::string RightsNotice(const std::string& copyYear) { return "Copyright (c) " + copyYear + ","; }
+
+std::string ReportAttribution(const std::string& copyYear)
 {
-    return std::string(kProgramName) + "  (c) " + kCopyYear + " " + kRightsHolder;
+    return "   " + RightsNotice(copyYear) + " " + kRightsHolder;
 }
 
-std::string ReportVersionLine(const std::tm& now)
+std::string ReportTitleLine() { return kProgramName + ReportAttribution(kCopyYear); }
+
+std::string ReportVersionLine(const std::tm& now, const std::string& version)
 {
-    return std::string("Program version: ") + kVersion + ", " +
-           Format("Date/time: %s %s", {FormatDateTime(ShortDateFormat(), now),
-                                       FormatDateTime(LongTimeFormat(), now)});
+    // The date always shows its year with four digits.
+    std::string dateFormat = ShortDateFormat();
+    if (UpperCase(dateFormat).find("YYY") == std::string::npos) {
+        const std::size_t at = UpperCase(dateFormat).find('Y');
+        if (at != std::string::npos)
+            dateFormat.insert(at, "yy");
+    }
+    return "Program version: " + version + ", " +
+           Format("Date/time: %s %s", {FormatDateTime(dateFormat, now), FormatDateTime(LongTimeFormat(), now)});
 }
 
 std::string ReportRuleLine() { return std::string(74, '-'); }
 
 std::vector<std::string> ReportHeader(const std::tm& now)
 {
-    return {ReportTitleLine(), ReportVersionLine(now), ReportRuleLine()};
+    return {ReportTitleLine(), ReportVersionLine(now, kVersion), ReportRuleLine()};
 }
 
 } // namespace ovalis

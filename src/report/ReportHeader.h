@@ -11,10 +11,15 @@ namespace ovalis {
 // The rights holder named in the report, the About box and picture files.
 inline constexpr const char* kRightsHolder = "Ovalis developers";
 
+// "Copyright (c) <year>," -- the rights holder follows.
+std::string RightsNotice(const std::string& copyYear);
+// "   Copyright (c) <year>, <rights holder>", after the program name.
+std::string ReportAttribution(const std::string& copyYear);
+// The program name followed by the attribution.
 std::string ReportTitleLine();
-// "Program version: 1.36, Date/time: <date> <time>" in the short date
-// format and the long time format.
-std::string ReportVersionLine(const std::tm& now);
+// "Program version: <version>, Date/time: <date> <time>" in the short date
+// format (its year always with four digits) and the long time format.
+std::string ReportVersionLine(const std::tm& now, const std::string& version);
 // 74 hyphens.
 std::string ReportRuleLine();
 

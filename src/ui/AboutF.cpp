@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/WindowHelpers.h"
+#include "report/ReportHeader.h"
 #include "ui/Branding.h"
 
 #include <QApplication>
@@ -105,7 +106,7 @@ TAboutF::TAboutF(QWidget* parent, const std::string& iniName) : QDialog(parent),
     copyyear = IniReadString("Prog", "CopyYear", "");
     bits = IniReadString("Prog", "bits", "");
     BitsLab->setText(DisplayText(bits));
-    RightsLab->setText(RightsNotice(DisplayText(copyyear)));
+    RightsLab->setText(DisplayText(RightsNotice(copyyear)));
     for (QLabel* l : {ProgNameLab, VersionLab, BitsLab, RightsLab, Label2})
         l->adjustSize();
 }

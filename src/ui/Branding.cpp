@@ -9,11 +9,6 @@
 
 namespace ovalis::gui {
 
-QString RightsNotice(const QString& copyYear)
-{
-    return QStringLiteral("Copyright (c) %1,").arg(copyYear);
-}
-
 QPixmap ProgramLogo(int size)
 {
     QPixmap pixmap(size, size);

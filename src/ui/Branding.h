@@ -1,5 +1,5 @@
-// The program's own identity: the rights holder and maker shown in the report
-// header and the About box, and the logo.
+// The program's own identity in the windows: the maker shown in the About box
+// and the logo. (The rights holder and notice are in report/ReportHeader.h.)
 #pragma once
 
 #include <QPixmap>
@@ -7,11 +7,7 @@
 
 namespace ovalis::gui {
 
-inline constexpr const char* kRightsHolder = "Ovalis developers";
 inline constexpr const char* kMakerOrganisation = "Free software for geometric morphometrics";
-
-// "Copyright (c) <year>,"; the rights holder follows on its own line.
-QString RightsNotice(const QString& copyYear);
 
 // The logo: two superimposed ovals with their landmarks, size x size pixels.
 QPixmap ProgramLogo(int size = 150);

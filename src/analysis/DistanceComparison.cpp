@@ -5,6 +5,8 @@
 #include "model/FloatMath.h"
 #include "model/Platform.h"
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ovalis {

@@ -4,8 +4,8 @@ namespace ovalis {
 
 void TdataList::print(const AddProc& add, int width, int decimal) const
 {
-    for (const auto& s : items_)
-        s->print(add, width, decimal);
+    for (int k = 0; k < Count(); ++k)
+        Items(k).print(add, width, decimal);
 }
 
 void TdataList::CopyTo(std::unique_ptr<TdataList>& NewData) const
@@ -15,9 +15,10 @@ void TdataList::CopyTo(std::unique_ptr<TdataList>& NewData) const
     else
         NewData->Clear();
     NewData->FAnyImages = FAnyImages;
-    for (const auto& s : items_) {
-        auto copy = std::make_unique<TSpecimen>(s->nLM(), s->nDims());
-        s->CopyTo(copy);
+    for (int k = 0; k < Count(); ++k) {
+        const TSpecimen& s = Items(k);
+        auto copy = std::make_unique<TSpecimen>(s.nLM(), s.nDims());
+        s.CopyTo(copy);
         NewData->Add(std::move(copy));
     }
 }

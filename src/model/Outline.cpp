@@ -171,9 +171,9 @@ void TOutlineList::CopyTo(std::unique_ptr<TOutlineList>& other) const
         other = std::make_unique<TOutlineList>();
     else
         other->Clear();
-    for (const auto& outline : items_) {
+    for (int k = 0; k < Count(); ++k) {
         std::unique_ptr<TOutline> copy;
-        outline->CopyTo(copy);
+        Items(k).CopyTo(copy);
         other->Add(std::move(copy));
     }
 }

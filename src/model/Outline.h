@@ -3,6 +3,7 @@
 // the outline's kind.
 #pragma once
 
+#include "model/OwningList.h"
 #include "model/PointArrays.h"
 #include "model/Vectors.h"
 
@@ -100,24 +101,11 @@ private:
 };
 
 // An owning list of outlines, counted from 0.
-class TOutlineList {
+class TOutlineList : public OwningList<TOutline> {
 public:
-    int Count() const noexcept { return static_cast<int>(items_.size()); }
-    TOutline& Items(int k) { return *items_.at(static_cast<std::size_t>(k)); }
-    const TOutline& Items(int k) const { return *items_.at(static_cast<std::size_t>(k)); }
-    TOutline& Add(std::unique_ptr<TOutline> outline)
-    {
-        items_.push_back(std::move(outline));
-        return *items_.back();
-    }
-    void Clear() noexcept { items_.clear(); }
-
     // Creates other when empty, else empties it; then appends a full copy of
     // every outline, in order.
     void CopyTo(std::unique_ptr<TOutlineList>& other) const;
-
-private:
-    std::vector<std::unique_ptr<TOutline>> items_;
 };
 
 } // namespace ovalis

@@ -99,14 +99,14 @@ void PainterCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
 void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
 {
     const int points = std::max(FontSize, 1);
-    if (font_.pointSize() != points) {
+    if (ascent_ < 0 || font_.pointSize() != points) {
         font_.setPointSize(points);
+        ascent_ = QFontMetrics(font_, painter_.device()).ascent();
     }
     painter_.setFont(font_);
     painter_.setPen(QColor(Qt::black));
     penApplied_ = false;
-    const QFontMetrics metrics(font_, painter_.device());
-    painter_.drawText(QPoint(x, y + metrics.ascent()), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    painter_.drawText(QPoint(x, y + ascent_), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 } // namespace ovalis

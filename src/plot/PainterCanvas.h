@@ -34,6 +34,7 @@ private:
 
     QPainter& painter_;
     QFont font_;
+    int ascent_ = -1;  // of font_ on the device; -1 until a text is drawn
     QPoint position_;
     CanvasPen appliedPen_;
     CanvasBrush appliedBrush_;

@@ -260,8 +260,10 @@ void TlmkPltF::PrintPlotClick()
 void TlmkPltF::PrintOn(QPrinter& printer)
 {
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw FileError("Cannot print on " + printer.printerName().toStdString() + printer.outputFileName().toStdString());
+    if (!painter.begin(&printer)) {
+        const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        throw FileError("Cannot print on " + target.toStdString());
+    }
     const QFont captionFont("Arial", 14);
     painter.setFont(captionFont);
     const QFontMetrics metrics(captionFont, &printer);

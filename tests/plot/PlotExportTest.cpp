@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,7 +26,7 @@ protected:
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
-               ("ovalis-plotexport-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("ovalis-plotexport-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

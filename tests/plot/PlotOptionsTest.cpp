@@ -4,6 +4,8 @@
 #include "model/Errors.h"
 #include "plot/PlotOptions.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +19,7 @@ protected:
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
-               ("ovalis-plotoptions-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("ovalis-plotoptions-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         path_ = (dir_ / "Ovalis.ini").string();

@@ -146,6 +146,8 @@ void TlmkPltOpF::chooseColor(TColor& working)
 
 void TlmkPltOpF::ApplyBtnClick()
 {
+    if (!options_)
+        return;
     TOptionsOrd& o = *options_;
     o.xMargin = XMargSpin->value();
     o.yMargin = YMargSpin->value();

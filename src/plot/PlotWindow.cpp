@@ -165,6 +165,9 @@ TlmkPltF::~TlmkPltF() = default;
 
 PlotExtent TlmkPltF::drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height)
 {
+    // The program frees its options before it closes this window at exit.
+    if (!options_)
+        return {};
     return DrawDistancePlot(surface, width, height, *options_, source_ ? source_() : PlotInputs{}, mode_);
 }
 

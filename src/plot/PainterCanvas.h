@@ -1,0 +1,45 @@
+// The plot's drawing surface on a QPainter: the screen, a printer page, an
+// image or an SVG generator. Pen and brush reach the painter only when a
+// shape needs them changed.
+#pragma once
+
+#include "plot/PlotCanvas.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+
+class QPainter;
+
+namespace ovalis {
+
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+
+class PainterCanvas : public PlotCanvas {
+public:
+    // Labels use the painter's current font face; antialiasing is switched
+    // off so that dots and lines fall on whole pixels.
+    explicit PainterCanvas(QPainter& painter);
+
+    void FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
+    void MoveTo(std::int32_t x, std::int32_t y) override;
+    void LineTo(std::int32_t x, std::int32_t y) override;
+    void Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
+
+private:
+    void applyPen();
+    void applyBrush();
+
+    QPainter& painter_;
+    QFont font_;
+    int ascent_ = -1;  // of font_ on the device; -1 until a text is drawn
+    QPoint position_;
+    CanvasPen appliedPen_;
+    CanvasBrush appliedBrush_;
+    bool penApplied_ = false;
+    bool brushApplied_ = false;
+};
+
+} // namespace ovalis

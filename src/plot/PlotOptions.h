@@ -1,0 +1,68 @@
+// The plot options: how the distance plot looks (dots, labels, margins,
+// colours, axes), read from and saved to one INI section, and the working
+// fields the last drawing left behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ovalis {
+
+// A colour as one integer: 0x00BBGGRR (0 black, 255 red, 16711680 blue).
+using TColor = std::int32_t;
+
+inline constexpr TColor kBlack = 0;
+inline constexpr TColor kRed = 255;
+inline constexpr TColor kBlue = 16711680;
+inline constexpr TColor kWhite = 16777215;
+
+class TOptions {
+public:
+    // Reads every key of section IniSection, each with its default; a stored
+    // integer that is not one raises ConversionError.
+    explicit TOptions(std::string IniSection);
+    virtual ~TOptions() = default;
+    TOptions(const TOptions&) = default;
+    TOptions& operator=(const TOptions&) = default;
+
+    // Writes Radius, PointFill, LabelPoints, LabelSize, xMargin, yMargin,
+    // BackgroundColor, PointColor, in this order ("Image" is never written).
+    virtual void Save() const;
+
+    std::string name;
+    TColor PointColor = kBlack;
+    std::int32_t radius = 3;  // dot radius; also the half length of a tick
+    bool PointFill = false;
+    bool LabelPoints = false;
+    std::int32_t LabelSize = 10;  // points
+    std::int32_t xMargin = 25;
+    std::int32_t yMargin = 25;
+    TColor BackgroundColor = kWhite;
+
+    // The data rectangle and scale of the last drawing; meaningless between
+    // drawings.
+    double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+    double FactX = 0.0, FactY = 0.0;
+    double range_x = 0.0, range_y = 0.0;
+
+    // Read ("Image") but never saved, and no drawing refers to it.
+    bool ShowImage = false;
+};
+
+class TOptionsOrd : public TOptions {
+public:
+    explicit TOptionsOrd(std::string IniSection);
+
+    // TOptions::Save, then AxesColor, AxesWidth, AxesStyle, VisPointColor.
+    void Save() const override;
+
+    TColor VisPointColor = kRed;  // kept with the options; no drawing uses it
+    TColor AxesColor = kBlack;
+    std::int32_t AxesWidth = 1;
+    std::uint8_t AxesStyle = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+};
+
+// The section the program keeps its plot options in.
+inline constexpr const char* kPlotSection = "Plt";
+
+} // namespace ovalis

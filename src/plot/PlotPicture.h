@@ -1,0 +1,55 @@
+// Pictures of the plot: a drawing routine run on an image, an enhanced
+// metafile or an SVG document, and written to a file in the format its
+// extension names. Needs Qt Gui, not Widgets, and works without a display.
+#pragma once
+
+#include "plot/DistancePlot.h"
+#include "plot/PlotCanvas.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ovalis {
+
+// A routine that draws a picture of the given size on a surface.
+using PlotDrawing = std::function<void(PlotCanvas& surface, std::int32_t width, std::int32_t height)>;
+
+enum class PictureFormat { Bmp, Emf, Svg, Png };
+
+// The format of a file name's extension in any letter case (".bmp", ".emf",
+// ".svg", ".png"), or nothing.
+std::optional<PictureFormat> PictureFormatOf(const std::string& path);
+
+// "Unsupported file type for pictures of screen. Ovalis Ver. 1.36"
+std::string UnsupportedPictureMessage();
+
+// The drawing on each kind of surface. Text needs a QGuiApplication.
+QImage DrawToImage(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
+std::string DrawToEmf(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
+QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
+
+// Draws and writes the picture in the given format. The file is replaced
+// only when the whole picture was written (FileError otherwise).
+void WritePicture(const std::string& path, PictureFormat format, std::int32_t width, std::int32_t height,
+                  const PlotDrawing& draw);
+
+// Writes bytes to path through a temporary file renamed over it, so a
+// failed write leaves an existing file as it was; FileError on failure.
+void WriteFileReplacing(const std::string& path, const QByteArray& bytes);
+
+// The command-line program's export: the distance plot of data, width x
+// height pixels, as BMP, EMF, SVG or PNG by the extension of path (any
+// letter case); another extension raises ElmkException with
+// UnsupportedPictureMessage() before any file is touched. Without a running
+// application it starts a QGuiApplication on the "offscreen" platform for
+// the call, so no display is needed; a caller that has a QGuiApplication
+// keeps using it.
+void SavePlotPicture(const std::string& path, std::int32_t width, std::int32_t height, TOptionsOrd& options,
+                     const PlotInputs& data, PlotMode mode);
+
+} // namespace ovalis

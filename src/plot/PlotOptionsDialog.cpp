@@ -3,7 +3,8 @@
 #include "app/Config.h"
 #include "model/Errors.h"
 #include "plot/PainterCanvas.h"
-#include "plot/WindowPlacement.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -56,9 +57,9 @@ QGroupBox* group(QWidget* parent, const char* title, const QRect& place)
 
 } // namespace
 
-TlmkPltOpF::TlmkPltOpF(QWidget* owner, std::unique_ptr<TOptionsOrd>& options, PlotDialogs& dialogs,
+TlmkPltOpF::TlmkPltOpF(QWidget* owner, std::unique_ptr<TOptionsOrd>& options,
                        std::function<void()> repaint, std::function<void(int)> help)
-    : QDialog(owner), options_(options), dialogs_(dialogs), repaint_(std::move(repaint)), help_(std::move(help))
+    : QDialog(owner), options_(options), repaint_(std::move(repaint)), help_(std::move(help))
 {
     setObjectName("lmkPltOpF");
     setWindowTitle("Plot options");
@@ -107,7 +108,7 @@ TlmkPltOpF::TlmkPltOpF(QWidget* owner, std::unique_ptr<TOptionsOrd>& options, Pl
     ApplyBtn = button(this, "Apply", "Save the changes to the plot", QRect(245, 208, 75, 25));
     OKButton->setDefault(true);
 
-    RestoreWindowPlacement(*this, IniFile(), "lmkPltOp");
+    RestoreWindowPlacement(this, IniFile(), "lmkPltOp");
 
     const TOptionsOrd& o = *options_;
     XMargSpin->setValue(o.xMargin);  // a stored value outside a range shows clamped
@@ -140,7 +141,7 @@ TlmkPltOpF::TlmkPltOpF(QWidget* owner, std::unique_ptr<TOptionsOrd>& options, Pl
 
 void TlmkPltOpF::chooseColor(TColor& working)
 {
-    if (const std::optional<QColor> chosen = dialogs_.ChooseColor(this, ToQColor(working)))
+    if (const std::optional<QColor> chosen = CurrentDialogs().ChooseColor(this, ToQColor(working), QString()))
         working = FromQColor(*chosen);
 }
 
@@ -166,7 +167,7 @@ void TlmkPltOpF::ApplyBtnClick()
     try {
         o.Save();
     } catch (const Error& e) {
-        dialogs_.ShowError(this, QString::fromLocal8Bit(e.what()));
+        CurrentDialogs().ErrorBox(this, QString::fromLocal8Bit(e.what()));
     }
     if (repaint_)
         repaint_();
@@ -182,7 +183,7 @@ void TlmkPltOpF::CancelButtonClick() { close(); }
 
 void TlmkPltOpF::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPlacement(*this, IniFile(), "lmkPltOp");
+    SaveWindowPlacement(this, IniFile(), "lmkPltOp");
     QDialog::closeEvent(event);
 }
 

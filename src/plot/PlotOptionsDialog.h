@@ -3,7 +3,6 @@
 // when closed.
 #pragma once
 
-#include "plot/PlotDialogs.h"
 #include "plot/PlotOptions.h"
 
 #include <QDialog>
@@ -23,7 +22,7 @@ class TlmkPltOpF : public QDialog {
 public:
     // options: the program's plot options (read at Apply, so a replaced
     // object is the one changed); repaint: redraws the plot after Apply.
-    TlmkPltOpF(QWidget* owner, std::unique_ptr<TOptionsOrd>& options, PlotDialogs& dialogs,
+    TlmkPltOpF(QWidget* owner, std::unique_ptr<TOptionsOrd>& options,
                std::function<void()> repaint, std::function<void(int)> help = {});
 
     // The line style names, styles 0 to 4.
@@ -61,7 +60,6 @@ private:
     void chooseColor(TColor& working);
 
     std::unique_ptr<TOptionsOrd>& options_;
-    PlotDialogs& dialogs_;
     std::function<void()> repaint_;
     std::function<void(int)> help_;
 };

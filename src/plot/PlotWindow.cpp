@@ -7,7 +7,8 @@
 #include "plot/PainterCanvas.h"
 #include "plot/PlotOptionsDialog.h"
 #include "plot/PlotPicture.h"
-#include "plot/WindowPlacement.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/WindowHelpers.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -90,9 +91,9 @@ private:
     TlmkPltF& window_;
 };
 
-TlmkPltF::TlmkPltF(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options, PlotDialogs& dialogs,
+TlmkPltF::TlmkPltF(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options,
                    PlotWindowHooks hooks)
-    : QMainWindow(nullptr), source_(std::move(source)), options_(options), dialogs_(dialogs), hooks_(std::move(hooks))
+    : QMainWindow(nullptr), source_(std::move(source)), options_(options), hooks_(std::move(hooks))
 {
     setObjectName("lmkPltF");
     setWindowTitle("Tangent distances vs. Procrustes distances");
@@ -158,7 +159,7 @@ TlmkPltF::TlmkPltF(std::function<PlotInputs()> source, std::unique_ptr<TOptionsO
 
     // A client area of 345 x 285 below the menu bar.
     resize(345, 285 + menuBar()->sizeHint().height());
-    RestoreWindowPlacement(*this, IniFile(), "lmkPlt");
+    RestoreWindowPlacement(this, IniFile(), "lmkPlt");
 }
 
 TlmkPltF::~TlmkPltF() = default;
@@ -201,7 +202,7 @@ void TlmkPltF::paintPlot(QWidget& area)
     // and a message that every repaint repeats only once.
     const QString message = messages.join('\n');
     if (message != lastPaintError_ && !message.isEmpty())
-        QTimer::singleShot(0, this, [this, message] { dialogs_.ShowError(this, message); });
+        QTimer::singleShot(0, this, [this, message] { CurrentDialogs().ErrorBox(this, message); });
     lastPaintError_ = message;
 }
 
@@ -225,19 +226,21 @@ void TlmkPltF::runCommand(const std::function<void()>& command)
         messages = boxes.messages;
     }
     for (const QString& m : messages)
-        dialogs_.ShowError(this, m);
+        CurrentDialogs().ErrorBox(this, m);
 }
 
 void TlmkPltF::SavePlotClick()
 {
-    const QString folder = QString::fromLocal8Bit(RememberedFolder().c_str());
-    const std::optional<QString> name =
-        dialogs_.SaveFileName(this, "Save picture as", folder, "BMP,EMF files (*.BMP *.EMF *.bmp *.emf)");
-    if (!name)
+    FileDialogSetup setup;
+    setup.title = QStringLiteral("Save picture as");
+    setup.filter = QStringLiteral("BMP,EMF files|*.BMP;*.EMF");
+    setup.folder = QString::fromLocal8Bit(RememberedFolder().c_str());
+    const std::optional<FileDialogResult> chosen = CurrentDialogs().SaveFile(this, setup);
+    if (!chosen)
         return;
     runCommand([&] {
         BusyCursor busy;
-        SavePicture(name->toLocal8Bit().toStdString());
+        SavePicture(chosen->fileName.toLocal8Bit().toStdString());
     });
 }
 
@@ -255,7 +258,8 @@ void TlmkPltF::SavePicture(const std::string& path)
 void TlmkPltF::PrintPlotClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!dialogs_.ChoosePrinter(this, printer))
+    printer.setPrintRange(QPrinter::Selection);
+    if (!CurrentDialogs().SetUpPrinter(this, printer))
         return;
     runCommand([&] { PrintOn(printer); });
 }
@@ -322,7 +326,7 @@ void TlmkPltF::PlotOptionsClick()
         optionsDialog_->close();
         delete optionsDialog_;
     }
-    optionsDialog_ = new TlmkPltOpF(this, options_, dialogs_, [this] { repaintPlot(); }, hooks_.Help);
+    optionsDialog_ = new TlmkPltOpF(this, options_, [this] { repaintPlot(); }, hooks_.Help);
 }
 
 void TlmkPltF::PlotDefaultsClick()
@@ -356,7 +360,7 @@ void TlmkPltF::DistanceToReferenceClick()
 void TlmkPltF::closeEvent(QCloseEvent* event)
 {
     drawn_ = false;
-    SaveWindowPlacement(*this, IniFile(), "lmkPlt");
+    SaveWindowPlacement(this, IniFile(), "lmkPlt");
     if (optionsDialog_) {
         optionsDialog_->close();
         delete optionsDialog_;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "plot/DistancePlot.h"
-#include "plot/PlotDialogs.h"
 #include "plot/PlotOptions.h"
 
 #include <QImage>
@@ -24,14 +23,21 @@ namespace ovalis::gui {
 
 class TlmkPltOpF;
 
+// The windows the plot window opens but does not own.
+struct PlotWindowHooks {
+    std::function<void()> ViewReport;       // show the report window
+    std::function<void()> About;            // the About box, modal
+    std::function<void(int context)> Help;  // the help page of a help context
+};
+
 class TlmkPltF : public QMainWindow {
     Q_OBJECT
 public:
     // source: the workspace items, read at every drawing; options: the
     // program's plot options (replaced in place by "Plot defaults"). The
-    // window has no owner and deletes itself when closed.
-    TlmkPltF(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options, PlotDialogs& dialogs,
-             PlotWindowHooks hooks);
+    // window has no owner and deletes itself when closed. Its dialogs go
+    // through CurrentDialogs().
+    TlmkPltF(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options, PlotWindowHooks hooks);
     ~TlmkPltF() override;
 
     // Size of the last drawing on screen, margins included.
@@ -76,7 +82,6 @@ private:
 
     std::function<PlotInputs()> source_;
     std::unique_ptr<TOptionsOrd>& options_;
-    PlotDialogs& dialogs_;
     PlotWindowHooks hooks_;
     QPointer<TlmkPltOpF> optionsDialog_;
     QAction* equalScalesAction_;

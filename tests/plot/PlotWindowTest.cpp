@@ -3,6 +3,7 @@
 #include "PlotFixtures.h"
 
 #include "app/Config.h"
+#include "app/gui/Dialogs.h"
 #include "plot/PainterCanvas.h"
 #include "plot/PlotOptionsDialog.h"
 #include "plot/PlotWindow.h"
@@ -32,30 +33,35 @@ using ovalis::test::PlotData;
 
 namespace {
 
-class ScriptedDialogs : public PlotDialogs {
+// Answers the plot's dialogs and records what they were asked.
+class PlotTestDialogs : public Dialogs {
 public:
     std::optional<QString> saveAnswer;
     QString saveTitle, saveFolder, saveFilter;
     std::optional<QColor> colorAnswer;
     QColor colorAsked;
     QString pdfPath;  // empty: the print dialog is cancelled
+    bool printSelection = false;
     QStringList errors;
 
-    std::optional<QString> SaveFileName(QWidget*, const QString& title, const QString& folder,
-                                        const QString& filter) override
+    std::optional<FileDialogResult> OpenFile(QWidget*, const FileDialogSetup&) override { return std::nullopt; }
+    std::optional<FileDialogResult> SaveFile(QWidget*, const FileDialogSetup& setup) override
     {
-        saveTitle = title;
-        saveFolder = folder;
-        saveFilter = filter;
-        return saveAnswer;
+        saveTitle = setup.title;
+        saveFolder = setup.folder;
+        saveFilter = setup.filter;
+        if (!saveAnswer)
+            return std::nullopt;
+        return FileDialogResult{*saveAnswer, 1};
     }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial, const QString&) override
     {
         colorAsked = initial;
         return colorAnswer;
     }
-    bool ChoosePrinter(QWidget*, QPrinter& printer) override
+    bool SetUpPrinter(QWidget*, QPrinter& printer) override
     {
+        printSelection = printer.printRange() == QPrinter::Selection;
         if (pdfPath.isEmpty())
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -63,7 +69,16 @@ public:
         printer.setPageSize(QPageSize(QPageSize::A4));
         return true;
     }
-    void ShowError(QWidget*, const QString& message) override { errors << message; }
+    void ErrorBox(QWidget*, const QString& message) override { errors << message; }
+    std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
+    bool OpenUrl(const QUrl&) override { return false; }
 };
 
 QByteArray readFile(const QString& path)
@@ -90,7 +105,8 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<TOptionsOrd> options_;
     PlotData data_;
-    ScriptedDialogs dialogs_;
+    PlotTestDialogs dialogs_;
+    DialogsScope dialogsScope_{dialogs_};
     QPointer<TlmkPltF> window_;
     int helpAsked_ = 0;
 
@@ -100,7 +116,7 @@ private:
     {
         PlotWindowHooks hooks;
         hooks.Help = [this](int context) { helpAsked_ = context; };
-        window_ = new TlmkPltF([this] { return data_.inputs(); }, options_, dialogs_, hooks);
+        window_ = new TlmkPltF([this] { return data_.inputs(); }, options_, hooks);
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_))
             qWarning("plot window not exposed");
@@ -141,7 +157,7 @@ private slots:
         OpenIniFileAt(path("Ovalis.ini").toStdString());
         options_ = std::make_unique<TOptionsOrd>(kPlotSection);
         data_ = PlotData::Four();
-        dialogs_ = ScriptedDialogs();
+        dialogs_ = PlotTestDialogs();
     }
 
     void cleanup()
@@ -278,6 +294,7 @@ private slots:
 
         dialogs_.pdfPath = path("page.pdf");
         window_->findChild<QAction*>("PrintPlotMenu")->trigger();
+        QVERIFY(dialogs_.printSelection);
         QVERIFY(dialogs_.errors.isEmpty());
         QVERIFY(QFile::exists(path("page.pdf")));
 

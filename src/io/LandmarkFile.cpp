@@ -72,12 +72,14 @@ private:
         stopReason_ = "Error in file,\nno count in " + keyword_ + "= line (specimen " + std::to_string(h_) + ")";
         return Step::Stop;
     }
-    // A count that the rest of the file cannot hold (each item takes at
-    // least minBytes bytes, the last one without its line end) is refused
-    // before anything that large is allocated.
+    // A large count that the rest of the file cannot hold (each item takes
+    // at least minBytes bytes, the last one without its line end) is refused
+    // before anything that large is allocated. Small counts are read as they
+    // stand, so a file that ends early gives the reader's own message.
     void requireRoom(long long count, long long minBytes) const
     {
-        if (count > 0 && static_cast<unsigned long long>(count * minBytes - 1) > file_.Remaining())
+        constexpr long long kSmallCount = 1 << 16;
+        if (count > kSmallCount && static_cast<unsigned long long>(count * minBytes - 1) > file_.Remaining())
             throw ElmkException("Error in file,\n" + keyword_ + "=" + std::to_string(count) +
                                 " announces more than the rest of the file holds");
     }
@@ -355,7 +357,8 @@ LandmarkReader::Step LandmarkReader::outlineChain(TOutlineList& list)
         if (ch >= '0' && ch <= '7')
             o.Puti(++i, static_cast<std::uint8_t>(ch - '0'));
     }
-    file_.ReadLine();
+    if (c > 0) // the rest of the last code's line; without codes the next line is not touched
+        file_.ReadLine();
     o.setN(static_cast<std::uint32_t>(c));
     return Step::Next;
 }

@@ -37,7 +37,8 @@ TextFile TextFile::FromText(std::string_view text, std::string name)
 {
     TextFile f;
     f.name_ = std::move(name);
-    f.data_ = text.data();
+    f.buffer_.assign(text);
+    f.data_ = f.buffer_.data();
     f.end_ = text.size();
     f.size_ = text.size();
     f.exhausted_ = true;
@@ -54,8 +55,7 @@ TextFile::TextFile(TextFile&& o) noexcept
     : name_(std::move(o.name_)), file_(o.file_), buffer_(std::move(o.buffer_)), data_(o.data_), pos_(o.pos_),
       end_(o.end_), consumed_(o.consumed_), size_(o.size_), exhausted_(o.exhausted_)
 {
-    if (file_)
-        data_ = buffer_.data();
+    data_ = buffer_.data();
     o.file_ = nullptr;
     o.data_ = nullptr;
     o.pos_ = o.end_ = 0;

@@ -17,7 +17,7 @@ class TextFile {
 public:
     // Reads the named file; raises FileError when it cannot be opened.
     explicit TextFile(const std::string& path);
-    // Reads text that the caller keeps alive while the file is in use.
+    // Reads a copy of text (tests, fuzzing).
     static TextFile FromText(std::string_view text, std::string name = "<memory>");
 
     ~TextFile();
@@ -57,7 +57,7 @@ private:
 
     std::string name_;
     std::FILE* file_ = nullptr;
-    std::string buffer_;       // file mode: the window of the file in memory
+    std::string buffer_;       // the text, or the window of the file in memory
     const char* data_ = nullptr;
     std::size_t pos_ = 0;      // next character, relative to data_
     std::size_t end_ = 0;      // characters available in data_

@@ -203,7 +203,9 @@ void save(const TVect& v, const std::string& fnm, int width, int decimal)
         out += kEol;
         break;
     case Form::Csv:
-        out += "'" + nameItem(fnm, true, "_") + kEol;
+        out += '\'';
+        out += nameItem(fnm, true, "_");
+        out += kEol;
         for (std::int32_t i = 1; i <= n; ++i) {
             number(out, v.geti(i));
             out += ' ';

@@ -6,6 +6,7 @@
 #include "model/Format.h"
 #include "model/Platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ovalis {

@@ -6,6 +6,8 @@
 #include "model/Format.h"
 #include "model/Platform.h"
 
+#include <algorithm>
+
 namespace ovalis {
 
 namespace {
@@ -247,7 +249,7 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
         break;
     case Form::Matlab:
         out += "% Warpline ver." + version + ", consensus configuration" + kEol;
-        out += nameItem(path, false, " ") + "=[" + kEol;
+        out += LowerCase(ExtractFileName(path)) + "=[" + kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             appendLandmark(out, consensus, i);
             out += ' ';
@@ -320,7 +322,7 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
         out += "% Warpline ver. " + version + ", aligned specimens" + kEol;
         out += "% " + ScalingLabel(scaling) + kEol;
         out += "% " + ProjectionLabel(projection) + kEol;
-        out += nameItem(path, false, " ") + "=[";
+        out += LowerCase(ExtractFileName(path)) + "=[";
         for (int k = 0; k < m; ++k) {
             if (k > 0)
                 out += kEol;

@@ -62,6 +62,9 @@ void WriteFileReplacing(const std::string& path, std::string_view text)
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         fail(path, EISDIR);
+    // Replacing would get round a file's own write protection.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        fail(path, errno);
 
     std::string tempPath;
     const int fd = createTemporary(target, tempPath);

@@ -11,6 +11,7 @@ namespace ovalis {
 // Replaces (or creates) path with text. Raises FileError naming the file when
 // it cannot be written; the target is then left exactly as it was and no
 // temporary file remains. A symbolic link is followed: its target is replaced.
+// A write-protected target is refused, as opening it for writing would be.
 void WriteFileReplacing(const std::string& path, std::string_view text);
 
 } // namespace ovalis

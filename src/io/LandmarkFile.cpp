@@ -66,7 +66,7 @@ private:
     Step outlinePoints(TOutlineList& list, TOutlineKind kind);
     Step outlineRadii(TOutlineList& list);
     Step outlineChain(TOutlineList& list);
-    void describedOnce(bool alreadyGiven, const char* keyword) const;
+    void refuseRepeat(bool alreadyGiven, const char* keyword) const;
 
     Step missingCount()
     {
@@ -123,18 +123,18 @@ bool LandmarkReader::run()
         } else if (k == "IMAGE") {
             if (list_)
                 list_->setAnyImages(true);
-            describedOnce(!specimen_->ImageFn().empty(), "IMAGE");
+            refuseRepeat(!specimen_->ImageFn().empty(), "IMAGE");
             specimen_->setImageFn(std::string(Trim(joined())));
         } else if (k == "ID") {
             specimen_->setID(joined());
         } else if (k == "COMMENT") {
-            describedOnce(!specimen_->comment().empty(), "COMMENT");
+            refuseRepeat(!specimen_->comment().empty(), "COMMENT");
             specimen_->setComment(joined());
         } else if (k == "VARIABLES") {
-            describedOnce(!specimen_->Variables().empty(), "VARIABLES");
+            refuseRepeat(!specimen_->Variables().empty(), "VARIABLES");
             specimen_->setVariables(joined());
         } else if (k == "SCALE") {
-            describedOnce(specimen_->scale() != 0.0, "SCALE");
+            refuseRepeat(specimen_->scale() != 0.0, "SCALE");
             specimen_->setScale(StrToFloat(first_));
         } else {
             throw ElmkException("Error in file,\nunrecognized parameter: " + k);
@@ -147,7 +147,7 @@ bool LandmarkReader::run()
     return true;
 }
 
-void LandmarkReader::describedOnce(bool alreadyGiven, const char* keyword) const
+void LandmarkReader::refuseRepeat(bool alreadyGiven, const char* keyword) const
 {
     if (alreadyGiven)
         throw ElmkException(std::string("Error in file,\n") + keyword + " given more than once\nfor same specimen");

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ovalis;
 using ovalis::test::DecimalScope;
@@ -259,6 +260,37 @@ TEST(Writers, AlignedSpecimensReadBack)
             }
         }
     }
+}
+
+TEST(Writers, ConsensusInTheMatrixFormIsNoDataFile)
+{
+    ScratchDir dir;
+    auto c = specimen2D({{0, 0}, {1, 0}, {0, 1}});
+    SaveConsensus(*c, dir.file("c.kmx"), "1.36");
+    std::unique_ptr<TdataList> back;
+    std::int32_t nLM = 0, nDims = 0, count = 0;
+    std::unique_ptr<Tmatrix> sizes;
+    EXPECT_THROW_MSG(ReadDataFile(dir.file("c.kmx"), back, nLM, nDims, count, sizes), ElmkException,
+                     "Error: cannot use < 3 landmarks");
+    // The landmark form reads back as one specimen.
+    SaveConsensus(*c, dir.file("c.lmk"), "1.36");
+    ReadDataFile(dir.file("c.lmk"), back, nLM, nDims, count, sizes);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ("Consensus (Data=" + UpperCase(dir.file("c.lmk")) + ")", back->Items(0).ID());
+}
+
+TEST(Writers, SymbolicLinkKeepsPointingAtTheReplacedFile)
+{
+    ScratchDir dir;
+    const std::string target = dir.file("real.kmx");
+    const std::string link = dir.file("link.kmx");
+    WriteBytes(target, "old");
+    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    save(Tmatrix("m", Tkind::Rectangular, 1, 1), link);
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(0u, ReadBytes(target).find("\" m\r\n"));
 }
 
 TEST(Writers, RefusedExtensionLeavesTheExistingFileAlone)

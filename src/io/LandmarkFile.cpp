@@ -57,7 +57,8 @@ public:
     std::unique_ptr<TSpecimen>& single() noexcept { return single_; }
 
 private:
-    // Outcome of one keyword: go on, or stop early.
+    // Outcome of one keyword: go on, stop early (failure), or end (a
+    // reference needs its first specimen only).
     enum class Step { Next, Stop, Done };
 
     Step newSpecimen(int dims);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Ovalis needs on Debian (as root or
-# through sudo). Packages already present are left alone.
+# through sudo). Packages already present are left alone. With --fuzz it
+# also installs clang and its libFuzzer runtime for the fuzz targets.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
     xvfb xauth
     poppler-utils
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -235,52 +235,73 @@ void AppendScientific(std::string& out, double value) { out += scientific(value,
 
 bool TryStrToFloat(std::string_view text, double& value) noexcept
 {
-    // Check the shape, copying it with '.' as decimal point (and without a
-    // leading '+', which from_chars refuses), then convert exactly.
-    char small[64];
-    std::string large;
-    char* buf = small;
-    if (text.size() >= sizeof small) {
-        large.resize(text.size() + 1);
-        buf = large.data();
-    }
-    std::size_t len = 0;
-    std::size_t i = 0;
+    // Check the shape, gathering the digits as an integer on the way.
     const std::size_t n = text.size();
-    auto digitsRun = [&]() {
-        std::size_t count = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            buf[len++] = text[i++];
-            ++count;
+    std::size_t i = 0;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int fractionDigits = 0;
+    auto digitsRun = [&](bool fraction) {
+        const std::size_t from = i;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if ((mantissa != 0 || text[i] != '0') && ++significant <= 19)
+                mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
         }
-        return count;
+        if (fraction)
+            fractionDigits += static_cast<int>(i - from);
+        return i - from;
     };
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-')
-            buf[len++] = '-';
-        ++i;
-    }
-    std::size_t digits = digitsRun();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::size_t digits = digitsRun(false);
+    std::size_t point = std::string_view::npos;
     if (i < n && text[i] == gDecimal) {
-        buf[len++] = '.';
-        ++i;
-        digits += digitsRun();
+        point = i++;
+        digits += digitsRun(true);
     }
     if (digits == 0)
         return false;
+    int exponent = 0;
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-        buf[len++] = 'e';
         ++i;
+        bool negativeExponent = false;
         if (i < n && (text[i] == '+' || text[i] == '-'))
-            buf[len++] = text[i++];
-        if (digitsRun() == 0)
+            negativeExponent = text[i++] == '-';
+        const std::size_t from = i;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+            if (exponent < 100000)
+                exponent = exponent * 10 + (text[i] - '0');
+        if (i == from)
             return false;
+        if (negativeExponent)
+            exponent = -exponent;
     }
     if (i != n)
         return false;
+
+    // Exact fast path: an integer up to 2^53 times or divided by a power of
+    // ten up to 10^22 (both exact doubles) is rounded once, correctly, as
+    // from_chars would round it.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int scale = exponent - fractionDigits;
+    if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        double v = static_cast<double>(mantissa);
+        v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+        value = negative ? -v : v;
+        return true;
+    }
+
+    // Otherwise convert exactly with from_chars, which wants '.' as the
+    // decimal point and no leading '+'.
+    const std::size_t skip = (n > 0 && text[0] == '+') ? 1 : 0;
+    std::string buf(text.substr(skip));
+    if (point != std::string_view::npos)
+        buf[point - skip] = '.';
     double v = 0.0;
-    const auto r = std::from_chars(buf, buf + len, v);
-    if (r.ec != std::errc() || r.ptr != buf + len || !std::isfinite(v))
+    const auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v);
+    if (r.ec != std::errc() || r.ptr != buf.data() + buf.size() || !std::isfinite(v))
         return false;
     value = v;
     return true;

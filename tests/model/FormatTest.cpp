@@ -3,6 +3,9 @@
 
 #include "TestSupport.h"
 
+#include <charconv>
+#include <cmath>
+
 using namespace ovalis;
 
 namespace {
@@ -108,6 +111,42 @@ TEST_F(FormatTest, RealNumbersInTheCurrentNotation)
     EXPECT_DOUBLE_EQ(1.5, v);
     EXPECT_FALSE(TryStrToFloat("1.5", v));
     EXPECT_THROW_MSG(StrToFloat("1.5"), ConversionError, "'1.5' is not a valid floating point value");
+}
+
+// Every conversion is correctly rounded: the same double as from_chars gives
+// for the text, whichever way the digits are converted.
+TEST_F(FormatTest, RealNumbersAreCorrectlyRounded)
+{
+    std::uint64_t state = 88172645463325252ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char* const fixed[] = {"9007199254740993", "9007199254740992.5", "0.1", "1e22", "1e23", "123456789012345678901",
+                                 "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "-0.0", "0.000000000000000000000000001"};
+    auto check = [](const std::string& text) {
+        double expected = 0, got = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(std::errc(), r.ec) << text;
+        ASSERT_TRUE(TryStrToFloat(text, got)) << text;
+        EXPECT_EQ(expected, got) << text;
+        EXPECT_EQ(std::signbit(expected), std::signbit(got)) << text;
+    };
+    for (const char* text : fixed)
+        check(text);
+    for (int k = 0; k < 20000; ++k) {
+        const std::uint64_t digits = next() % 10000000000000000000ull;
+        std::string text = std::to_string(digits);
+        const std::size_t point = next() % (text.size() + 1);
+        text.insert(point, ".");
+        if (text == ".")
+            continue;
+        if (next() % 2)
+            text += "e" + std::to_string(static_cast<int>(next() % 60) - 30);
+        check(text);
+    }
 }
 
 TEST_F(FormatTest, Integers)

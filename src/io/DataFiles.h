@@ -1,0 +1,43 @@
+// Loading the data file and the reference file of the workspace: the reader
+// is chosen by the upper-cased extension (.LMK landmark file, .KMX matrix
+// file); the data loader also builds the table of centroid sizes.
+#pragma once
+
+#include "io/TextFile.h"
+#include "model/DataList.h"
+#include "model/Matrix.h"
+#include "model/Specimen.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ovalis {
+
+// Replaces DataSet by the specimens of the file and sets the landmark and
+// dimension counts (of its specimens), the specimen count and CentroidSizes
+// ("Centroid size", one row per specimen: its centroid size times its scale
+// when the scale is not 0). Shows the busy cursor while reading. Raises
+// FileError when the file cannot be read and ElmkException for an unknown
+// extension, a format error or a reading that stopped early; DataSet is
+// then empty, the counts and CentroidSizes keep their old values.
+void ReadDataFile(const std::string& DataFileName, std::unique_ptr<TdataList>& DataSet,
+                  std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
+                  std::unique_ptr<Tmatrix>& CentroidSizes);
+
+// Replaces Reference by the first specimen of the file. Returns false when
+// the file holds no specimen. On success sets ReferenceLandmarkCount and
+// LandmarkCount to its landmark count; ReferenceLandmarkCount is 0 otherwise.
+// Raises like ReadDataFile; Reference is then empty.
+bool ReadReferenceFile(const std::string& ReferenceFileName, std::unique_ptr<TSpecimen>& Reference,
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount);
+
+// The same loaders on an open file whose upper-cased extension is given
+// (".LMK", ".KMX"); the fuzz targets and benchmarks enter here.
+void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<TdataList>& DataSet,
+                  std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
+                  std::unique_ptr<Tmatrix>& CentroidSizes);
+bool ReadReferenceFrom(TextFile& file, const std::string& extension, std::unique_ptr<TSpecimen>& Reference,
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount);
+
+} // namespace ovalis

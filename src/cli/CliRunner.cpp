@@ -1,0 +1,192 @@
+#include "cli/CliRunner.h"
+
+#include "app/Config.h"
+#include "app/Workspace.h"
+#include "model/Errors.h"
+#include "model/Format.h"
+#include "model/Platform.h"
+#include "plot/DistancePlot.h"
+#include "plot/PlotOptions.h"
+#include "plot/PlotPicture.h"
+#include "report/ReportHeader.h"
+
+#include <ctime>
+#include <iostream>
+#include <new>
+
+namespace ovalis::cli {
+
+namespace {
+
+// Status text and gauge as one line on a terminal.
+class TerminalDisplay : public StatusDisplay {
+public:
+    explicit TerminalDisplay(const Streams& s) : s_(s) {}
+    ~TerminalDisplay() override { clear(); }
+
+    void SetStatusText(const std::string& text) override
+    {
+        status_ = text;
+        draw();
+    }
+    void ShowGauge(bool visible) override
+    {
+        gaugeVisible_ = visible;
+        draw();
+    }
+    void SetGaugePosition(int percent) override
+    {
+        percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+        if (percent == gauge_)
+            return;
+        gauge_ = percent;
+        if (gaugeVisible_)
+            draw();
+    }
+    void clear()
+    {
+        if (s_.progress && drawn_) {
+            s_.err << "\r" << std::string(60, ' ') << "\r" << std::flush;
+            drawn_ = false;
+        }
+    }
+
+private:
+    void draw()
+    {
+        if (!s_.progress)
+            return;
+        std::string line = status_;
+        if (gaugeVisible_)
+            line += " " + std::to_string(gauge_) + "%";
+        line.resize(59, ' ');
+        s_.err << "\r" << line << std::flush;
+        drawn_ = true;
+    }
+
+    const Streams& s_;
+    std::string status_;
+    int gauge_ = 0;
+    bool gaugeVisible_ = false;
+    bool drawn_ = false;
+};
+
+class TerminalPlatform : public Platform {
+public:
+    explicit TerminalPlatform(std::ostream& err) : err_(err) {}
+    void ErrorBox(const std::string& message) override { err_ << message << "\n"; }
+
+private:
+    std::ostream& err_;
+};
+
+class PlatformScope {
+public:
+    explicit PlatformScope(Platform* p) : before_(SetPlatform(p)) {}
+    ~PlatformScope() { SetPlatform(before_); }
+
+private:
+    Platform* before_;
+};
+
+// The decimal character and the plot options stored in the settings file,
+// read without writing to it (nothing a command-line run does is remembered).
+std::unique_ptr<TOptionsOrd> readSettings()
+{
+    OpenIniFileAt(IniFolder(false, "") + "/" + kProgramName + ".ini");
+    struct Closer {
+        ~Closer() { CloseIniFile(); }
+    } closer;
+    ApplyNumberFormats();
+    return std::make_unique<TOptionsOrd>(kPlotSection);
+}
+
+} // namespace
+
+void PrintReportLine(std::ostream& out, const std::string& line)
+{
+    if (line.size() >= 3 && line.compare(0, 2, "@H") == 0)
+        out << "\n" << line.substr(2, 99) << "\n";
+    else
+        out << line << "\n";
+}
+
+int Run(const Options& o, Streams s, const std::string& /*programPath*/)
+{
+    TerminalPlatform platform(s.err);
+    PlatformScope platformScope(&platform);
+    TerminalDisplay display(s);
+
+    // The header's date shows a four-digit year, as in the desktop report.
+    WidenShortDateFormat();
+    WidenShortDateFormat();
+    std::unique_ptr<TOptionsOrd> plotOptions;
+    try {
+        plotOptions = readSettings();
+    } catch (const Error& e) {
+        s.err << "Error in the settings file: " << e.what() << "\n";
+        return 1;
+    }
+    if (o.decimal)
+        SetDecimalChar(*o.decimal);
+
+    AddProc add;
+    if (!o.quiet)
+        add = [&s](const std::string& line) { PrintReportLine(s.out, line); };
+    if (add) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        for (const std::string& line : ReportHeader(local))
+            add(line);
+    }
+
+    Workspace ws(display, add);
+    auto fail = [&](const std::string& message) {
+        display.clear();
+        s.out.flush();
+        s.err << "Error: " << message << "\n";
+        return 1;
+    };
+    try {
+        ws.do_data(o.dataFile);
+        if (o.reference) {
+            ws.ReferenceMode = true;
+            if (!ws.LoadReference(*o.reference))
+                return fail("no reference configuration in " + *o.reference);
+        }
+        ws.SelectScaling(o.scaling);
+        ws.SelectProjection(o.projection);
+        ws.ComputeBtnClick();
+        if (!ws.IsEnabled(WorkspaceCommand::ViewPlot))
+            return fail("the computation did not finish");
+        display.clear();
+
+        const struct {
+            const std::optional<std::string>& path;
+            void (Workspace::*save)(const std::string&);
+        } saves[] = {
+            {o.saveAligned, &Workspace::SaveAlignedSpecimens},
+            {o.saveConsensus, &Workspace::SaveConsensus},
+            {o.saveCentroidSizes, &Workspace::SaveCentroidSizes},
+            {o.saveProcrustes, &Workspace::SaveProcrustesDistances},
+            {o.saveTangent, &Workspace::SaveTangentDistances},
+            {o.saveProcrustesToRef, &Workspace::SaveProcrustesDToReference},
+            {o.saveTangentToRef, &Workspace::SaveTangentDToReference},
+        };
+        for (const auto& save : saves)
+            if (save.path)
+                (ws.*save.save)(*save.path);
+        if (o.plot)
+            SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
+                            PlotMode{o.plotEqualScales, o.plotToReference});
+    } catch (const Error& e) {
+        return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
+    display.clear();
+    return 0;
+}
+
+} // namespace ovalis::cli

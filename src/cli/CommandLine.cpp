@@ -1,0 +1,148 @@
+#include "cli/CommandLine.h"
+
+#include "app/Config.h"
+
+#include <charconv>
+
+namespace ovalis::cli {
+
+namespace {
+
+int parseSize(const std::string& text, const std::string& whole)
+{
+    int v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 16 || v > 20000)
+        throw UsageError{"--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '" + whole + "'"};
+    return v;
+}
+
+} // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& args)
+{
+    Options o;
+    bool positionalOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{a + " needs a value"};
+            return args[++i];
+        };
+        if (positionalOnly || a.empty() || a[0] != '-' || a == "-") {
+            if (!o.dataFile.empty())
+                throw UsageError{"only one data file can be given (also got '" + a + "')"};
+            o.dataFile = a;
+        } else if (a == "--") {
+            positionalOnly = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--quiet" || a == "-q") {
+            o.quiet = true;
+        } else if (a == "--reference") {
+            o.reference = value();
+        } else if (a == "--scaling") {
+            const std::string& v = value();
+            if (v == "cos")
+                o.scaling = ScalingMethod::CosRho;
+            else if (v == "unit")
+                o.scaling = ScalingMethod::UnitCentroidSize;
+            else
+                throw UsageError{"--scaling must be cos or unit, not '" + v + "'"};
+        } else if (a == "--projection") {
+            const std::string& v = value();
+            if (v == "orthogonal")
+                o.projection = ProjectionMethod::Orthogonal;
+            else if (v == "stereographic")
+                o.projection = ProjectionMethod::Stereographic;
+            else if (v == "none")
+                o.projection = ProjectionMethod::None;
+            else
+                throw UsageError{"--projection must be orthogonal, stereographic or none, not '" + v + "'"};
+        } else if (a == "--decimal") {
+            const std::string& v = value();
+            if (v != "." && v != ",")
+                throw UsageError{"--decimal must be . or , not '" + v + "'"};
+            o.decimal = v[0];
+        } else if (a == "--save-aligned") {
+            o.saveAligned = value();
+        } else if (a == "--save-consensus") {
+            o.saveConsensus = value();
+        } else if (a == "--save-centroid-sizes") {
+            o.saveCentroidSizes = value();
+        } else if (a == "--save-procrustes") {
+            o.saveProcrustes = value();
+        } else if (a == "--save-tangent") {
+            o.saveTangent = value();
+        } else if (a == "--save-procrustes-to-ref") {
+            o.saveProcrustesToRef = value();
+        } else if (a == "--save-tangent-to-ref") {
+            o.saveTangentToRef = value();
+        } else if (a == "--plot") {
+            o.plot = value();
+        } else if (a == "--plot-size") {
+            const std::string& v = value();
+            const std::size_t x = v.find_first_of("xX");
+            if (x == std::string::npos)
+                throw UsageError{"--plot-size expects WIDTHxHEIGHT, not '" + v + "'"};
+            o.plotWidth = parseSize(v.substr(0, x), v);
+            o.plotHeight = parseSize(v.substr(x + 1), v);
+        } else if (a == "--plot-to-reference") {
+            o.plotToReference = true;
+        } else if (a == "--plot-equal-scales") {
+            o.plotEqualScales = true;
+        } else if (a == "--plot-real-minima") {
+            o.plotEqualScales = false;
+        } else {
+            throw UsageError{"unknown option '" + a + "'"};
+        }
+    }
+    if (!o.help && !o.version && o.dataFile.empty())
+        throw UsageError{"no data file given"};
+    return o;
+}
+
+std::string HelpText(const std::string& programName)
+{
+    return "Usage: " + programName + " [options] DATAFILE\n"
+           "\n"
+           "Reads the landmark configurations of DATAFILE (.lmk landmark file or .kmx\n"
+           "matrix file), superimposes them, projects them into the tangent space and\n"
+           "compares the pairwise Procrustes distances with the tangent distances. The\n"
+           "report goes to standard output; errors go to standard error.\n"
+           "\n"
+           "Options (defaults as the desktop program starts):\n"
+           "  --reference FILE         fit every specimen to the first configuration of FILE\n"
+           "                           instead of a generalized least-squares consensus\n"
+           "  --scaling cos|unit       size of the aligned specimens: cos(rho), or unit\n"
+           "                           centroid size (default: unit)\n"
+           "  --projection orthogonal|stereographic|none\n"
+           "                           projection into the tangent space (default: orthogonal)\n"
+           "  --decimal .|,            decimal character of files read and written and of\n"
+           "                           the report (default: [Config] DecimalChar of the\n"
+           "                           settings file, else .)\n"
+           "  --save-aligned F         aligned specimens (.lmk, .kmx or .m)\n"
+           "  --save-consensus F       consensus or reference configuration (.lmk, .kmx or .m)\n"
+           "  --save-centroid-sizes F  centroid sizes (.kmx, .m or .csv)\n"
+           "  --save-procrustes F      pairwise Procrustes distances (.kmx, .m or .csv)\n"
+           "  --save-tangent F         pairwise tangent distances (.kmx, .m or .csv)\n"
+           "  --save-procrustes-to-ref F  Procrustes distances to the reference (.kmx, .m, .csv)\n"
+           "  --save-tangent-to-ref F  tangent distances to the reference (.kmx, .m or .csv)\n"
+           "  --plot F                 tangent against Procrustes distance plot (.bmp, .emf,\n"
+           "                           .svg or .png)\n"
+           "  --plot-size WxH          size of the plot picture in pixels (default: 800x600)\n"
+           "  --plot-to-reference      plot the distances to the reference, not the pairs\n"
+           "  --plot-equal-scales      both axes from 0 to the larger maximum (default)\n"
+           "  --plot-real-minima       each axis from its smallest to its largest distance\n"
+           "  --quiet                  do not print the report\n"
+           "  --help                   show this text\n"
+           "  --version                show the version\n"
+           "\n"
+           "Exit status: 0 on success, 1 on a data or analysis error, 2 on a usage error.\n"
+           "Settings file: " + IniFolder(false, "") + "/Ovalis.ini\n";
+}
+
+} // namespace ovalis::cli

@@ -1,0 +1,31 @@
+// ovalis-cli: parses the command line and hands the work to the runner.
+#include "app/Config.h"
+#include "cli/CliRunner.h"
+#include "cli/CommandLine.h"
+
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    using namespace ovalis::cli;
+    const std::string program = argc > 0 ? argv[0] : "ovalis-cli";
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    Options options;
+    try {
+        options = ParseCommandLine(args);
+    } catch (const UsageError& e) {
+        std::cerr << "ovalis-cli: " << e.message << "\nTry 'ovalis-cli --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << HelpText("ovalis-cli");
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "ovalis-cli " << ovalis::kVersion << "\n";
+        return 0;
+    }
+    std::ios::sync_with_stdio(false);
+    return Run(options, Streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1}, program);
+}

@@ -7,7 +7,11 @@ quaternion method for the 3D rotations, Jacobi eigen-decomposition for the
 principal axes. Prints the report lines; the test's expected lines were
 checked against this output.
 
-    python3 tests/analysis/check_compute_report.py [2d|3d] [.|,] [scaling] [projection]
+    python3 tests/analysis/check_compute_report.py [2d|3d|FILE.lmk] [.|,] [scaling] [projection]
+
+A landmark file (LM= or LM3= blocks with ID= lines, "." decimals) may stand
+in for the built-in sets; the command-line program's end-to-end test checks
+its expected report against this.
 
 The sign of the third principal axis in 3D is not fixed by the method (the
 program takes what its decomposition gives); by default the axes form a
@@ -273,6 +277,27 @@ def compute(data, decimal, scaling, projection, reflected_axes):
     return out
 
 
+def read_lmk(path):
+    """The specimens of a simple landmark file: (ID, points) pairs."""
+    specimens = []
+    lines = [l.strip() for l in open(path) if l.strip()]
+    i = 0
+    while i < len(lines):
+        key, _, value = lines[i].partition("=")
+        key = key.upper()
+        if key in ("LM", "LM3"):
+            n = int(value)
+            pts = [tuple(float(v) for v in lines[i + 1 + j].split()) for j in range(n)]
+            specimens.append([str(len(specimens)), pts])
+            i += n + 1
+            continue
+        if key == "ID":
+            first, _, rest = value.partition(" ")
+            specimens[-1][0] = first + " " + rest.strip()[:999]
+        i += 1
+    return [(sid, pts) for sid, pts in specimens]
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     reflected_axes = "--reflected-axes" in sys.argv[1:]
@@ -280,7 +305,10 @@ def main():
     decimal = args[1] if len(args) > 1 else "."
     scaling = int(args[2]) if len(args) > 2 else 1
     projection = int(args[3]) if len(args) > 3 else 0
-    data = HOUSES_2D if which == "2d" else TETRAS_3D
+    if which.lower().endswith(".lmk"):
+        data = read_lmk(which)
+    else:
+        data = HOUSES_2D if which == "2d" else TETRAS_3D
     for line in compute(data, decimal, scaling, projection, reflected_axes):
         print(line)
 

@@ -1,0 +1,70 @@
+#include "cli/CliRunner.h"
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace ovalis;
+using namespace ovalis::cli;
+
+namespace {
+
+TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
+{
+    const Options o = ParseCommandLine({"data.lmk"});
+    EXPECT_EQ("data.lmk", o.dataFile);
+    EXPECT_EQ(ScalingMethod::UnitCentroidSize, o.scaling);
+    EXPECT_EQ(ProjectionMethod::Orthogonal, o.projection);
+    EXPECT_FALSE(o.decimal);
+    EXPECT_TRUE(o.plotEqualScales);
+    EXPECT_FALSE(o.plotToReference);
+}
+
+TEST(CommandLine, Options)
+{
+    const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
+                                        "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
+                                        "--plot-real-minima", "--plot-to-reference", "--save-tangent", "t.m",
+                                        "--quiet", "--", "-odd name.lmk"});
+    EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
+    EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
+    EXPECT_EQ(',', o.decimal);
+    EXPECT_EQ("ref.kmx", o.reference);
+    EXPECT_EQ(640, o.plotWidth);
+    EXPECT_EQ(480, o.plotHeight);
+    EXPECT_FALSE(o.plotEqualScales);
+    EXPECT_TRUE(o.plotToReference);
+    EXPECT_EQ("t.m", o.saveTangent);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ("-odd name.lmk", o.dataFile);
+}
+
+TEST(CommandLine, UsageErrors)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--projection", "oblique", "a.lmk"},
+        {"--decimal", ";", "a.lmk"},
+        {"--plot-size", "800", "a.lmk"},
+        {"--plot-size", "800x0", "a.lmk"},
+        {"a.lmk", "--reference"},
+        {"--frobnicate", "a.lmk"},
+        {"a.lmk", "b.lmk"},
+    };
+    for (const auto& args : bad)
+        EXPECT_THROW(ParseCommandLine(args), UsageError) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_NO_THROW(ParseCommandLine({"--help"}));
+}
+
+TEST(CommandLine, HeadingsPrintWithoutTheirMarker)
+{
+    std::ostringstream out;
+    PrintReportLine(out, "@H----- Regressions .....");
+    PrintReportLine(out, "@H");
+    PrintReportLine(out, "plain @H line");
+    PrintReportLine(out, "@H" + std::string(120, 'x'));
+    EXPECT_EQ("\n----- Regressions .....\n@H\nplain @H line\n\n" + std::string(99, 'x') + "\n", out.str());
+}
+
+} // namespace

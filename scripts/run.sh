@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Ovalis and runs it.
+# Installs what is needed, builds Ovalis and runs the command-line program on
+# an example data set, showing its report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 echo
-echo "Built the core library (build/src/libovalis_core.a)."
-echo "The programs ovalis and ovalis-cli are not part of this version yet."
+echo "Running: build/src/cli/ovalis-cli examples/wings-small-variation.lmk"
+echo
+exec build/src/cli/ovalis-cli examples/wings-small-variation.lmk

@@ -172,6 +172,58 @@ TEST_F(WorkspaceTest, ReferenceOfAnotherShapeIsRefused)
     EXPECT_EQ("Reading reference", display.status);
 }
 
+// The enabled commands in each state of the workspace.
+TEST_F(WorkspaceTest, EnabledCommandsFollowTheState)
+{
+    const std::vector<WC> dataReady = {WC::Compute, WC::SaveCentroidSize};
+    const std::vector<WC> resultsExist = {WC::Compute,
+                                          WC::ViewPlot,
+                                          WC::SaveAlignedSpecimens,
+                                          WC::SaveCentroidSize,
+                                          WC::SaveConsensus,
+                                          WC::SaveProcrustesDistances,
+                                          WC::SaveTangentDistances,
+                                          WC::SaveProcrustesDToReference,
+                                          WC::SaveTangentDToReference};
+    const std::vector<WC> resultsStale = {WC::Compute, WC::SaveCentroidSize, WC::SaveConsensus,
+                                          WC::SaveProcrustesDToReference, WC::SaveTangentDToReference};
+
+    ws.do_data(kWings);
+    EXPECT_EQ(dataReady, display.Enabled());
+    ws.ComputeBtnClick();
+    EXPECT_EQ(resultsExist, display.Enabled());
+    EXPECT_EQ("Results exist", display.status);
+    const int closedBefore = display.plotClosed;
+    ws.StereographicMenuClick();
+    EXPECT_EQ(resultsStale, display.Enabled());
+    EXPECT_EQ("Data ready", display.status);
+    EXPECT_GT(display.plotClosed, closedBefore);
+    EXPECT_TRUE(ws.AlignedSet) << "stale results stay in memory";
+    ws.ComputeBtnClick();
+    EXPECT_EQ(resultsExist, display.Enabled());
+    EXPECT_EQ(ProjectionMethod::Stereographic, ws.ProjectionMethod);
+
+    // A rejected file goes back to no data; the centroid sizes of the last
+    // file read completely can still be saved.
+    ws.OpenDataFile("app/data/two-specimens.lmk");
+    EXPECT_EQ((std::vector<WC>{WC::SaveCentroidSize}), display.Enabled());
+    EXPECT_FALSE(ws.AlignedSet);
+    EXPECT_FALSE(ws.ProcrustesD);
+}
+
+// All pairwise Procrustes distances 0: the regression fails; what was
+// computed before stays, with its commands.
+TEST_F(WorkspaceTest, ComputeThatFailsPartWay)
+{
+    ws.do_data("app/data/identical.lmk");
+    EXPECT_THROW_MSG(ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_EQ((std::vector<WC>{WC::Compute, WC::SaveAlignedSpecimens, WC::SaveCentroidSize, WC::SaveConsensus,
+                               WC::SaveProcrustesDistances, WC::SaveTangentDistances}),
+              display.Enabled());
+    EXPECT_TRUE(ws.ProcrustesD);
+    EXPECT_FALSE(ws.Busy()) << "the command has ended";
+}
+
 TEST_F(WorkspaceTest, CentroidSizesSaveReportsTheFile)
 {
     ws.do_data(kWings);

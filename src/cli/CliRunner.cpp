@@ -58,7 +58,7 @@ private:
             return;
         std::string line = status_;
         if (gaugeVisible_)
-            line += " " + std::to_string(gauge_) + "%";
+            line.append(" ").append(std::to_string(gauge_)).append("%");
         line.resize(59, ' ');
         s_.err << "\r" << line << std::flush;
         drawn_ = true;

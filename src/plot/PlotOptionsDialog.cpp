@@ -167,7 +167,7 @@ void TlmkPltOpF::ApplyBtnClick()
     try {
         o.Save();
     } catch (const Error& e) {
-        CurrentDialogs().ErrorBox(this, QString::fromLocal8Bit(e.what()));
+        CurrentDialogs().ErrorBox(this, DisplayText(e.what()));
     }
     if (repaint_)
         repaint_();

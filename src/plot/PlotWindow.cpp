@@ -52,7 +52,7 @@ public:
     void RestoreCursor() override { forward_.RestoreCursor(); }
     void ErrorBox(const std::string& message) override
     {
-        const QString m = QString::fromLocal8Bit(message.c_str());
+        const QString m = DisplayText(message);
         if (!messages.contains(m))
             messages.push_back(m);
     }
@@ -64,7 +64,7 @@ private:
     Platform* installed_;
 };
 
-QString messageOf(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
+QString messageOf(const std::exception& e) { return DisplayText(e.what()); }
 
 } // namespace
 

@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-svg-dev libgl-dev
     xvfb xauth
+    # the metrics of Arial and Courier New, which the windows are laid out for
+    fonts-liberation
     poppler-utils
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -11,6 +11,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QApplication>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -31,6 +34,7 @@ private slots:
     void writesNothingWithoutIniOrForANeverShownWindow();
     void convertsFiltersAndMatchesInAnyCase();
     void fileDialogShowsExtensionsInAnyCase();
+    void aPatternIsNoFileName();
     void scriptedDialogsAnswerInOrderAndCancelWhenUnanswered();
     void errorBoxOfTheCoreGoesThroughTheDialogs();
     void displayTextFallsBackToWindows1252_data();
@@ -193,6 +197,45 @@ void WindowHelpersTest::fileDialogShowsExtensionsInAnyCase()
     box->button(QDialogButtonBox::Help)->click();
     QCOMPARE(world.dialogs.RequestsOf(ScriptedDialogs::Kind::OpenUrl).size(), std::size_t(1));
     QVERIFY(world.dialogs.Requests().back().url.path().endsWith(QStringLiteral("/open-dialog.html")));
+}
+
+void WindowHelpersTest::aPatternIsNoFileName()
+{
+    GuiWorld world;
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("KMX files (*.KMX)|*.KMX|CSV files (*.CSV)|*.CSV");
+    setup.folder = world.Folder();
+    setup.fileName = QStringLiteral("*.kmx");
+    setup.defaultExt = QStringLiteral(".KMX");
+    // Offered as the initial name, the pattern stays out of the name box.
+    {
+        const auto dialog = CreateFileDialog(nullptr, setup, true);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString());
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("KMX files (*.KMX)"));
+    }
+    // Typed and confirmed, it names no file: the dialog asks again.
+    const QStringList typed = {QStringLiteral("*.kmx"), QStringLiteral("pd")};
+    int shown = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (shown == typed.size()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed[shown++]);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start(10);
+    QtDialogs qt;
+    const auto chosen = qt.SaveFile(nullptr, setup);
+    QCOMPARE(shown, 2);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->fileName, world.Path(QStringLiteral("pd.KMX")));
 }
 
 void WindowHelpersTest::scriptedDialogsAnswerInOrderAndCancelWhenUnanswered()

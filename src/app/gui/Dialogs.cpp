@@ -46,11 +46,23 @@ bool isPlainExtension(const QString& ext)
     return !ext.isEmpty() && !ext.contains(QLatin1Char('*')) && !ext.contains(QLatin1Char('?'));
 }
 
+bool isPattern(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
 std::optional<FileDialogResult> runFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save)
 {
     const auto dialog = CreateFileDialog(parent, setup, save);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return std::nullopt;
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return std::nullopt;
+        // A pattern is no file name: the dialog stays for a real one (the
+        // list already shows what the chosen type matches).
+        if (!isPattern(QFileInfo(dialog->selectedFiles().constFirst()).fileName()))
+            break;
+        dialog->selectFile(QString());
+    }
     FileDialogResult result;
     result.fileName = dialog->selectedFiles().constFirst();
     result.filterIndex = std::max(1, static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1);
@@ -74,7 +86,8 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogS
         dialog->selectNameFilter(names[std::clamp(setup.filterIndex, 1, static_cast<int>(names.size())) - 1]);
     }
     dialog->setDefaultSuffix(withoutDot(setup.defaultExt));
-    if (!setup.fileName.isEmpty())
+    // A pattern as the initial name ("*.kmx") only says what to list.
+    if (!setup.fileName.isEmpty() && !isPattern(QFileInfo(setup.fileName).fileName()))
         dialog->selectFile(setup.fileName);
     if (save) {
         // A change of file type makes its extension the one appended.

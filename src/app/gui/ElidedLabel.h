@@ -1,0 +1,29 @@
+// A label of fixed width that shows as much of its text as fits, with an
+// ellipsis in the middle, and the whole text as its tooltip when cut. A long
+// path then stays readable at both ends instead of running under the frame.
+#pragma once
+
+#include <QLabel>
+
+namespace ovalis::gui {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    void SetFullText(const QString& text);
+    const QString& FullText() const noexcept { return full_; }
+    // True when the label shows less than its whole text.
+    bool Elided() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void fit();
+    QString full_;
+};
+
+} // namespace ovalis::gui

@@ -1,0 +1,966 @@
+// The main window and start-up, driven as a user would: every dialog is
+// answered by the test, every data file is a real one.
+#include "GuiTestSupport.h"
+
+#include "app/IniFile.h"
+#include "app/gui/ElidedLabel.h"
+#include "app/gui/GuiPlatform.h"
+#include "app/gui/Help.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/Startup.h"
+#include "app/gui/WindowHelpers.h"
+#include "model/Format.h"
+#include "plot/PlotOptions.h"
+#include "report/LmkLstF.h"
+#include "ui/AboutF.h"
+#include "ui/AvailableStylesF.h"
+#include "ui/Styles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+using namespace ovalis;
+using namespace ovalis::gui;
+using ovalis::test::GuiWorld;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+const QString kExamples = QStringLiteral(OVALIS_EXAMPLES_DIR);
+const QString kWings = kExamples + QStringLiteral("/wings-small-variation.lmk");
+const QString kSkulls = kExamples + QStringLiteral("/skulls-small-variation.kmx");
+
+// Installs a platform for its lifetime.
+class PlatformScope {
+public:
+    explicit PlatformScope(Platform& p) : before_(SetPlatform(&p)) {}
+    ~PlatformScope() { SetPlatform(before_); }
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+
+private:
+    Platform* before_;
+};
+
+// One run of the program: a fresh configuration folder (the INI file lands
+// in its "lmk" folder), scripted dialogs, the program's own platform (so the
+// core's error boxes reach the dialogs too), and the main window.
+class Session {
+public:
+    // ini: the INI file's text before start-up (none when empty).
+    explicit Session(std::vector<std::string> args = {}, const QByteArray& ini = {}) : platformScope_(platform)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Folder()));
+        if (!ini.isEmpty()) {
+            QDir(world.Folder()).mkpath(QStringLiteral("lmk"));
+            QFile f(IniPath());
+            if (f.open(QIODevice::WriteOnly))
+                f.write(ini);
+        }
+        window = std::make_unique<TOvalisF>(args, ProgramPath().toStdString());
+    }
+
+    QString IniPath() const { return world.Path(QStringLiteral("lmk/Ovalis.ini")); }
+    QString ProgramPath() const { return world.Path(QStringLiteral("bin/ovalis")); }
+    // A value as stored on disk now.
+    QString Stored(const char* section, const char* key) const
+    {
+        return QString::fromStdString(TIniFile(IniPath().toStdString()).ReadString(section, key, "<none>"));
+    }
+
+    // The report, one entry per line.
+    QStringList Report() const
+    {
+        QStringList out;
+        for (QTextBlock b = window->ReportWindow()->Editor()->document()->begin(); b.isValid(); b = b.next())
+            out << b.text();
+        return out;
+    }
+    bool Reported(const QString& line) const { return Report().contains(line); }
+
+    void Open(const QString& path)
+    {
+        world.dialogs.AnswerOpenFile(path);
+        window->DataBtn->click();
+    }
+    void Compute() { window->ComputeBtn->click(); }
+
+    // The names of the enabled commands, in menu order.
+    QStringList Enabled() const
+    {
+        const TOvalisF& w = *window;
+        const std::pair<const char*, bool> commands[] = {
+            {"Compute", w.ComputeBtn->isEnabled()},
+            {"View plot", w.ViewPlotBtn->isEnabled()},
+            {"Aligned", w.mniAlignedspecimens->isEnabled()},
+            {"Centroid", w.CentroidsizeMenu->isEnabled()},
+            {"Consensus", w.SaveConsensusMenu->isEnabled()},
+            {"ProcD", w.mniProcrustesdistances->isEnabled()},
+            {"TanD", w.mniTangentdistances->isEnabled()},
+            {"ProcRef", w.ProcrustesdtoreferenceMenu->isEnabled()},
+            {"TanRef", w.TangentdtoreferenceMenu->isEnabled()},
+        };
+        QStringList on;
+        for (const auto& [name, enabled] : commands)
+            if (enabled)
+                on << QString::fromLatin1(name);
+        return on;
+    }
+
+    // The window shows exactly what the workspace enables.
+    bool Mirrors() const
+    {
+        const TOvalisF& w = *window;
+        const std::pair<WorkspaceCommand, bool> shown[] = {
+            {WorkspaceCommand::Compute, w.ComputeBtn->isEnabled()},
+            {WorkspaceCommand::ViewPlot, w.ViewPlotBtn->isEnabled()},
+            {WorkspaceCommand::SaveAlignedSpecimens, w.mniAlignedspecimens->isEnabled()},
+            {WorkspaceCommand::SaveCentroidSize, w.CentroidsizeMenu->isEnabled()},
+            {WorkspaceCommand::SaveConsensus, w.SaveConsensusMenu->isEnabled()},
+            {WorkspaceCommand::SaveProcrustesDistances, w.mniProcrustesdistances->isEnabled()},
+            {WorkspaceCommand::SaveTangentDistances, w.mniTangentdistances->isEnabled()},
+            {WorkspaceCommand::SaveProcrustesDToReference, w.ProcrustesdtoreferenceMenu->isEnabled()},
+            {WorkspaceCommand::SaveTangentDToReference, w.TangentdtoreferenceMenu->isEnabled()},
+        };
+        for (const auto& [command, enabled] : shown)
+            if (enabled != (window->workspace().IsEnabled(command) && !w.IsBusy()))
+                return false;
+        return true;
+    }
+
+    GuiWorld world;
+    GuiPlatform platform;
+
+private:
+    PlatformScope platformScope_;
+
+public:
+    std::unique_ptr<TOvalisF> window;
+};
+
+const QStringList kNoData;
+const QStringList kDataReady = {"Compute", "Centroid"};
+const QStringList kResultsExist = {"Compute", "View plot", "Aligned", "Centroid", "Consensus",
+                                   "ProcD", "TanD", "ProcRef", "TanRef"};
+const QStringList kResultsStale = {"Compute", "Centroid", "Consensus", "ProcRef", "TanRef"};
+
+bool isHeading(const QTextBlock& b)
+{
+    const QTextCharFormat f = b.begin().fragment().charFormat();
+    return f.property(QTextFormat::FontFamilies).toStringList().value(0) == QStringLiteral("Courier New") &&
+           f.fontPointSize() == 14 && f.fontWeight() == QFont::Bold;
+}
+
+QTextBlock findLine(const TlmkLstF& report, const QString& text)
+{
+    for (QTextBlock b = report.Editor()->document()->begin(); b.isValid(); b = b.next())
+        if (b.text() == text)
+            return b;
+    return {};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Runs check on the modal dialog that the next statement opens.
+void onModal(std::function<void(QWidget*)> check)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            check(modal);
+        }
+    });
+    poll->start(10);
+}
+
+// Closes the main window at the first yield of a running command, as a
+// user's click on the window frame would arrive then.
+struct ClosingPlatform : ovalis::test::CountingPlatform {
+    QPointer<QWidget> target;
+    void ProcessPendingEvents() override
+    {
+        if (++pumps == 1 && target)
+            target->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { SetStyle(QStringLiteral("Windows")); }
+    void startUpWritesProgramSectionAndShowsTheInitialState();
+    void startUpAppliesTheStoredSettings();
+    void startUpGoesOnAfterFailedSteps();
+    void exeFolderFlagKeepsTheIniBesideTheProgram();
+    void windowHasItsSizeCaptionsAndHints();
+    void nothingIsClipped();
+    void commandLineDataFileIsFormed();
+    void commandLineFileIsOpened();
+    void droppedFileIsOpened();
+    void sessionFollowsTheFourStates();
+    void reportCarriesTheSessionWithHeadings();
+    void saveCommandsSetUpTheirDialogsAndReport();
+    void cancelledAndRefusedSaves();
+    void computeFailingPartWayKeepsItsStages();
+    void decimalCommaReachesReportAndFiles();
+    void altROnDataButtonTogglesReference();
+    void referenceFitUsesTheReferenceFile();
+    void viewPlotReplacesThePlotWindow();
+    void busyCommandDisablesWhatWouldStartAnother();
+    void closingDuringAComputeStopsItCleanly();
+    void closeHandlerShutsEverythingDown();
+    void styleChooserPreviewCancelAndIni();
+    void helpAboutAndReportCommands();
+};
+
+// ---- start-up -------------------------------------------------------------------
+
+void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    QCOMPARE(s.Stored("Prog", "ProgName"), QStringLiteral("Ovalis"));
+    QCOMPARE(s.Stored("Prog", "ProgVersion"), QStringLiteral("1.36"));
+    QCOMPARE(s.Stored("Prog", "CopyYear"), QStringLiteral("2021"));
+    QCOMPARE(s.Stored("Prog", "Bits"), QString());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Ovalis ver. 1.36 "));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(w.DecimalPeriodMnu->isChecked() && !w.DecimalCommaMnu->isChecked());
+    QCOMPARE(DecimalChar(), '.');
+    QVERIFY(w.N1Menu->isChecked() && !w.CosRhoMenu->isChecked());
+    QVERIFY(w.OrthogonalMenu->isChecked() && !w.StereographicMenu->isChecked() && !w.NoneMenu->isChecked());
+
+    QCOMPARE(s.Enabled(), kNoData);
+    QVERIFY(w.ReferenceBtn->isHidden());
+    QVERIFY(w.Gauge->isHidden());
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<- select file"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("status ..."));
+    for (QAction* a : {w.OpenDataMenu, w.ViewReportMenu, w.ExitMenu, w.DecimalPeriodMnu, w.DecimalCommaMnu,
+                       w.CosRhoMenu, w.N1Menu, w.OrthogonalMenu, w.StereographicMenu, w.NoneMenu, w.WindowsStyleMenu,
+                       w.ContentsMenu, w.WebSiteMenu, w.AboutMenu})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    QVERIFY(w.DataBtn->isEnabled() && w.CloseBtn->isEnabled());
+
+    // The report exists, hidden, with its header; the companions exist.
+    TlmkLstF* report = w.ReportWindow();
+    QVERIFY(report && report->isHidden());
+    QCOMPARE(report->parentWidget(), &w);
+    const QStringList lines = s.Report();
+    QVERIFY(lines.value(0).startsWith(QStringLiteral("Ovalis   Copyright (c) 2021,")));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: 1\\.36, Date/time: \\S*\\d{4}\\S* "))
+                 .match(lines.value(1))
+                 .hasMatch(),
+             qPrintable(lines.value(1)));
+    QCOMPARE(lines.value(2), QString(74, QLatin1Char('-')));
+    QCOMPARE(report->HelpContext(), int(kHelpReport));
+    QVERIFY(w.AboutBox() && w.AboutBox()->parentWidget() == &w);
+    QVERIFY(w.PlotOptions());
+    QCOMPARE(w.PlotOptions()->radius, 3);
+    QVERIFY(w.CommandLineFile().empty());
+}
+
+void MainWindowTest::startUpAppliesTheStoredSettings()
+{
+    Session s({}, "[Style]\r\nName=Windows10 Dark\r\n[Config]\r\nDecimalChar=,\r\n[Plt]\r\nRadius=7\r\n");
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Windows10 Dark"));
+    QCOMPARE(DecimalChar(), ',');
+    QCOMPARE(ListSeparator(), ';');
+    QVERIFY(s.window->DecimalCommaMnu->isChecked() && !s.window->DecimalPeriodMnu->isChecked());
+    QCOMPARE(s.window->PlotOptions()->radius, 7);
+    QVERIFY(s.world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+    SetDecimalChar('.');
+}
+
+void MainWindowTest::startUpGoesOnAfterFailedSteps()
+{
+    SetStyle(QStringLiteral("Sky"));
+    Session s({}, "[Style]\r\nName=Nope\r\n[Plt]\r\nRadius=big\r\n");
+    const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(errors.size(), std::size_t(2));
+    QCOMPARE(errors[0].text, QStringLiteral("Style 'Nope' not found"));
+    QCOMPARE(errors[1].text, QStringLiteral("'big' is not a valid integer value"));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Sky"));
+    // Every later step ran: plot options at their defaults, the report sink
+    // bound, Compute disabled.
+    QVERIFY(s.window->PlotOptions());
+    QCOMPARE(s.window->PlotOptions()->radius, 3);
+    QCOMPARE(s.window->PlotOptions()->name, std::string("Plt"));
+    QCOMPARE(s.Report().size(), 4);
+    s.Open(kWings);
+    QVERIFY(s.Reported(QStringLiteral("There are 30 2D specimens with 12 landmarks.")));
+}
+
+void MainWindowTest::exeFolderFlagKeepsTheIniBesideTheProgram()
+{
+    GuiWorld world;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Path(QStringLiteral("config"))));
+    QDir(world.Folder()).mkpath(QStringLiteral("bin"));
+    TOvalisF w({"-e"}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+    QVERIFY(QFile::exists(world.Path(QStringLiteral("bin/Ovalis.ini"))));
+    QVERIFY(!QFile::exists(world.Path(QStringLiteral("config/lmk/Ovalis.ini"))));
+    QVERIFY(w.CommandLineFile().empty());  // the flag is no file name
+}
+
+void MainWindowTest::windowHasItsSizeCaptionsAndHints()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    QCOMPARE(w.objectName(), QStringLiteral("OvalisF"));
+    QCOMPARE(w.centralWidget()->size(), QSize(339, 138));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.font().pointSize(), 9);
+    QCOMPARE(w.GroupBox1->title(), QStringLiteral("Data"));
+    QCOMPARE(w.GroupBox1->geometry(), QRect(-3, 0, 209, 101));
+    QCOMPARE(w.GroupBox2->title(), QStringLiteral("Compute"));
+    QCOMPARE(w.GroupBox2->geometry(), QRect(212, 0, 125, 89));
+    const struct {
+        QPushButton* button;
+        const char* caption;
+        const char* hint;
+        QRect geometry;
+    } buttons[] = {
+        {w.DataBtn, "Data", "Select data file", {8, 24, 73, 25}},
+        {w.ReferenceBtn, "Reference", "", {8, 56, 75, 25}},
+        {w.ComputeBtn, "Compute", "Align data and compute distances", {16, 25, 89, 25}},
+        {w.ViewPlotBtn, "View plot", "Plot tangent vs. Procrustes d", {16, 56, 89, 25}},
+        {w.CloseBtn, "Close", "Exit this program", {256, 6, 81, 25}},
+    };
+    for (const auto& b : buttons) {
+        QCOMPARE(b.button->text(), QString::fromLatin1(b.caption));
+        QCOMPARE(b.button->toolTip(), QString::fromLatin1(b.hint));
+        QCOMPARE(b.button->geometry(), b.geometry);
+    }
+    QVERIFY(!w.CloseBtn->icon().isNull());
+    QCOMPARE(w.StatusPanel->geometry(), QRect(0, 104, 339, 34));
+    QCOMPARE(w.Gauge->geometry(), QRect(140, 4, 105, 28));
+    QCOMPARE(w.Gauge->palette().color(QPalette::Highlight), QColor(0, 255, 0));
+
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, QStringList({"&File", "&Options", "&Help"}));
+    QStringList save;
+    for (QAction* a : w.SaveMenu->actions())
+        save << a->text();
+    QCOMPARE(save, QStringList({"Aligned specimens...", "Centroid size...", "Consensus...", "Procrustes distances...",
+                                "Tangent distances...", "Procrustes d to reference ...",
+                                "Tangent d to reference ..."}));
+    QCOMPARE(w.ExitMenu->text(), QStringLiteral("e&Xit"));
+    QCOMPARE(w.WindowsStyleMenu->text(), QStringLiteral("Windows style ..."));
+    QCOMPARE(w.WebSiteMenu->text(), QStringLiteral("ZQ www site"));
+}
+
+void MainWindowTest::nothingIsClipped()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    // The longest texts the labels get.
+    w.SetStatusText("Computing statistics");
+    w.SetDataSummary("n = 10000 for 999 3D landmarks");
+    for (const char* name : {"Iceberg Classico", "Windows", "Windows10 Dark"}) {
+        SetStyle(QString::fromLatin1(name));
+        QCoreApplication::processEvents();
+        for (QPushButton* b : w.findChildren<QPushButton*>()) {
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + icon + 12 <= b->width(), qPrintable(b->text()));
+            QVERIFY(b->fontMetrics().height() + 6 <= b->height());
+        }
+        for (QGroupBox* g : w.findChildren<QGroupBox*>())
+            QVERIFY(g->fontMetrics().horizontalAdvance(g->title()) + 20 <= g->width());
+        // The status text stops short of the gauge; the summary inside its frame.
+        QVERIFY(w.StatusLabel->fontMetrics().horizontalAdvance(w.StatusLabel->text()) <= w.Gauge->x() - 5 - 2);
+        QVERIFY(w.StatusLabel->fontMetrics().height() <= w.StatusLabel->height());
+        QVERIFY(w.Data_lab2->fontMetrics().horizontalAdvance(w.Data_lab2->text()) <= w.Data_lab2->width());
+        QVERIFY(w.Data_lab2->geometry().bottom() < w.GroupBox1->height() - 1);
+        QVERIFY(w.Data_lab2->y() >= w.ReferenceBtn->geometry().bottom());
+        QVERIFY(w.menuBar()->sizeHint().width() <= w.width());
+    }
+    // A long file name is cut in the middle and shown whole as a hint.
+    w.SetDataLabel("a-data-file-with-a-very-long-name-indeed.lmk");
+    QVERIFY(w.Data_lab->Elided());
+    QVERIFY(w.Data_lab->text().startsWith(QStringLiteral("a-data")));
+    QVERIFY(w.Data_lab->text().endsWith(QStringLiteral(".lmk")));
+    QCOMPARE(w.Data_lab->toolTip(), QStringLiteral("a-data-file-with-a-very-long-name-indeed.lmk"));
+    w.SetDataLabel("wings.lmk");
+    QVERIFY(!w.Data_lab->Elided());
+    QVERIFY(w.Data_lab->toolTip().isEmpty());
+}
+
+void MainWindowTest::commandLineDataFileIsFormed()
+{
+    GuiWorld world;
+    writeFile(world.Path(QStringLiteral("here.lmk")), "LM=3\r\n");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(world.Folder()));
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::string program = "/opt/ovalis/bin/ovalis";
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {{}, ""},
+        {{"-E"}, ""},
+        {{"-e", "wings.lmk"}, "/opt/ovalis/bin/wings.lmk"},
+        {{"my", "wings.lmk"}, "/opt/ovalis/bin/my wings.lmk"},
+        {{"/data/skulls.kmx"}, "/data/skulls.kmx"},
+        {{"/data/../data/skulls.kmx"}, "/data/skulls.kmx"},
+        {{"sub/skulls.kmx"}, cwd + "/sub/skulls.kmx"},
+        {{"here.lmk"}, cwd + "/here.lmk"},  // a bare name found in the current folder
+    };
+    for (const auto& c : cases)
+        QCOMPARE(CommandLineDataFile(c.args, program), c.expected);
+    QDir::setCurrent(before);
+}
+
+void MainWindowTest::commandLineFileIsOpened()
+{
+    Session s({kSkulls.toStdString()});
+    QCOMPARE(s.window->CommandLineFile(), kSkulls.toStdString());
+    QTRY_COMPARE(s.window->Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
+    QCOMPARE(s.window->Data_lab2->text(), QStringLiteral("n = 20 for 10 3D landmarks"));
+    QCOMPARE(s.Enabled(), kDataReady);
+    QCOMPARE(s.Stored("Files", "Directory"), kExamples + QLatin1Char('/'));
+}
+
+void MainWindowTest::droppedFileIsOpened()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    const auto drag = [&w](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        if (enter.isAccepted()) {
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&w, &drop);
+        }
+        return enter.isAccepted();
+    };
+    QVERIFY(!drag({QUrl::fromLocalFile(kWings), QUrl::fromLocalFile(kSkulls)}));
+    QVERIFY(!drag({QUrl::fromLocalFile(kExamples)}));
+    QVERIFY(!drag({QUrl(QStringLiteral("https://example.org/wings.lmk"))}));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<- select file"));
+
+    QVERIFY(drag({QUrl::fromLocalFile(kWings)}));
+    QTRY_COMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    QCOMPARE(s.Enabled(), kDataReady);
+
+    // Not while a command runs.
+    Workspace::CommandScope running(w.workspace());
+    QVERIFY(!drag({QUrl::fromLocalFile(kSkulls)}));
+}
+
+// ---- the session --------------------------------------------------------------------
+
+void MainWindowTest::sessionFollowsTheFourStates()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    QCOMPARE(s.Enabled(), kNoData);
+    // An option before any data leaves Compute disabled.
+    w.CosRhoMenu->trigger();
+    QCOMPARE(s.Enabled(), kNoData);
+    QVERIFY(w.CosRhoMenu->isChecked() && !w.N1Menu->isChecked());
+    w.N1Menu->trigger();
+
+    s.Open(kWings);
+    const auto open = s.world.dialogs.RequestsOf(Kind::OpenFile);
+    QCOMPARE(open.size(), std::size_t(1));
+    QCOMPARE(open[0].file.title, QStringLiteral("Input data file"));
+    QCOMPARE(open[0].file.filter, QStringLiteral("Data files|*.KMX;*.LMK"));
+    QCOMPARE(open[0].file.defaultExt, QStringLiteral("KMX"));
+    QCOMPARE(open[0].file.helpContext, int(kHelpOpenDialog));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    QCOMPARE(w.Data_lab2->text(), QStringLiteral("n = 30 for 12 2D landmarks"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+    QCOMPARE(s.Enabled(), kDataReady);
+
+    s.Compute();
+    QVERIFY(s.world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+    QVERIFY(w.Gauge->isHidden());
+    QCOMPARE(s.Enabled(), kResultsExist);
+
+    // Selecting the marked item changes nothing, not even the status.
+    w.SetStatusText("unchanged");
+    w.OrthogonalMenu->trigger();
+    QVERIFY(w.OrthogonalMenu->isChecked());
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("unchanged"));
+    QCOMPARE(s.Enabled(), kResultsExist);
+
+    w.StereographicMenu->trigger();
+    QVERIFY(w.StereographicMenu->isChecked() && !w.OrthogonalMenu->isChecked());
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+    QCOMPARE(s.Enabled(), kResultsStale);
+
+    s.Compute();
+    QCOMPARE(s.Enabled(), kResultsExist);
+    QVERIFY(s.Reported(QStringLiteral("Alignment projection method = stereographic")));
+
+    // A cancelled open keeps the data but asks for a file again.
+    s.world.dialogs.AnswerCancel();
+    w.DataBtn->click();
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<--select file"));
+    QCOMPARE(w.Data_lab2->text(), QString());
+
+    // A rejected file: back to "no data", with Centroid size of the last
+    // complete read still saveable.
+    const QString two = s.world.Path(QStringLiteral("two.lmk"));
+    writeFile(two, "LM=3\r\n0 0\r\n1 0\r\n0 1\r\nID=a\r\nLM=3\r\n0 0\r\n2 0\r\n0 1\r\nID=b\r\n");
+    s.Open(two);
+    const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(errors.size(), std::size_t(1));
+    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36"));
+    QVERIFY(s.Reported(QStringLiteral("There are 2 2D specimens with 3 landmarks.")));
+    QCOMPARE(s.Enabled(), QStringList({"Centroid"}));
+    QVERIFY(s.Mirrors());
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<--select file"));
+
+    s.Open(kSkulls);
+    QCOMPARE(s.Enabled(), kDataReady);
+}
+
+void MainWindowTest::reportCarriesTheSessionWithHeadings()
+{
+    Session s;
+    s.Open(kWings);
+    s.Compute();
+    TlmkLstF& report = *s.window->ReportWindow();
+    const QTextBlock data = findLine(report, QStringLiteral("Data file: ") + kWings);
+    QVERIFY(data.isValid());
+    QVERIFY(isHeading(data));
+    QCOMPARE(data.previous().text(), QString());
+    QCOMPARE(data.next().text(), QStringLiteral("There are 30 2D specimens with 12 landmarks."));
+    const QTextBlock regressions = findLine(report, QStringLiteral("----- Regressions ....."));
+    QVERIFY(regressions.isValid() && isHeading(regressions));
+    QVERIFY(!isHeading(data.next()));
+    const QStringList lines = s.Report();
+    const qsizetype scaling = lines.indexOf(QStringLiteral("Alignment scaling method = unit centroid size"));
+    QVERIFY(scaling > 0);
+    QCOMPARE(lines.value(scaling + 1), QStringLiteral("Alignment projection method = orthogonal"));
+    QVERIFY(lines.contains(QStringLiteral("Largest possible Procrustes d = 1.570796")));
+    QVERIFY(lines.contains(QStringLiteral("Statistics for distance to reference:")));
+
+    // The session's report as a file: RTF and back, and a PDF.
+    const QString rtf = s.world.Path(QStringLiteral("session.rtf"));
+    report.SaveRichText(rtf);
+    const QString before = report.Editor()->toPlainText();
+    report.LoadRichText(rtf);
+    QCOMPARE(report.Editor()->toPlainText(), before);
+    QVERIFY(isHeading(findLine(report, QStringLiteral("----- Regressions ....."))));
+    const QString pdf = s.world.Path(QStringLiteral("session.pdf"));
+    report.WritePdf(pdf);
+    const QByteArray bytes = GuiWorld::Read(pdf);
+    QVERIFY(bytes.startsWith("%PDF-1."));
+    QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+}
+
+void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    s.Open(kWings);
+    s.Compute();
+    ScriptedDialogs& d = s.world.dialogs;
+    d.Clear();
+    const QString folder = s.world.Folder();
+    const struct {
+        QAction* item;
+        QString file;     // answered in the dialog
+        QString written;  // the file that must exist afterwards
+        QString filter;
+        QString fileName;  // offered by the dialog
+        QString title;
+        QString defaultExt;
+        QString line;  // the report line before the path ("" for none)
+    } saves[] = {
+        {w.mniAlignedspecimens, "aligned.lmk", "aligned.lmk", kFilterAligned, "", "Save as", ".KMX",
+         "Aligned data written to file: "},
+        {w.CentroidsizeMenu, "sizes.KMX", "sizes.KMX", kFilterCentroidSize, "", "Save as", ".KMX",
+         "Centroid sizes written to file: "},
+        {w.mniProcrustesdistances, "pd.csv", "pd.csv", kFilterDistances, "*.kmx", "Save as", ".KMX",
+         "Procrustes distance (radians) written to file: "},
+        {w.mniTangentdistances, "td.m", "td.m", kFilterDistances, "*.kmx", "Save as", ".KMX",
+         "Matrix of tangent distances written to file: "},
+        {w.ProcrustesdtoreferenceMenu, "pref.kmx", "pref.kmx", kFilterDistances, "*.kmx", "Save as", ".KMX",
+         " written to file: "},
+        {w.TangentdtoreferenceMenu, "tref.CSV", "tref.CSV", kFilterDistances, "*.kmx", "Save as", ".KMX",
+         " written to file: "},
+        // Folder and file name as the last command left them.
+        {w.SaveConsensusMenu, "consensus", "consensus.KMX", kFilterConsensus, folder + "/tref.CSV",
+         "Save consensus configuration", "KMX", ""},
+        // The consensus command's title and extension stay.
+        {w.CentroidsizeMenu, "sizes.m", "sizes.m", kFilterCentroidSize, "", "Save consensus configuration", "KMX",
+         "Centroid sizes written to file: "},
+    };
+    QString expectedFolder = kExamples;  // remembered from the open dialog
+    for (const auto& save : saves) {
+        const QString path = folder + QLatin1Char('/') + save.file;
+        const QString written = folder + QLatin1Char('/') + save.written;
+        const auto linesBefore = s.Report().size();
+        d.AnswerSaveFile(path);
+        save.item->trigger();
+        const ScriptedDialogs::Request r = d.Requests().back();
+        QCOMPARE(r.kind, Kind::SaveFile);
+        QCOMPARE(r.file.filter, save.filter);
+        QCOMPARE(r.file.fileName, save.fileName);
+        QCOMPARE(r.file.title, save.title);
+        QCOMPARE(r.file.defaultExt, save.defaultExt);
+        QCOMPARE(r.file.helpContext, int(kHelpMainWindow));
+        if (save.item != w.SaveConsensusMenu)
+            QCOMPARE(r.file.folder, expectedFolder);
+        QVERIFY2(QFileInfo(written).size() > 0, qPrintable(written));
+        // The lines since, without the empty line the report keeps open.
+        const QStringList after = s.Report();
+        const QStringList added = after.mid(linesBefore - 1, after.size() - linesBefore);
+        if (save.line.isEmpty()) {
+            QVERIFY(added.isEmpty());
+        } else {
+            QCOMPARE(added, QStringList({save.line + written}));
+            expectedFolder = folder;
+        }
+    }
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+    QCOMPARE(s.Stored("Files", "Directory"), folder + QLatin1Char('/'));
+    // The file type chosen last is offered again where the filter has it.
+    d.AnswerSaveFile(folder + QStringLiteral("/pd2.csv"), 3);
+    w.mniProcrustesdistances->trigger();
+    d.AnswerCancel();
+    w.mniTangentdistances->trigger();
+    QCOMPARE(d.Requests().back().file.filterIndex, 3);
+    d.AnswerCancel();
+    w.mniAlignedspecimens->trigger();
+    QCOMPARE(d.Requests().back().file.filterIndex, 1);
+    // The consensus as a matrix file; the MATLAB form of a matrix.
+    QVERIFY(GuiWorld::Read(folder + QStringLiteral("/td.m")).startsWith("td.mMx = ["));
+}
+
+void MainWindowTest::cancelledAndRefusedSaves()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    s.Open(kWings);
+    s.Compute();
+    ScriptedDialogs& d = s.world.dialogs;
+    const auto lines = s.Report().size();
+    d.AnswerCancel();
+    w.CentroidsizeMenu->trigger();
+    QCOMPARE(s.Report().size(), lines);
+    QVERIFY(QDir(s.world.Folder()).entryList(QDir::Files).filter(QStringLiteral(".KMX"), Qt::CaseInsensitive).isEmpty());
+
+    // An extension the writer does not know: the error box; the writer
+    // decides before it creates anything, so an existing file stays.
+    const QString txt = s.world.Path(QStringLiteral("aligned.txt"));
+    writeFile(txt, "keep me");
+    d.AnswerSaveFile(txt);
+    w.mniAlignedspecimens->trigger();
+    const auto errors = d.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(errors.size(), std::size_t(1));
+    QCOMPARE(errors[0].text, QStringLiteral("Unknown file type: .TXT (must be LMK, KMX, or M"));
+    QCOMPARE(GuiWorld::Read(txt), QByteArray("keep me"));
+    QCOMPARE(s.Report().size(), lines);
+    QCOMPARE(s.Enabled(), kResultsExist);  // the window goes on
+}
+
+void MainWindowTest::computeFailingPartWayKeepsItsStages()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    // Identical specimens: every pairwise Procrustes distance is 0, so the
+    // regression divides by zero.
+    QByteArray same;
+    for (int i = 1; i <= 4; ++i)
+        same += "LM=4\r\n0 0\r\n2 0\r\n2 1\r\n0 1.5\r\nID=s" + QByteArray::number(i) + "\r\n";
+    const QString path = s.world.Path(QStringLiteral("identical.lmk"));
+    writeFile(path, same);
+    s.Open(path);
+    QCOMPARE(s.Enabled(), kDataReady);
+    s.Compute();
+    const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(errors.size(), std::size_t(1));
+    QCOMPARE(errors[0].text, QStringLiteral("Invalid floating point operation"));
+    QCOMPARE(s.Enabled(), QStringList({"Compute", "Aligned", "Centroid", "Consensus", "ProcD", "TanD"}));
+    QVERIFY(s.Mirrors());
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Computing statistics"));
+    QVERIFY(w.Gauge->isHidden());
+    QVERIFY(!w.IsBusy());
+    QVERIFY(w.DataBtn->isEnabled() && w.OpenDataMenu->isEnabled() && w.NoneMenu->isEnabled());
+    // An option change now: the stages that show the results as current go.
+    w.NoneMenu->trigger();
+    QCOMPARE(s.Enabled(), QStringList({"Compute", "Centroid", "Consensus"}));
+}
+
+void MainWindowTest::decimalCommaReachesReportAndFiles()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    s.Open(kWings);
+    w.DecimalCommaMnu->trigger();
+    QVERIFY(w.DecimalCommaMnu->isChecked() && !w.DecimalPeriodMnu->isChecked());
+    QCOMPARE(DecimalChar(), ',');
+    QCOMPARE(s.Enabled(), kDataReady);  // invalidates nothing
+    s.Compute();
+    QVERIFY(s.Reported(QStringLiteral("Largest possible Procrustes d = 1,570796")));
+    const QString csv = s.world.Path(QStringLiteral("pd.csv"));
+    s.world.dialogs.AnswerSaveFile(csv);
+    w.mniProcrustesdistances->trigger();
+    const QList<QByteArray> rows = GuiWorld::Read(csv).split('\n');
+    QVERIFY(rows.size() > 2);
+    QVERIFY(rows[1].contains(';'));
+    QVERIFY(rows[1].contains("0,00000000000000E+000"));
+    w.DecimalPeriodMnu->trigger();
+    QCOMPARE(DecimalChar(), '.');
+    QCOMPARE(ListSeparator(), ',');
+    QVERIFY(w.DecimalPeriodMnu->isChecked() && !w.DecimalCommaMnu->isChecked());
+}
+
+void MainWindowTest::altROnDataButtonTogglesReference()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(!w.ReferenceBtn->isHidden());
+    QVERIFY(w.workspace().ReferenceMode);
+    // Other keys, and Alt+R elsewhere, do nothing.
+    QTest::keyClick(w.DataBtn, Qt::Key_R);
+    QTest::keyClick(w.DataBtn, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(w.CloseBtn, Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(!w.ReferenceBtn->isHidden());
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(w.ReferenceBtn->isHidden());
+    QVERIFY(!w.workspace().ReferenceMode);
+    QCOMPARE(s.Enabled(), kNoData);
+}
+
+void MainWindowTest::referenceFitUsesTheReferenceFile()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    s.Open(kWings);
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    s.world.dialogs.AnswerOpenFile(kExamples + QStringLiteral("/wing-reference.lmk"));
+    w.ReferenceBtn->click();
+    QCOMPARE(s.world.dialogs.RequestsOf(Kind::OpenFile).back().file.title, QStringLiteral("Input data file"));
+    QVERIFY(s.Reported(QStringLiteral("Reference file: ") + kExamples + QStringLiteral("/wing-reference.lmk")));
+    QVERIFY(w.workspace().Reference);
+    s.Compute();
+    QVERIFY(s.world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+    QCOMPARE(s.Enabled(), kResultsExist);
+}
+
+void MainWindowTest::viewPlotReplacesThePlotWindow()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    s.Open(kWings);
+    s.Compute();
+    w.ViewPlotBtn->click();
+    QPointer<QWidget> first = FindForm(QStringLiteral("lmkPltF"));
+    QVERIFY(first && first->isVisible());
+    QVERIFY(!first->parentWidget());
+    w.ViewPlotBtn->click();
+    QPointer<QWidget> second = FindForm(QStringLiteral("lmkPltF"));
+    QVERIFY(!first);
+    QVERIFY(second && second->isVisible());
+    // An option change takes the plot of the old results away.
+    w.CosRhoMenu->trigger();
+    QVERIFY(!second);
+    QVERIFY(!IsFormOpen(QStringLiteral("lmkPltF")));
+}
+
+void MainWindowTest::busyCommandDisablesWhatWouldStartAnother()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    s.Open(kWings);
+    s.Compute();
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    {
+        Workspace::CommandScope running(w.workspace());
+        QVERIFY(w.IsBusy());
+        QCOMPARE(s.Enabled(), QStringList());
+        QVERIFY(s.Mirrors());
+        for (QWidget* b : {static_cast<QWidget*>(w.DataBtn), static_cast<QWidget*>(w.ReferenceBtn)})
+            QVERIFY(!b->isEnabled());
+        for (QAction* a : {w.OpenDataMenu, w.DecimalPeriodMnu, w.DecimalCommaMnu, w.CosRhoMenu, w.N1Menu,
+                           w.OrthogonalMenu, w.StereographicMenu, w.NoneMenu})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        // What does not start a workspace command stays.
+        for (QAction* a : {w.ViewReportMenu, w.ExitMenu, w.WindowsStyleMenu, w.ContentsMenu, w.AboutMenu})
+            QVERIFY(a->isEnabled());
+        QVERIFY(w.CloseBtn->isEnabled());
+        // A command reached another way does not start either.
+        w.NoneMenu->trigger();
+        QVERIFY(w.OrthogonalMenu->isChecked() && !w.NoneMenu->isChecked());
+        w.DataBtnClick();
+        QVERIFY(s.world.dialogs.RequestsOf(Kind::OpenFile).size() == 1);
+    }
+    QVERIFY(!w.IsBusy());
+    QCOMPARE(s.Enabled(), kResultsExist);
+    QVERIFY(w.DataBtn->isEnabled() && w.ReferenceBtn->isEnabled() && w.NoneMenu->isEnabled());
+}
+
+void MainWindowTest::closingDuringAComputeStopsItCleanly()
+{
+    GuiWorld world;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Folder()));
+    ClosingPlatform closing;
+    Platform* before = SetPlatform(&closing);
+    {
+        TOvalisF w({kWings.toStdString()}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+        w.show();
+        QTRY_COMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+        closing.target = &w;
+        closing.pumps = 0;
+        w.ComputeBtn->click();
+        QVERIFY(closing.pumps >= 1);
+        // The compute stopped at that yield, then the window closed.
+        QVERIFY(!w.ReportWindow()->Editor()->toPlainText().contains(QStringLiteral("Statistics for distance")));
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+        QVERIFY(!w.workspace().DataSet && !w.workspace().ProcrustesD && !w.workspace().TangentDToRef);
+        QVERIFY(!w.PlotOptions());
+        QVERIFY(!IniFile());
+        QVERIFY(!w.IsBusy());
+    }
+    SetPlatform(before);
+}
+
+void MainWindowTest::closeHandlerShutsEverythingDown()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    w.show();
+    s.Open(kWings);
+    s.Compute();
+    w.ViewReportClick();
+    QVERIFY(w.ReportWindow()->isVisible());
+    w.ViewPlotBtn->click();
+    QVERIFY(IsFormOpen(QStringLiteral("lmkPltF")));
+    w.ExitMenu->trigger();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.workspace().DataSet && !w.workspace().AlignedSet && !w.workspace().CentroidSizes &&
+            !w.workspace().Reference && !w.workspace().ProcrustesD && !w.workspace().TangentD &&
+            !w.workspace().ProcrustesDToRef && !w.workspace().TangentDToRef);
+    QVERIFY(w.ReportWindow()->isHidden());
+    QVERIFY(!w.PlotOptions());
+    QTRY_VERIFY(!IsFormOpen(QStringLiteral("lmkPltF")));
+    QVERIFY(!IniFile());
+    // The report and the plot window left their placements.
+    QCOMPARE(s.Stored("WinPos", "lmkLstF").split(' ').size(), 10);
+    QCOMPARE(s.Stored("WinPos", "lmkPlt").split(' ').size(), 10);
+}
+
+void MainWindowTest::styleChooserPreviewCancelAndIni()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    w.show();
+    bool previewDisabledMain = false;
+    onModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<TAvailableStylesF*>(modal);
+        QVERIFY(chooser);
+        QCOMPARE(chooser->CurrentStyleEdit->text(), QStringLiteral("Iceberg Classico"));
+        chooser->AvailableStylesCombo->setCurrentIndex(
+            chooser->AvailableStylesCombo->findText(QStringLiteral("Windows10 Dark")));
+        chooser->PreviewBtn->click();
+        previewDisabledMain = !w.isEnabled() && ActiveStyleName() == QStringLiteral("Windows10 Dark");
+        chooser->CancelBitBtn->click();
+    });
+    w.WindowsStyleMenu->trigger();
+    QVERIFY(previewDisabledMain);
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(w.isEnabled());
+    QCOMPARE(s.Stored("Style", "Name"), QStringLiteral("Iceberg Classico"));
+
+    onModal([](QWidget* modal) {
+        auto* chooser = qobject_cast<TAvailableStylesF*>(modal);
+        QVERIFY(chooser);
+        chooser->AvailableStylesCombo->setCurrentIndex(
+            chooser->AvailableStylesCombo->findText(QStringLiteral("Aqua Graphite")));
+        chooser->OKBitBtn->click();
+    });
+    w.WindowsStyleMenu->trigger();
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Aqua Graphite"));
+    QCOMPARE(s.Stored("Style", "Name"), QStringLiteral("Aqua Graphite"));
+
+    // The next start comes up in it.
+    s.window.reset();
+    SetStyle(QStringLiteral("Windows"));
+    TOvalisF again({}, s.ProgramPath().toStdString());
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Aqua Graphite"));
+}
+
+void MainWindowTest::helpAboutAndReportCommands()
+{
+    Session s;
+    TOvalisF& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    w.ContentsMenu->trigger();
+    w.WebSiteMenu->trigger();
+    const auto urls = d.RequestsOf(Kind::OpenUrl);
+    QCOMPARE(urls.size(), std::size_t(2));
+    for (const auto& r : urls) {
+        QVERIFY(r.url.isLocalFile());
+        QCOMPARE(QFileInfo(r.url.toLocalFile()).fileName(), QStringLiteral("contents.html"));
+        QVERIFY(QFileInfo::exists(r.url.toLocalFile()));
+    }
+    // A browser that does not start is no error for the web site.
+    d.SetOpenUrlResult(false);
+    w.WebSiteMenu->trigger();
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+
+    QString version;
+    onModal([&version](QWidget* modal) {
+        auto* about = qobject_cast<TAboutF*>(modal);
+        QVERIFY(about);
+        version = about->VersionLab->text();
+        about->OKButton->click();
+    });
+    w.AboutMenu->trigger();
+    QCOMPARE(version, QStringLiteral("Version: 1.36"));
+    QVERIFY(w.AboutBox()->isHidden());  // kept for the next showing
+
+    w.ViewReportMenu->trigger();
+    QVERIFY(w.ReportWindow()->isVisible());
+    w.ReportWindow()->close();
+    QVERIFY(w.ReportWindow()->isHidden());
+    QVERIFY(w.ReportWindow()->Editor()->toPlainText().startsWith(QStringLiteral("Ovalis")));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -127,7 +127,7 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
     std::vector<double> row;
     row.reserve(std::min<std::size_t>(c, 1 << 16));
     LineItems lineItems;
-    const char decimal[2] = {DecimalChar(), '\0'};
+    const char decimal = DecimalChar();
     for (std::int32_t i = 1; i <= m.rows; ++i) {
         if (i % 200 == 0)
             ProcessPendingEvents();
@@ -150,7 +150,7 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
                 continue;
             }
             const std::size_t j = row.size() + 1;
-            if (item == decimal) {
+            if (item.size() == 1 && item[0] == decimal) {
                 m.missingFlag = 1;
                 item = m.missingCode;
             }

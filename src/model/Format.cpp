@@ -235,49 +235,47 @@ void AppendScientific(std::string& out, double value) { out += scientific(value,
 
 bool TryStrToFloat(std::string_view text, double& value) noexcept
 {
-    // Check the shape, gathering the digits as an integer on the way.
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    int fractionDigits = 0;
-    auto digitsRun = [&](bool fraction) {
-        const std::size_t from = i;
-        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-            if ((mantissa != 0 || text[i] != '0') && ++significant <= 19)
-                mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
-        }
-        if (fraction)
-            fractionDigits += static_cast<int>(i - from);
-        return i - from;
-    };
+    // Check the shape, gathering all digits as one integer on the way (it
+    // wraps beyond 19 digits; such numbers take the exact slow path below).
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
     bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::size_t digits = digitsRun(false);
-    std::size_t point = std::string_view::npos;
-    if (i < n && text[i] == gDecimal) {
-        point = i++;
-        digits += digitsRun(true);
+    if (p < e && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    const char* const intStart = p;
+    for (; p < e && isDigit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    std::size_t digits = static_cast<std::size_t>(p - intStart);
+    int fractionDigits = 0;
+    const char* point = nullptr;
+    if (p < e && *p == gDecimal) {
+        point = p++;
+        const char* const fracStart = p;
+        for (; p < e && isDigit(*p); ++p)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        fractionDigits = static_cast<int>(p - fracStart);
+        digits += static_cast<std::size_t>(fractionDigits);
     }
     if (digits == 0)
         return false;
     int exponent = 0;
-    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
+    if (p < e && (*p == 'E' || *p == 'e')) {
+        ++p;
         bool negativeExponent = false;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            negativeExponent = text[i++] == '-';
-        const std::size_t from = i;
-        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (p < e && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        const char* const from = p;
+        for (; p < e && isDigit(*p); ++p)
             if (exponent < 100000)
-                exponent = exponent * 10 + (text[i] - '0');
-        if (i == from)
+                exponent = exponent * 10 + (*p - '0');
+        if (p == from)
             return false;
         if (negativeExponent)
             exponent = -exponent;
     }
-    if (i != n)
+    if (p != e)
         return false;
 
     // Exact fast path: an integer up to 2^53 times or divided by a power of
@@ -286,7 +284,7 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const int scale = exponent - fractionDigits;
-    if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         double v = static_cast<double>(mantissa);
         v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
         value = negative ? -v : v;
@@ -295,10 +293,10 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
 
     // Otherwise convert exactly with from_chars, which wants '.' as the
     // decimal point and no leading '+'.
-    const std::size_t skip = (n > 0 && text[0] == '+') ? 1 : 0;
+    const std::size_t skip = (!text.empty() && text[0] == '+') ? 1 : 0;
     std::string buf(text.substr(skip));
-    if (point != std::string_view::npos)
-        buf[point - skip] = '.';
+    if (point)
+        buf[static_cast<std::size_t>(point - text.data()) - skip] = '.';
     double v = 0.0;
     const auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v);
     if (r.ec != std::errc() || r.ptr != buf.data() + buf.size() || !std::isfinite(v))

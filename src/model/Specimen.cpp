@@ -23,6 +23,38 @@ double component(const Tcoords3& c, std::int32_t k) noexcept
     return k == 1 ? c.x : (k == 2 ? c.y : c.z);
 }
 
+template <typename Point>
+constexpr int kDimsOf = sizeof(Point) / sizeof(double);
+
+template <typename Point>
+double at(const Point& p, int k) noexcept
+{
+    if constexpr (kDimsOf<Point> == 3)
+        return k == 1 ? p.x : (k == 2 ? p.y : p.z);
+    else
+        return k == 1 ? p.x : p.y;
+}
+
+// Centroid and centroid size straight from a point array, summing in the
+// same order as the general routine (readers call this for every specimen).
+template <typename Point>
+void centroidsOf(const Point* p, std::int32_t n, Tcoords3& centroid, double& csize)
+{
+    for (int k = 1; k <= kDimsOf<Point>; ++k) {
+        double sum = 0.0;
+        for (std::int32_t i = 0; i < n; ++i)
+            sum += at(p[i], k);
+        component(centroid, k) = sum / n;
+    }
+    double s = 0.0;
+    for (std::int32_t i = 0; i < n; ++i)
+        for (int k = 1; k <= kDimsOf<Point>; ++k) {
+            const double d = at(p[i], k) - component(centroid, k);
+            s += d * d;
+        }
+    csize = s > kTinySumOfSquares ? std::sqrt(s) : 0.0;
+}
+
 } // namespace
 
 TSpecimen::TSpecimen(std::int32_t n, std::int32_t dims) : nLM_(n), nDims_(dims)
@@ -167,6 +199,10 @@ void TSpecimen::Centroids()
 {
     if (nLM_ == 0)
         return;
+    if (nDims_ == 2 && xy_ && xy_->n() >= nLM_)
+        return centroidsOf(xy_->data(), nLM_, centroid_, csize_);
+    if (nDims_ == 3 && xyz_ && xyz_->n() >= nLM_)
+        return centroidsOf(xyz_->data(), nLM_, centroid_, csize_);
     for (std::int32_t k = 1; k <= nDims_; ++k) {
         double sum = 0.0;
         for (std::int32_t i = 1; i <= nLM_; ++i)
@@ -255,11 +291,24 @@ void TSpecimen::MinMax()
         if (v > hi)
             hi = v;
     };
-    for (std::int32_t i = 2; i <= nLM_; ++i) {
-        widen(coord(i, 1), xMin_, xMax_);
-        widen(coord(i, 2), yMin_, yMax_);
-        if (nDims_ == 3)
-            widen(coord(i, 3), zMin_, zMax_);
+    if (nDims_ == 2 && xy_ && xy_->n() >= nLM_) {
+        for (const Tcoords* p = xy_->data() + 1; p < xy_->data() + nLM_; ++p) {
+            widen(p->x, xMin_, xMax_);
+            widen(p->y, yMin_, yMax_);
+        }
+    } else if (nDims_ == 3 && xyz_ && xyz_->n() >= nLM_) {
+        for (const Tcoords3* p = xyz_->data() + 1; p < xyz_->data() + nLM_; ++p) {
+            widen(p->x, xMin_, xMax_);
+            widen(p->y, yMin_, yMax_);
+            widen(p->z, zMin_, zMax_);
+        }
+    } else {
+        for (std::int32_t i = 2; i <= nLM_; ++i) {
+            widen(coord(i, 1), xMin_, xMax_);
+            widen(coord(i, 2), yMin_, yMax_);
+            if (nDims_ == 3)
+                widen(coord(i, 3), zMin_, zMax_);
+        }
     }
     for (int c = 0; c < nCurves(); ++c) {
         const Txy& cv = curves_->Items(c);

@@ -111,7 +111,7 @@ void PrintReportLine(std::ostream& out, const std::string& line)
         out << line << "\n";
 }
 
-int Run(const Options& o, Streams s, const std::string& /*programPath*/)
+int Run(const Options& o, Streams s)
 {
     TerminalPlatform platform(s.err);
     PlatformScope platformScope(&platform);

@@ -16,7 +16,7 @@ struct Streams {
 };
 
 // Returns the exit status: 0 success, 1 data or analysis error.
-int Run(const Options& options, Streams streams, const std::string& programPath);
+int Run(const Options& options, Streams streams);
 
 // A report line as the terminal shows it: "@H" headings lose the marker and
 // get an empty line above (so one report line may print as two).

@@ -9,7 +9,6 @@
 int main(int argc, char** argv)
 {
     using namespace ovalis::cli;
-    const std::string program = argc > 0 ? argv[0] : "ovalis-cli";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     Options options;
     try {
@@ -27,5 +26,5 @@ int main(int argc, char** argv)
         return 0;
     }
     std::ios::sync_with_stdio(false);
-    return Run(options, Streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1}, program);
+    return Run(options, Streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
 }

@@ -2,10 +2,10 @@
 // chosen by the first byte so both notations are explored.
 #pragma once
 
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Platform.h"
 #include "io/DataFiles.h"
-#include "model/Errors.h"
-#include "model/Format.h"
-#include "model/Platform.h"
 
 #include <cstddef>
 #include <cstdint>

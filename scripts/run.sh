@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec build/src/app/gui/ovalis "$@"
+    exec build/src/gui/ovalis "$@"
 fi
 echo
 echo "No display available (DISPLAY and WAYLAND_DISPLAY are not set), so the desktop"

@@ -9,8 +9,8 @@
 
 #include "analysis/DistanceComparison.h"
 #include "analysis/LinearAlgebra.h"
-#include "app/Workspace.h"
-#include "model/FloatMath.h"
+#include "base/FloatMath.h"
+#include "workspace/Workspace.h"
 
 #include "Shapes.h"
 

@@ -6,7 +6,7 @@
 //   cmake --build build -j2 --target plot_bench
 //   build/bench/plot/plot_bench
 #include "plot/DistancePlot.h"
-#include "plot/PainterCanvas.h"
+#include "plotfiles/PainterCanvas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,17 @@
 #include "cli/CliRunner.h"
 
-#include "app/Config.h"
-#include "app/Workspace.h"
-#include "model/Errors.h"
-#include "model/Format.h"
-#include "model/Platform.h"
+#include "base/DateTimeFormats.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Platform.h"
+#include "base/ProgramInfo.h"
+#include "base/Settings.h"
 #include "plot/DistancePlot.h"
 #include "plot/PlotOptions.h"
-#include "plot/PlotPicture.h"
+#include "plotfiles/PlotPicture.h"
 #include "report/ReportHeader.h"
+#include "workspace/PlotInputs.h"
+#include "workspace/Workspace.h"
 
 #include <ctime>
 #include <iostream>

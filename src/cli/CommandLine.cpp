@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "app/Config.h"
+#include "base/Settings.h"
 
 #include <charconv>
 

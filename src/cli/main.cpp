@@ -1,5 +1,5 @@
 // ovalis-cli: parses the command line and hands the work to the runner.
-#include "app/Config.h"
+#include "base/ProgramInfo.h"
 #include "cli/CliRunner.h"
 #include "cli/CommandLine.h"
 

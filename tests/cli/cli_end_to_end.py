@@ -4,7 +4,7 @@ written by extension, and the exit status of failures.
 
 The expected report (expected/wings-small-variation.txt, without its date
 line) was checked line by line against an independent implementation
-(tests/analysis/check_compute_report.py ../examples/wings-small-variation.lmk)
+(tests/core/analysis/check_compute_report.py ../examples/wings-small-variation.lmk)
 and the header and summary lines by hand.
 
     cli_end_to_end.py PATH/TO/ovalis-cli     (run from tests/)
@@ -85,9 +85,9 @@ with tempfile.TemporaryDirectory() as tmp:
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [
         (["../examples/no-such-file.lmk"], 1, "no-such-file.lmk"),
-        (["app/data/two-specimens.lmk"], 1, "Need at least three specimens. Ver. 1.36"),
-        (["app/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. 1.36"),
-        (["--reference", "app/data/square-reference.lmk", "../examples/wings-small-variation.lmk"], 1,
+        (["core/workspace/data/two-specimens.lmk"], 1, "Need at least three specimens. Ver. 1.36"),
+        (["core/workspace/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. 1.36"),
+        (["--reference", "core/workspace/data/square-reference.lmk", "../examples/wings-small-variation.lmk"], 1,
          "The reference has 4 2D landmarks, the data have 12 2D landmarks."),
         (["--save-procrustes", out("pd.txt"), "../examples/wings-small-variation.lmk"], 1,
          "Invalid file type: .TXT"),

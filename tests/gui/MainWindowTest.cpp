@@ -1,20 +1,20 @@
 // The main window and start-up, driven as a user would: every dialog is
 // answered by the test, every data file is a real one.
-#include "GuiTestSupport.h"
+#include "GuiWorld.h"
 
-#include "app/IniFile.h"
-#include "app/gui/ElidedLabel.h"
-#include "app/gui/GuiPlatform.h"
-#include "app/gui/Help.h"
-#include "app/gui/MainWindow.h"
-#include "app/gui/Startup.h"
-#include "app/gui/WindowHelpers.h"
-#include "model/Format.h"
+#include "base/Format.h"
+#include "base/IniFile.h"
+#include "gui/AboutDialog.h"
+#include "gui/ElidedLabel.h"
+#include "gui/GuiPlatform.h"
+#include "gui/Help.h"
+#include "gui/MainWindow.h"
+#include "gui/ReportWindow.h"
+#include "gui/Startup.h"
+#include "gui/StyleChooserDialog.h"
+#include "gui/WindowHelpers.h"
+#include "gui/WindowStyles.h"
 #include "plot/PlotOptions.h"
-#include "report/LmkLstF.h"
-#include "ui/AboutF.h"
-#include "ui/AvailableStylesF.h"
-#include "ui/Styles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +77,7 @@ public:
             if (f.open(QIODevice::WriteOnly))
                 f.write(ini);
         }
-        window = std::make_unique<TOvalisF>(args, ProgramPath().toStdString());
+        window = std::make_unique<MainWindow>(args, ProgramPath().toStdString());
     }
 
     QString IniPath() const { return world.Path(QStringLiteral("lmk/Ovalis.ini")); }
@@ -92,7 +92,7 @@ public:
     QStringList Report() const
     {
         QStringList out;
-        for (QTextBlock b = window->ReportWindow()->Editor()->document()->begin(); b.isValid(); b = b.next())
+        for (QTextBlock b = window->Report()->Editor()->document()->begin(); b.isValid(); b = b.next())
             out << b.text();
         return out;
     }
@@ -108,7 +108,7 @@ public:
     // The names of the enabled commands, in menu order.
     QStringList Enabled() const
     {
-        const TOvalisF& w = *window;
+        const MainWindow& w = *window;
         const std::pair<const char*, bool> commands[] = {
             {"Compute", w.ComputeBtn->isEnabled()},
             {"View plot", w.ViewPlotBtn->isEnabled()},
@@ -130,7 +130,7 @@ public:
     // The window shows exactly what the workspace enables.
     bool Mirrors() const
     {
-        const TOvalisF& w = *window;
+        const MainWindow& w = *window;
         const std::pair<WorkspaceCommand, bool> shown[] = {
             {WorkspaceCommand::Compute, w.ComputeBtn->isEnabled()},
             {WorkspaceCommand::ViewPlot, w.ViewPlotBtn->isEnabled()},
@@ -155,7 +155,7 @@ private:
     PlatformScope platformScope_;
 
 public:
-    std::unique_ptr<TOvalisF> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 const QStringList kNoData;
@@ -171,7 +171,7 @@ bool isHeading(const QTextBlock& b)
            f.fontPointSize() == 14 && f.fontWeight() == QFont::Bold;
 }
 
-QTextBlock findLine(const TlmkLstF& report, const QString& text)
+QTextBlock findLine(const ReportWindow& report, const QString& text)
 {
     for (QTextBlock b = report.Editor()->document()->begin(); b.isValid(); b = b.next())
         if (b.text() == text)
@@ -202,11 +202,11 @@ void onModal(std::function<void(QWidget*)> check)
 
 // Closes the main window at the first yield of a running command, as a
 // user's click on the window frame would arrive then.
-struct ClosingPlatform : ovalis::test::CountingPlatform {
+struct ClosingPlatform : ovalis::test::RecordingPlatform {
     QPointer<QWidget> target;
     void ProcessPendingEvents() override
     {
-        if (++pumps == 1 && target)
+        if (++yields == 1 && target)
             target->close();
         QCoreApplication::processEvents();
     }
@@ -249,7 +249,7 @@ private slots:
 void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     QCOMPARE(s.Stored("Prog", "ProgName"), QStringLiteral("Ovalis"));
     QCOMPARE(s.Stored("Prog", "ProgVersion"), QStringLiteral("1.36"));
     QCOMPARE(s.Stored("Prog", "CopyYear"), QStringLiteral("2021"));
@@ -273,7 +273,7 @@ void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
     QVERIFY(w.DataBtn->isEnabled() && w.CloseBtn->isEnabled());
 
     // The report exists, hidden, with its header; the companions exist.
-    TlmkLstF* report = w.ReportWindow();
+    ReportWindow* report = w.Report();
     QVERIFY(report && report->isHidden());
     QCOMPARE(report->parentWidget(), &w);
     const QStringList lines = s.Report();
@@ -326,7 +326,7 @@ void MainWindowTest::exeFolderFlagKeepsTheIniBesideTheProgram()
     GuiWorld world;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Path(QStringLiteral("config"))));
     QDir(world.Folder()).mkpath(QStringLiteral("bin"));
-    TOvalisF w({"-e"}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+    MainWindow w({"-e"}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
     QVERIFY(QFile::exists(world.Path(QStringLiteral("bin/Ovalis.ini"))));
     QVERIFY(!QFile::exists(world.Path(QStringLiteral("config/lmk/Ovalis.ini"))));
     QVERIFY(w.CommandLineFile().empty());  // the flag is no file name
@@ -335,7 +335,7 @@ void MainWindowTest::exeFolderFlagKeepsTheIniBesideTheProgram()
 void MainWindowTest::windowHasItsSizeCaptionsAndHints()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     QCOMPARE(w.objectName(), QStringLiteral("OvalisF"));
     QCOMPARE(w.centralWidget()->size(), QSize(339, 138));
     QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -385,7 +385,7 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
 void MainWindowTest::nothingIsClipped()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     // The longest texts the labels get.
     w.SetStatusText("Computing statistics");
     w.SetDataSummary("n = 10000 for 999 3D landmarks");
@@ -457,7 +457,7 @@ void MainWindowTest::commandLineFileIsOpened()
 void MainWindowTest::droppedFileIsOpened()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     const auto drag = [&w](const QList<QUrl>& urls) {
         QMimeData mime;
         mime.setUrls(urls);
@@ -488,7 +488,7 @@ void MainWindowTest::droppedFileIsOpened()
 void MainWindowTest::sessionFollowsTheFourStates()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     QCOMPARE(s.Enabled(), kNoData);
     // An option before any data leaves Compute disabled.
     w.CosRhoMenu->trigger();
@@ -558,7 +558,7 @@ void MainWindowTest::reportCarriesTheSessionWithHeadings()
     Session s;
     s.Open(kWings);
     s.Compute();
-    TlmkLstF& report = *s.window->ReportWindow();
+    ReportWindow& report = *s.window->Report();
     const QTextBlock data = findLine(report, QStringLiteral("Data file: ") + kWings);
     QVERIFY(data.isValid());
     QVERIFY(isHeading(data));
@@ -591,7 +591,7 @@ void MainWindowTest::reportCarriesTheSessionWithHeadings()
 void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     s.Open(kWings);
     s.Compute();
     ScriptedDialogs& d = s.world.dialogs;
@@ -671,7 +671,7 @@ void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
 void MainWindowTest::cancelledAndRefusedSaves()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     s.Open(kWings);
     s.Compute();
     ScriptedDialogs& d = s.world.dialogs;
@@ -698,7 +698,7 @@ void MainWindowTest::cancelledAndRefusedSaves()
 void MainWindowTest::computeFailingPartWayKeepsItsStages()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     // Identical specimens: every pairwise Procrustes distance is 0, so the
     // regression divides by zero.
     QByteArray same;
@@ -726,7 +726,7 @@ void MainWindowTest::computeFailingPartWayKeepsItsStages()
 void MainWindowTest::decimalCommaReachesReportAndFiles()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     s.Open(kWings);
     w.DecimalCommaMnu->trigger();
     QVERIFY(w.DecimalCommaMnu->isChecked() && !w.DecimalPeriodMnu->isChecked());
@@ -750,7 +750,7 @@ void MainWindowTest::decimalCommaReachesReportAndFiles()
 void MainWindowTest::altROnDataButtonTogglesReference()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
     QVERIFY(!w.ReferenceBtn->isHidden());
     QVERIFY(w.workspace().ReferenceMode);
@@ -769,7 +769,7 @@ void MainWindowTest::altROnDataButtonTogglesReference()
 void MainWindowTest::referenceFitUsesTheReferenceFile()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     s.Open(kWings);
     QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
     s.world.dialogs.AnswerOpenFile(kExamples + QStringLiteral("/wing-reference.lmk"));
@@ -785,7 +785,7 @@ void MainWindowTest::referenceFitUsesTheReferenceFile()
 void MainWindowTest::viewPlotReplacesThePlotWindow()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     s.Open(kWings);
     s.Compute();
     w.ViewPlotBtn->click();
@@ -805,7 +805,7 @@ void MainWindowTest::viewPlotReplacesThePlotWindow()
 void MainWindowTest::busyCommandDisablesWhatWouldStartAnother()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     s.Open(kWings);
     s.Compute();
     QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
@@ -841,15 +841,15 @@ void MainWindowTest::closingDuringAComputeStopsItCleanly()
     ClosingPlatform closing;
     Platform* before = SetPlatform(&closing);
     {
-        TOvalisF w({kWings.toStdString()}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+        MainWindow w({kWings.toStdString()}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
         w.show();
         QTRY_COMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
         closing.target = &w;
-        closing.pumps = 0;
+        closing.yields = 0;
         w.ComputeBtn->click();
-        QVERIFY(closing.pumps >= 1);
+        QVERIFY(closing.yields >= 1);
         // The compute stopped at that yield, then the window closed.
-        QVERIFY(!w.ReportWindow()->Editor()->toPlainText().contains(QStringLiteral("Statistics for distance")));
+        QVERIFY(!w.Report()->Editor()->toPlainText().contains(QStringLiteral("Statistics for distance")));
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(world.dialogs.RequestsOf(Kind::ErrorBox).empty());
         QVERIFY(!w.workspace().DataSet && !w.workspace().ProcrustesD && !w.workspace().TangentDToRef);
@@ -863,12 +863,12 @@ void MainWindowTest::closingDuringAComputeStopsItCleanly()
 void MainWindowTest::closeHandlerShutsEverythingDown()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     w.show();
     s.Open(kWings);
     s.Compute();
     w.ViewReportClick();
-    QVERIFY(w.ReportWindow()->isVisible());
+    QVERIFY(w.Report()->isVisible());
     w.ViewPlotBtn->click();
     QVERIFY(IsFormOpen(QStringLiteral("lmkPltF")));
     w.ExitMenu->trigger();
@@ -876,7 +876,7 @@ void MainWindowTest::closeHandlerShutsEverythingDown()
     QVERIFY(!w.workspace().DataSet && !w.workspace().AlignedSet && !w.workspace().CentroidSizes &&
             !w.workspace().Reference && !w.workspace().ProcrustesD && !w.workspace().TangentD &&
             !w.workspace().ProcrustesDToRef && !w.workspace().TangentDToRef);
-    QVERIFY(w.ReportWindow()->isHidden());
+    QVERIFY(w.Report()->isHidden());
     QVERIFY(!w.PlotOptions());
     QTRY_VERIFY(!IsFormOpen(QStringLiteral("lmkPltF")));
     QVERIFY(!IniFile());
@@ -888,11 +888,11 @@ void MainWindowTest::closeHandlerShutsEverythingDown()
 void MainWindowTest::styleChooserPreviewCancelAndIni()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     w.show();
     bool previewDisabledMain = false;
     onModal([&](QWidget* modal) {
-        auto* chooser = qobject_cast<TAvailableStylesF*>(modal);
+        auto* chooser = qobject_cast<StyleChooserDialog*>(modal);
         QVERIFY(chooser);
         QCOMPARE(chooser->CurrentStyleEdit->text(), QStringLiteral("Iceberg Classico"));
         chooser->AvailableStylesCombo->setCurrentIndex(
@@ -908,7 +908,7 @@ void MainWindowTest::styleChooserPreviewCancelAndIni()
     QCOMPARE(s.Stored("Style", "Name"), QStringLiteral("Iceberg Classico"));
 
     onModal([](QWidget* modal) {
-        auto* chooser = qobject_cast<TAvailableStylesF*>(modal);
+        auto* chooser = qobject_cast<StyleChooserDialog*>(modal);
         QVERIFY(chooser);
         chooser->AvailableStylesCombo->setCurrentIndex(
             chooser->AvailableStylesCombo->findText(QStringLiteral("Aqua Graphite")));
@@ -921,14 +921,14 @@ void MainWindowTest::styleChooserPreviewCancelAndIni()
     // The next start comes up in it.
     s.window.reset();
     SetStyle(QStringLiteral("Windows"));
-    TOvalisF again({}, s.ProgramPath().toStdString());
+    MainWindow again({}, s.ProgramPath().toStdString());
     QCOMPARE(ActiveStyleName(), QStringLiteral("Aqua Graphite"));
 }
 
 void MainWindowTest::helpAboutAndReportCommands()
 {
     Session s;
-    TOvalisF& w = *s.window;
+    MainWindow& w = *s.window;
     ScriptedDialogs& d = s.world.dialogs;
     w.ContentsMenu->trigger();
     w.WebSiteMenu->trigger();
@@ -946,7 +946,7 @@ void MainWindowTest::helpAboutAndReportCommands()
 
     QString version;
     onModal([&version](QWidget* modal) {
-        auto* about = qobject_cast<TAboutF*>(modal);
+        auto* about = qobject_cast<AboutDialog*>(modal);
         QVERIFY(about);
         version = about->VersionLab->text();
         about->OKButton->click();
@@ -956,10 +956,10 @@ void MainWindowTest::helpAboutAndReportCommands()
     QVERIFY(w.AboutBox()->isHidden());  // kept for the next showing
 
     w.ViewReportMenu->trigger();
-    QVERIFY(w.ReportWindow()->isVisible());
-    w.ReportWindow()->close();
-    QVERIFY(w.ReportWindow()->isHidden());
-    QVERIFY(w.ReportWindow()->Editor()->toPlainText().startsWith(QStringLiteral("Ovalis")));
+    QVERIFY(w.Report()->isVisible());
+    w.Report()->close();
+    QVERIFY(w.Report()->isHidden());
+    QVERIFY(w.Report()->Editor()->toPlainText().startsWith(QStringLiteral("Ovalis")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,9 +1,10 @@
 // The report listing window.
-#include "GuiTestSupport.h"
+#include "GuiWorld.h"
 
-#include "app/gui/WindowHelpers.h"
-#include "report/LmkLstF.h"
-#include "ui/AboutF.h"
+#include "base/DateTimeFormats.h"
+#include "gui/AboutDialog.h"
+#include "gui/ReportWindow.h"
+#include "gui/WindowHelpers.h"
 
 #include <QAction>
 #include <QPrinter>
@@ -24,15 +25,15 @@ using Kind = ScriptedDialogs::Kind;
 namespace {
 
 // A report window set up as start-up does it.
-std::unique_ptr<TlmkLstF> startedReport()
+std::unique_ptr<ReportWindow> startedReport()
 {
-    auto report = std::make_unique<TlmkLstF>();
+    auto report = std::make_unique<ReportWindow>();
     report->Setup("Ovalis", "1.36", "2021", 10);
     report->Initialize();
     return report;
 }
 
-QStringList lines(const TlmkLstF& report)
+QStringList lines(const ReportWindow& report)
 {
     QStringList out;
     for (QTextBlock b = report.Editor()->document()->begin(); b.isValid(); b = b.next())
@@ -40,7 +41,7 @@ QStringList lines(const TlmkLstF& report)
     return out;
 }
 
-QTextBlock block(const TlmkLstF& report, int number)
+QTextBlock block(const ReportWindow& report, int number)
 {
     return report.Editor()->document()->findBlockByNumber(number);
 }
@@ -181,15 +182,15 @@ void ReportWindowTest::pumpsEventsEvery200Lines()
     const auto report = startedReport();  // 3 lines
     for (int i = 0; i < 196; ++i)
         report->add("line");
-    QCOMPARE(world.platform.pumps, 0);
+    QCOMPARE(world.platform.yields, 0);
     report->add("line 200");
     QCOMPARE(report->LineCount(), 200);
-    QCOMPARE(world.platform.pumps, 1);
+    QCOMPARE(world.platform.yields, 1);
     for (int i = 0; i < 199; ++i)
         report->add("line");
-    QCOMPARE(world.platform.pumps, 1);
+    QCOMPARE(world.platform.yields, 1);
     report->add("line 400");
-    QCOMPARE(world.platform.pumps, 2);
+    QCOMPARE(world.platform.yields, 2);
 }
 
 void ReportWindowTest::clearWritesAFreshHeader()
@@ -351,12 +352,12 @@ void ReportWindowTest::exportsAWellFormedPdfAndOpensIt()
     const auto opened = world.dialogs.RequestsOf(Kind::OpenUrl);
     QCOMPARE(opened.size(), std::size_t(1));
     QCOMPARE(opened[0].url, QUrl::fromLocalFile(world.Path("listing.PDF")));
-    QCOMPARE(world.platform.busy, 1);
+    QCOMPARE(world.platform.busyShown, 1);
     QCOMPARE(world.platform.restored, 1);
 
     world.dialogs.AnswerCancel();  // the busy cursor comes back after a cancel too
     report->PdfMnu->trigger();
-    QCOMPARE(world.platform.busy, 2);
+    QCOMPARE(world.platform.busyShown, 2);
     QCOMPARE(world.platform.restored, 2);
     QCOMPARE(world.dialogs.RequestsOf(Kind::OpenUrl).size(), std::size_t(1));
 }
@@ -401,6 +402,19 @@ void ReportWindowTest::toolbarsCarryTheirHintsAndShortcuts()
     for (QAction* a : report->FormatToolBar->actions())
         formatButtons += a->isSeparator() ? 0 : 1;
     QCOMPARE(formatButtons, 18);
+    // Every button shows its picture from the resource file.
+    for (QToolBar* bar : {report->EditToolBar, report->FormatToolBar})
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QImage picture = a->icon().pixmap(20, 20).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(a->toolTip()));
+            int inked = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    inked += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+            QVERIFY2(inked > 20, qPrintable(a->toolTip()));
+        }
 }
 
 void ReportWindowTest::formatButtonsFormatTheSelection()
@@ -487,16 +501,16 @@ void ReportWindowTest::aboutShowsTheStartUpBoxOrItsOwn()
     {
         const auto report = startedReport();
         report->AboutMnu->trigger();
-        auto* own = report->findChild<TAboutF*>();
+        auto* own = report->findChild<AboutDialog*>();
         QVERIFY(own);
         QVERIFY(own->isVisible());
         QVERIFY(!own->isModal());
     }
-    TAboutF startUp;
+    AboutDialog startUp;
     const auto report = startedReport();
     report->AboutMnu->trigger();
     QVERIFY(startUp.isVisible());
-    QVERIFY(!report->findChild<TAboutF*>());
+    QVERIFY(!report->findChild<AboutDialog*>());
 }
 
 void ReportWindowTest::sinkOutlivesTheWindow()

@@ -1,6 +1,6 @@
 // The RTF writer and reader of the report.
-#include "model/Errors.h"
-#include "report/Rtf.h"
+#include "base/Errors.h"
+#include "gui/Rtf.h"
 
 #include <QImage>
 #include <QTest>

@@ -3,10 +3,12 @@
 // screenshot script starts Xvfb):
 //   ovalis_screenshots OUTPUT_FOLDER DATA_FILE
 // The settings go to a temporary folder; the user's own stay untouched.
-#include "app/gui/Dialogs.h"
-#include "app/gui/GuiPlatform.h"
-#include "app/gui/MainWindow.h"
-#include "report/LmkLstF.h"
+#include "ScriptedDialogs.h"
+
+#include "gui/Dialogs.h"
+#include "gui/GuiPlatform.h"
+#include "gui/MainWindow.h"
+#include "gui/ReportWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +69,7 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     {
-        TOvalisF main({argv[2]}, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+        MainWindow main({argv[2]}, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
         main.show();
         settle();
         main.ComputeBtn->click();
@@ -77,7 +79,7 @@ int main(int argc, char* argv[])
         }
         ok = save(&main, out + QStringLiteral("/main-window.png")) && ok;
 
-        TlmkLstF* report = main.ReportWindow();
+        ReportWindow* report = main.Report();
         main.ViewReportClick();
         report->resize(720, 520);
         // The statistics and the regression of the pairwise distances.

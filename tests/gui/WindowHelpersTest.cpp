@@ -1,9 +1,9 @@
 // The window helpers, the dialog interface and the help opener.
-#include "GuiTestSupport.h"
+#include "GuiWorld.h"
 
-#include "app/gui/GuiPlatform.h"
-#include "app/gui/Help.h"
-#include "app/gui/WindowHelpers.h"
+#include "gui/GuiPlatform.h"
+#include "gui/Help.h"
+#include "gui/WindowHelpers.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

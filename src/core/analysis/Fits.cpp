@@ -1,0 +1,318 @@
+#include "analysis/Fits.h"
+
+#include "analysis/LinearAlgebra.h"
+#include "base/FloatMath.h"
+#include "base/Subscript.h"
+
+#include <cmath>
+#include <utility>
+
+namespace ovalis {
+
+namespace {
+
+// rho from the two cross sums of the 2D closed form.
+inline double RhoFromSums(double s1, double s2, double sizeA, double sizeB)
+{
+    const double q = fp::div(fp::sqrt(s1 * s1 + s2 * s2), sizeA * sizeB);
+    return q >= 1.0 ? 0.0 : fp::acos(q);
+}
+
+inline double RhoFromChord(double chord) { return 2.0 * fp::asin(chord / 2.0); }
+
+// The rotation H = V Ut that fits X onto Y, from M = YtX held in m (which
+// becomes U): the steps of FitRotation3D on the stack.
+void RotationFromCrossProduct(Matrix3x3& m, Matrix3x3& h)
+{
+    Matrix3x3 v;
+    Vector3 w;
+    SingularValueDecomposition(m, v, w);
+    if (Determinant3(m) < 0.0)
+        NegateColumn3(m);
+    if (Determinant3(v) < 0.0)
+        NegateColumn3(v);
+    // H := V * Ut, summed as MultiplyABt does.
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            double s = 0.0;
+            for (int l = 1; l <= 3; ++l)
+                s += v.get(i, l) * m.get(j, l);
+            h.put(i, j, s);
+        }
+}
+
+void NegateColumn(Tmatrix& m, std::int64_t column)
+{
+    for (std::uint32_t i = 1; i <= m.nRows(); ++i)
+        m.Putij(i, column, -m.Getij(i, column));
+}
+
+} // namespace
+
+// ---- landmark arrays ---------------------------------------------------------
+
+const Txy& LandmarksXY(const TSpecimen& s)
+{
+    if (!s.xy())
+        ThrowSubscriptError("TSpecimen.getXY: ", {1});
+    return *s.xy();
+}
+
+Txy& LandmarksXY(TSpecimen& s)
+{
+    LandmarksXY(std::as_const(s));
+    return *s.xy();
+}
+
+const Txyz& LandmarksXYZ(const TSpecimen& s)
+{
+    if (!s.xyz())
+        ThrowSubscriptError("TSpecimen.GetXY3: ", {1, 3});
+    return *s.xyz();
+}
+
+Txyz& LandmarksXYZ(TSpecimen& s)
+{
+    LandmarksXYZ(std::as_const(s));
+    return *s.xyz();
+}
+
+// ---- fits -------------------------------------------------------------------
+
+void FitSimilarity2D(const Txy& source, const TSpecimen& target, Txy& result)
+{
+    const std::int32_t p = target.nLM();
+    double sumX = 0.0, sumY = 0.0;
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const Tcoords s = source.GetXY(i);
+        sumX += s.x;
+        sumY += s.y;
+    }
+    const double meanX = fp::div(sumX, p);
+    const double meanY = fp::div(sumY, p);
+
+    double b = 0.0, e = 0.0, f = 0.0;
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const Tcoords t = target.GetXYc(i);
+        const Tcoords s0 = source.GetXY(i);
+        const double sx = s0.x - meanX;
+        const double sy = s0.y - meanY;
+        b += sx * sx + sy * sy;
+        e += sx * t.x + sy * t.y;
+        f += sx * t.y - sy * t.x;
+    }
+    const double g = fp::div(e, b);
+    const double h = fp::div(f, b);
+
+    const Tcoords3 c = target.Centroid();
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const Tcoords s0 = source.GetXY(i);
+        const double sx = s0.x - meanX;
+        const double sy = s0.y - meanY;
+        result.PutXY(i, {g * sx - h * sy + c.x, h * sx + g * sy + c.y});
+    }
+}
+
+void FitSimilarity2D(const Txy& source, const TSpecimen& target, std::unique_ptr<Txy>& result)
+{
+    if (!result)
+        result = std::make_unique<Txy>(target.nLM());
+    FitSimilarity2D(source, target, *result);
+}
+
+void FitRotation3D(std::int32_t p, const Txyz& source, const Txyz& target, Txyz& result)
+{
+    // M := Yt X.
+    auto M = std::make_unique<Tmatrix>("YtX", Tkind::Rectangular, 3, 3);
+    for (std::int32_t i = 1; i <= 3; ++i)
+        for (std::int32_t j = 1; j <= 3; ++j) {
+            double s = 0.0;
+            for (std::int32_t r = 1; r <= p; ++r)
+                s += target.Getij(r, i) * source.Getij(r, j);
+            M->Putij(i, j, s);
+        }
+
+    // M becomes U; no reflection: fix the signs of both factors.
+    auto V = std::make_unique<Tmatrix>("V", Tkind::Rectangular, 3, 3);
+    std::unique_ptr<TVect> W = std::make_unique<TVect>(3);
+    SingularValueDecomposition(M, 3, 3, V, W);
+    if (Determinant3(*M) < 0.0)
+        NegateColumn3(*M);
+    if (Determinant3(*V) < 0.0)
+        NegateColumn3(*V);
+
+    auto H = std::make_unique<Tmatrix>("H", Tkind::Rectangular, 3, 3);
+    MultiplyABt(*V, *M, H);
+
+    for (std::int32_t r = 1; r <= p; ++r)
+        for (std::int32_t i = 1; i <= 3; ++i) {
+            double s = 0.0;
+            for (std::int32_t j = 1; j <= 3; ++j)
+                s += source.Getij(r, j) * H->Getij(j, i);
+            result.Putij(r, i, s);
+        }
+}
+
+// ---- distances ------------------------------------------------------------------
+
+TProcrustesDistance ProcrustesDistance2D(const TSpecimen& a, const TSpecimen& b)
+{
+    double s1 = 0.0, s2 = 0.0;
+    for (std::int32_t i = 1; i <= a.nLM(); ++i) {
+        const Tcoords ai = a.GetXYc(i);
+        const Tcoords bi = b.GetXYc(i);
+        s1 += ai.x * bi.x + ai.y * bi.y;
+        s2 += bi.x * ai.y - ai.x * bi.y;
+    }
+    TProcrustesDistance d;
+    d.rho = RhoFromSums(s1, s2, a.csize(), b.csize());
+    d.chord = 2.0 * std::sin(d.rho / 2.0);
+    return d;
+}
+
+TProcrustesDistance ProcrustesDistance3D(std::int32_t p, const Txyz& a, const Txyz& b)
+{
+    auto R = std::make_unique<Txyz>(p);
+    FitRotation3D(p, a, b, *R);
+    double ss = 0.0;
+    for (std::int32_t r = 1; r <= p; ++r)
+        for (std::int32_t i = 1; i <= 3; ++i) {
+            const double d = b.Getij(r, i) - R->Getij(r, i);
+            ss += d * d;
+        }
+    TProcrustesDistance d;
+    d.chord = fp::sqrt(ss);
+    d.rho = RhoFromChord(d.chord);
+    return d;
+}
+
+double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, double sizeA,
+                       const Tcoords* b, Tcoords3 centroidB, double sizeB)
+{
+    double s1 = 0.0, s2 = 0.0;
+    for (std::int32_t i = 0; i < p; ++i) {
+        const Tcoords ai{a[i].x - centroidA.x, a[i].y - centroidA.y};
+        const Tcoords bi{b[i].x - centroidB.x, b[i].y - centroidB.y};
+        s1 += ai.x * bi.x + ai.y * bi.y;
+        s2 += bi.x * ai.y - ai.x * bi.y;
+    }
+    return RhoFromSums(s1, s2, sizeA, sizeB);
+}
+
+double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b)
+{
+    // M := Bt A; each of the nine sums runs over r in order, as in
+    // FitRotation3D, so one pass gives the same numbers.
+    double m[3][3] = {};
+    for (std::int32_t r = 0; r < p; ++r) {
+        const double y[3] = {b[r].x, b[r].y, b[r].z};
+        const double x[3] = {a[r].x, a[r].y, a[r].z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += y[i] * x[j];
+    }
+    Matrix3x3 M;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            M.a[i][j] = m[i][j];
+    Matrix3x3 H;
+    RotationFromCrossProduct(M, H);
+
+    double ss = 0.0;
+    for (std::int32_t r = 0; r < p; ++r) {
+        const double x[3] = {a[r].x, a[r].y, a[r].z};
+        const double y[3] = {b[r].x, b[r].y, b[r].z};
+        for (int i = 0; i < 3; ++i) {
+            double s = 0.0;
+            for (int j = 0; j < 3; ++j)
+                s += x[j] * H.a[j][i];
+            const double d = y[i] - s;
+            ss += d * d;
+        }
+    }
+    return RhoFromChord(fp::sqrt(ss));
+}
+
+// ---- principal axes and projections ---------------------------------------------
+
+void AlignToPrincipalAxes(TSpecimen& c, std::unique_ptr<Tmatrix>& right)
+{
+    const std::int32_t p = c.nLM();
+    const std::int32_t k = c.nDims();
+    right.reset();
+    auto L = std::make_unique<Tmatrix>("left", Tkind::Rectangular, static_cast<std::uint32_t>(p),
+                                       static_cast<std::uint32_t>(k));
+    right = std::make_unique<Tmatrix>("right", Tkind::Rectangular, static_cast<std::uint32_t>(k),
+                                      static_cast<std::uint32_t>(k));
+    std::unique_ptr<TVect> W = std::make_unique<TVect>(k);
+
+    for (std::int32_t j = 1; j <= k; ++j) {
+        double sum = 0.0;
+        for (std::int32_t r = 1; r <= p; ++r)
+            sum += c.getXY3(r, j);
+        const double mean = fp::div(sum, p);
+        for (std::int32_t r = 1; r <= p; ++r)
+            L->Putij(r, j, c.getXY3(r, j) - mean);
+    }
+    double ss = 0.0;
+    for (std::int32_t r = 1; r <= p; ++r)
+        for (std::int32_t j = 1; j <= k; ++j)
+            ss += L->Getij(r, j) * L->Getij(r, j);
+    const double size = fp::sqrt(ss);
+    for (std::int32_t r = 1; r <= p; ++r)
+        for (std::int32_t j = 1; j <= k; ++j)
+            L->Putij(r, j, fp::div(L->Getij(r, j), size));
+
+    SingularValueDecomposition(L, p, k, right, W);
+
+    // Signs of the first two axes, then a rotation rather than a reflection.
+    if (right->Getij(1, 1) < 0.0) {
+        NegateColumn(*right, 1);
+        NegateColumn(*L, 1);
+    }
+    if (right->Getij(2, 2) < 0.0) {
+        NegateColumn(*right, 2);
+        NegateColumn(*L, 2);
+    }
+    const double det = k == 2 ? Determinant2(*right) : Determinant3(*right);
+    if (det < 0.0)
+        NegateColumn(*L, 2);
+
+    for (std::int32_t r = 1; r <= p; ++r)
+        for (std::int32_t j = 1; j <= k; ++j)
+            c.putXY3(r, j, L->Getij(r, j) * W->geti(j));
+}
+
+void ProjectOrthogonal(TdataList& list, const TSpecimen& c)
+{
+    for (int o = 0; o < list.Count(); ++o) {
+        TSpecimen& x = list.Items(o);
+        double s = 0.0;
+        for (std::int32_t r = 1; r <= x.nLM(); ++r)
+            for (std::int32_t j = 1; j <= x.nDims(); ++j)
+                s += x.getXY3(r, j) * c.getXY3(r, j);
+        for (std::int32_t r = 1; r <= x.nLM(); ++r)
+            for (std::int32_t j = 1; j <= x.nDims(); ++j)
+                x.putXY3(r, j, x.getXY3(r, j) + c.getXY3(r, j) - s * c.getXY3(r, j));
+    }
+}
+
+void ProjectStereographic(TdataList& list, const TSpecimen& c)
+{
+    for (int o = 0; o < list.Count(); ++o) {
+        TSpecimen& x = list.Items(o);
+        double ss = 0.0;
+        for (std::int32_t r = 1; r <= x.nLM(); ++r)
+            for (std::int32_t j = 1; j <= x.nDims(); ++j) {
+                const double d = x.getXY3(r, j) - c.getXY3(r, j);
+                ss += d * d;
+            }
+        const double kappa = std::cos(RhoFromChord(fp::sqrt(ss)));
+        if (kappa > 0.0)
+            for (std::int32_t r = 1; r <= x.nLM(); ++r)
+                for (std::int32_t j = 1; j <= x.nDims(); ++j)
+                    x.putXY3(r, j, x.getXY3(r, j) / kappa);
+    }
+}
+
+} // namespace ovalis

@@ -1,0 +1,41 @@
+// The two superimpositions of the compute command: the generalized least
+// squares fit to an iterated consensus, and the fit of every specimen to a
+// given reference. Both normalise the data specimens in place, build a new
+// AlignedSet, project it into the tangent space at the target, print their
+// progress and the target, and drive the gauge.
+#pragma once
+
+#include "analysis/Methods.h"
+#include "analysis/Progress.h"
+#include "base/AddProc.h"
+#include "model/DataList.h"
+#include "model/Matrix.h"
+#include "model/Specimen.h"
+
+#include <memory>
+
+namespace ovalis {
+
+// The workspace items a superimposition reads and writes.
+struct SuperimpositionItems {
+    TdataList& DataSet;
+    std::unique_ptr<TSpecimen>& Reference;
+    std::unique_ptr<TdataList>& AlignedSet;
+    ScalingMethod Scaling;
+    ProjectionMethod Projection;
+};
+
+// Replaces AlignedSet and Reference (the final consensus, "Consensus
+// configuration"). principalAxes receives the axes of the last rotation.
+// Returns false after running out of memory (shown with ErrorBox; AlignedSet
+// and Reference are then absent); other errors pass to the caller.
+bool GeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<Tmatrix>& principalAxes,
+                          const AddProc& add, GaugeDisplay& gauge);
+
+// Reference must exist: it is normalised and rotated to its principal axes
+// in place. Replaces AlignedSet. Returns false after running out of memory
+// (AlignedSet is then absent); other errors pass to the caller.
+bool AlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tmatrix>& principalAxes,
+                        const AddProc& add, GaugeDisplay& gauge);
+
+} // namespace ovalis

@@ -1,0 +1,359 @@
+#include "base/Format.h"
+
+#include "base/Errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace ovalis {
+
+namespace {
+
+char gDecimal = '.';
+
+// Correctly rounded fixed or scientific digits (ties to even on the exact
+// binary value). std::to_chars does not depend on the C locale, which a
+// desktop toolkit may have switched to the user's.
+std::string toChars(double value, int digits, std::chars_format form)
+{
+    std::vector<char> buf(static_cast<std::size_t>(digits) + 400);
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, form, digits);
+    return std::string(buf.data(), r.ptr);
+}
+
+// True when rounding `value` to `digits` places is an exact tie: the exact
+// binary value ends in a 5 just past the last kept digit. to_chars rounds
+// such ties to even; the program rounds them away from zero.
+bool isExactTie(double value, int digits, std::chars_format form)
+{
+    const std::string exact = toChars(value, digits + 40, form);
+    std::size_t pos = exact.find('.');
+    if (pos == std::string::npos)
+        return false;
+    pos += static_cast<std::size_t>(digits) + 1;
+    if (pos >= exact.size() || exact[pos] != '5')
+        return false;
+    for (std::size_t k = pos + 1; k < exact.size() && exact[k] != 'e'; ++k)
+        if (exact[k] != '0')
+            return false;
+    return true;
+}
+
+std::string roundedDigits(double value, int digits, std::chars_format form)
+{
+    if (std::isfinite(value) && value != 0.0 && isExactTie(value, digits, form))
+        value = std::nextafter(value, std::copysign(std::numeric_limits<double>::infinity(), value));
+    return toChars(value, digits, form);
+}
+
+bool allZeroDigits(const std::string& s)
+{
+    for (char c : s)
+        if (c >= '1' && c <= '9')
+            return false;
+    return true;
+}
+
+std::string fixed(double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 0;
+    std::string s = roundedDigits(value, decimals, std::chars_format::fixed);
+    // A value that rounds to zero carries no sign.
+    if (!s.empty() && s[0] == '-' && allZeroDigits(s))
+        s.erase(0, 1);
+    if (gDecimal != '.') {
+        const std::size_t dot = s.find('.');
+        if (dot != std::string::npos)
+            s[dot] = gDecimal;
+    }
+    return s;
+}
+
+std::string scientific(double value, int significant)
+{
+    if (significant < 1)
+        significant = 1;
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+    std::string s = roundedDigits(value, significant - 1, std::chars_format::scientific);
+    std::size_t e = s.find('e');
+    if (e == std::string::npos)
+        return s;
+    s[e] = 'E';
+    if (s[0] == '-' && allZeroDigits(s.substr(0, e))) {
+        s.erase(0, 1);
+        --e;
+    }
+    // Widen the exponent to at least three digits.
+    if (e != std::string::npos && e + 2 < s.size()) {
+        const std::size_t expDigits = s.size() - (e + 2);
+        if (expDigits < 3)
+            s.insert(e + 2, 3 - expDigits, '0');
+    }
+    if (gDecimal != '.') {
+        const std::size_t dot = s.find('.');
+        if (dot != std::string::npos)
+            s[dot] = gDecimal;
+    }
+    return s;
+}
+
+[[noreturn]] void badFormat(std::string_view fmt)
+{
+    throw ConversionError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+}
+
+void pad(std::string& out, const std::string& body, int width, bool left)
+{
+    const int fill = width - static_cast<int>(body.size());
+    if (fill > 0 && !left)
+        out.append(static_cast<std::size_t>(fill), ' ');
+    out += body;
+    if (fill > 0 && left)
+        out.append(static_cast<std::size_t>(fill), ' ');
+}
+
+} // namespace
+
+char DecimalChar() noexcept { return gDecimal; }
+
+void SetDecimalChar(char c) noexcept { gDecimal = (c == ',') ? ',' : '.'; }
+
+char ListSeparator() noexcept { return gDecimal == '.' ? ',' : ';'; }
+
+std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args)
+{
+    std::string out;
+    out.reserve(fmt.size() + 16 * args.size());
+    auto next = args.begin();
+    auto take = [&]() -> const FormatArg& {
+        if (next == args.end())
+            badFormat(fmt);
+        return *next++;
+    };
+    auto takeInt = [&]() -> int {
+        const FormatArg& a = take();
+        if (a.type() != FormatArg::Type::Integer)
+            badFormat(fmt);
+        return static_cast<int>(a.integer());
+    };
+
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        const char c = fmt[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (++i >= fmt.size())
+            badFormat(fmt);
+        if (fmt[i] == '%') {
+            out += '%';
+            continue;
+        }
+        bool left = false;
+        if (fmt[i] == '-') {
+            left = true;
+            ++i;
+        }
+        int width = -1;
+        if (i < fmt.size() && fmt[i] == '*') {
+            width = takeInt();
+            ++i;
+        } else {
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+                width = (width < 0 ? 0 : width * 10) + (fmt[i] - '0');
+                ++i;
+            }
+        }
+        int precision = -1;
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            precision = 0;
+            if (i < fmt.size() && fmt[i] == '*') {
+                precision = takeInt();
+                ++i;
+            } else {
+                while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+                    precision = precision * 10 + (fmt[i] - '0');
+                    ++i;
+                }
+            }
+        }
+        if (i >= fmt.size())
+            badFormat(fmt);
+        const char conv = fmt[i];
+        const FormatArg& a = take();
+        std::string body;
+        switch (conv) {
+        case 'd':
+        case 'D':
+            if (a.type() != FormatArg::Type::Integer)
+                badFormat(fmt);
+            body = std::to_string(a.integer());
+            break;
+        case 's':
+        case 'S':
+            if (a.type() != FormatArg::Type::Text)
+                badFormat(fmt);
+            body = std::string(a.text());
+            if (precision >= 0 && body.size() > static_cast<std::size_t>(precision))
+                body.resize(static_cast<std::size_t>(precision));
+            break;
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E': {
+            double v;
+            if (a.type() == FormatArg::Type::Real)
+                v = a.real();
+            else if (a.type() == FormatArg::Type::Integer)
+                v = static_cast<double>(a.integer());
+            else
+                badFormat(fmt);
+            if (conv == 'f' || conv == 'F')
+                body = fixed(v, precision < 0 ? 2 : precision);
+            else
+                body = scientific(v, precision < 0 ? 15 : precision);
+            break;
+        }
+        default:
+            badFormat(fmt);
+        }
+        pad(out, body, width, left);
+    }
+    return out;
+}
+
+std::string FormatFixed(double value, int decimals) { return fixed(value, decimals); }
+
+std::string FormatScientific(double value) { return scientific(value, 15); }
+
+void AppendScientific(std::string& out, double value) { out += scientific(value, 15); }
+
+bool TryStrToFloat(std::string_view text, double& value) noexcept
+{
+    // Check the shape, gathering all digits as one integer on the way (it
+    // wraps beyond 19 digits; such numbers take the exact slow path below).
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    const char* const intStart = p;
+    for (; p < e && isDigit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    std::size_t digits = static_cast<std::size_t>(p - intStart);
+    int fractionDigits = 0;
+    const char* point = nullptr;
+    if (p < e && *p == gDecimal) {
+        point = p++;
+        const char* const fracStart = p;
+        for (; p < e && isDigit(*p); ++p)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        fractionDigits = static_cast<int>(p - fracStart);
+        digits += static_cast<std::size_t>(fractionDigits);
+    }
+    if (digits == 0)
+        return false;
+    int exponent = 0;
+    if (p < e && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < e && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        const char* const from = p;
+        for (; p < e && isDigit(*p); ++p)
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*p - '0');
+        if (p == from)
+            return false;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (p != e)
+        return false;
+
+    // Exact fast path: an integer up to 2^53 times or divided by a power of
+    // ten up to 10^22 (both exact doubles) is rounded once, correctly, as
+    // from_chars would round it.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int scale = exponent - fractionDigits;
+    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        double v = static_cast<double>(mantissa);
+        v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+        value = negative ? -v : v;
+        return true;
+    }
+
+    // Otherwise convert exactly with from_chars, which wants '.' as the
+    // decimal point and no leading '+'.
+    const std::size_t skip = (!text.empty() && text[0] == '+') ? 1 : 0;
+    std::string buf(text.substr(skip));
+    if (point)
+        buf[static_cast<std::size_t>(point - text.data()) - skip] = '.';
+    double v = 0.0;
+    const auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v);
+    if (r.ec != std::errc() || r.ptr != buf.data() + buf.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloat(std::string_view text)
+{
+    double v = 0.0;
+    if (!TryStrToFloat(text, v))
+        throw ConversionError(InvalidFloatMessage(text));
+    return v;
+}
+
+bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+        if (v > 2147483648LL)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+std::int32_t StrToInt(std::string_view text)
+{
+    std::int32_t v = 0;
+    if (!TryStrToInt(text, v))
+        throw ConversionError(InvalidIntegerMessage(text));
+    return v;
+}
+
+std::string InvalidFloatMessage(std::string_view text)
+{
+    return std::string("'").append(text).append("' is not a valid floating point value");
+}
+
+std::string InvalidIntegerMessage(std::string_view text)
+{
+    return std::string("'").append(text).append("' is not a valid integer value");
+}
+
+} // namespace ovalis

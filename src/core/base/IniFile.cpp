@@ -1,0 +1,235 @@
+#include "base/IniFile.h"
+
+#include "base/Errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace ovalis {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// "[name]" -> name; otherwise false.
+bool sectionName(std::string_view line, std::string_view& name)
+{
+    line = trim(line);
+    if (line.size() < 2 || line.front() != '[')
+        return false;
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    name = trim(line.substr(1, close - 1));
+    return true;
+}
+
+// "key=value" -> key, value (both trimmed); comments and other lines: false.
+bool keyValue(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[')
+        return false;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = trim(line.substr(0, eq));
+    value = trim(line.substr(eq + 1));
+    return true;
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName))
+{
+    std::ifstream in(fileName_, std::ios::binary);
+    if (!in)
+        return;
+    std::ostringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    if (text.find("\r\n") != std::string::npos)
+        eol_ = "\r\n";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r')
+            --stop;
+        lines_.push_back({text.substr(start, stop - start)});
+        start = end + 1;
+    }
+}
+
+bool TIniFile::findSection(std::string_view section, std::size_t& header, std::size_t& end) const
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view name;
+        if (sectionName(lines_[i].text, name) && equalsNoCase(name, section)) {
+            header = i;
+            end = i + 1;
+            while (end < lines_.size() && !sectionName(lines_[end].text, name))
+                ++end;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t TIniFile::findKey(std::size_t from, std::size_t to, std::string_view key) const
+{
+    for (std::size_t i = from; i < to; ++i) {
+        std::string_view k, v;
+        if (keyValue(lines_[i].text, k, v) && equalsNoCase(k, key))
+            return i;
+    }
+    return std::string::npos;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+{
+    std::size_t header = 0, end = 0;
+    if (!findSection(section, header, end))
+        return std::string(def);
+    const std::size_t at = findKey(header + 1, end, key);
+    if (at == std::string::npos)
+        return std::string(def);
+    std::string_view k, v;
+    keyValue(lines_[at].text, k, v);
+    // A value in matching quotes loses them.
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+bool TIniFile::SectionExists(std::string_view section) const
+{
+    std::size_t header = 0, end = 0;
+    return findSection(section, header, end);
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    std::size_t header = 0, end = 0;
+    return findSection(section, header, end) && findKey(header + 1, end, key) != std::string::npos;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    std::size_t header = 0, end = 0;
+    if (!findSection(section, header, end))
+        return keys;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::string_view k, v;
+        if (keyValue(lines_[i].text, k, v))
+            keys.emplace_back(k);
+    }
+    return keys;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string line = std::string(key) + "=" + std::string(value);
+    std::size_t header = 0, end = 0;
+    if (!findSection(section, header, end)) {
+        if (!lines_.empty() && !trim(lines_.back().text).empty())
+            lines_.push_back({""});
+        lines_.push_back({"[" + std::string(section) + "]"});
+        lines_.push_back({line});
+    } else {
+        const std::size_t at = findKey(header + 1, end, key);
+        if (at != std::string::npos) {
+            // Keep the key as the file spells it.
+            std::string_view k, v;
+            keyValue(lines_[at].text, k, v);
+            lines_[at].text = std::string(k) + "=" + std::string(value);
+        } else {
+            // After the section's last non-empty line.
+            std::size_t insert = end;
+            while (insert > header + 1 && trim(lines_[insert - 1].text).empty())
+                --insert;
+            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), {line});
+        }
+    }
+    save();
+}
+
+void TIniFile::EraseSection(std::string_view section)
+{
+    std::size_t header = 0, end = 0;
+    bool changed = false;
+    while (findSection(section, header, end)) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(end));
+        changed = true;
+    }
+    if (changed)
+        save();
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    std::size_t header = 0, end = 0;
+    if (!findSection(section, header, end))
+        return;
+    const std::size_t at = findKey(header + 1, end, key);
+    if (at == std::string::npos)
+        return;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+    save();
+}
+
+void TIniFile::save() const
+{
+    std::string text;
+    for (const Line& l : lines_) {
+        text += l.text;
+        text += eol_;
+    }
+    const std::string temp = fileName_ + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            std::remove(temp.c_str());
+            throw FileError("Cannot write the settings file " + fileName_);
+        }
+    }
+    if (std::rename(temp.c_str(), fileName_.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::remove(temp.c_str());
+        throw FileError("Cannot write the settings file " + fileName_ + ": " + reason);
+    }
+}
+
+} // namespace ovalis

@@ -1,0 +1,130 @@
+#include "base/Settings.h"
+
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Paths.h"
+#include "base/ProgramInfo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace ovalis {
+
+namespace {
+
+std::unique_ptr<TIniFile> gIni;
+bool gExeFolder = false;
+
+} // namespace
+
+std::string IniFolder(bool exeFolder, const std::string& programPath)
+{
+    if (exeFolder)
+        return StripTrailingBackslash(ExtractFilePath(programPath));
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    return base + "/lmk";
+}
+
+TIniFile& OpenIniFile(const std::vector<std::string>& args, const std::string& programPath)
+{
+    gExeFolder = !args.empty() && UpperCase(args.front()) == "-E";
+    const std::string folder = IniFolder(gExeFolder, programPath);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return OpenIniFileAt(TidyPath(folder + "/" + kProgramName + ".ini"));
+}
+
+TIniFile& OpenIniFileAt(const std::string& path)
+{
+    gIni = std::make_unique<TIniFile>(path);
+    return *gIni;
+}
+
+TIniFile* IniFile() noexcept { return gIni.get(); }
+
+void CloseIniFile() noexcept { gIni.reset(); }
+
+bool ExeFolderFlag() noexcept { return gExeFolder; }
+
+void WriteProgramSection()
+{
+    IniWriteString("Prog", "ProgName", kProgramName);
+    IniWriteString("Prog", "ProgVersion", kVersion);
+    IniWriteString("Prog", "CopyYear", kCopyYear);
+    IniWriteString("Prog", "Bits", kBitsLabel);
+}
+
+std::string IniReadString(std::string_view section, std::string_view key, std::string_view def)
+{
+    return gIni ? gIni->ReadString(section, key, def) : std::string(def);
+}
+
+void IniWriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (gIni)
+        gIni->WriteString(section, key, value);
+}
+
+std::int32_t IniReadInt(std::string_view section, std::string_view key, std::int32_t def)
+{
+    return StrToInt(IniReadString(section, key, std::to_string(def)));
+}
+
+void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value)
+{
+    IniWriteString(section, key, std::to_string(value));
+}
+
+std::uint8_t IniReadByte(std::string_view section, std::string_view key, std::uint8_t def)
+{
+    const std::int32_t v = IniReadInt(section, key, def);
+    if (v < 0 || v > 255)
+        throw RangeError();
+    return static_cast<std::uint8_t>(v);
+}
+
+void IniWriteByte(std::string_view section, std::string_view key, std::uint8_t value)
+{
+    IniWriteInt(section, key, value);
+}
+
+bool IniReadBool(std::string_view section, std::string_view key, bool def)
+{
+    return TextToBool(IniReadString(section, key, def ? "1" : "0"));
+}
+
+void IniWriteBool(std::string_view section, std::string_view key, bool value)
+{
+    IniWriteString(section, key, BoolToText(value));
+}
+
+bool TextToBool(std::string_view text)
+{
+    const std::string up = UpperCase(text);
+    return up == "TRUE" || up == "YES" || text == "1";
+}
+
+std::string BoolToText(bool value) { return value ? "True" : "False"; }
+
+char ApplyNumberFormats()
+{
+    SetDecimalChar('.');
+    const std::string stored = IniReadString("Config", "DecimalChar", ".");
+    SetDecimalChar(!stored.empty() && stored[0] == ',' ? ',' : '.');
+    return DecimalChar();
+}
+
+std::string RememberedFolder() { return StripTrailingBackslash(IniReadString("Files", "Directory", "")); }
+
+void RememberFolderOf(const std::string& chosenFile)
+{
+    IniWriteString("Files", "Directory", ExtractFilePath(chosenFile));
+}
+
+} // namespace ovalis

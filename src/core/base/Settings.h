@@ -1,0 +1,60 @@
+// The run's settings file (Ovalis.ini) and typed access to it: where it
+// lives, the "Prog" section, the decimal character and the remembered data
+// folder. Without an open settings file reads return their defaults and
+// writes do nothing.
+#pragma once
+
+#include "base/IniFile.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovalis {
+
+// Sets the "-E" flag from the first argument (args excludes the program
+// path), finds the folder (next to programPath with "-E", else
+// $XDG_CONFIG_HOME or ~/.config, followed by /lmk), creates it with its
+// parents and opens "Ovalis.ini" there. Replaces an INI object opened before.
+TIniFile& OpenIniFile(const std::vector<std::string>& args, const std::string& programPath);
+// Opens the INI file at an explicit path (tests, tools).
+TIniFile& OpenIniFileAt(const std::string& path);
+// The INI object of the run, or nullptr before OpenIniFile / after CloseIniFile.
+TIniFile* IniFile() noexcept;
+void CloseIniFile() noexcept;
+// True when the first argument was "-E" in any letter case.
+bool ExeFolderFlag() noexcept;
+// The folder the INI file lives in, for the given flag and program path.
+std::string IniFolder(bool exeFolder, const std::string& programPath);
+
+// Section "Prog": ProgName, ProgVersion, CopyYear, Bits.
+void WriteProgramSection();
+
+// Typed access to the run's INI file. Without an INI object the reads return
+// their default and the writes do nothing. A stored integer that is not one
+// raises ConversionError.
+std::int32_t IniReadInt(std::string_view section, std::string_view key, std::int32_t def);
+void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value);
+std::uint8_t IniReadByte(std::string_view section, std::string_view key, std::uint8_t def);
+void IniWriteByte(std::string_view section, std::string_view key, std::uint8_t value);
+bool IniReadBool(std::string_view section, std::string_view key, bool def);
+void IniWriteBool(std::string_view section, std::string_view key, bool value);
+std::string IniReadString(std::string_view section, std::string_view key, std::string_view def);
+void IniWriteString(std::string_view section, std::string_view key, std::string_view value);
+
+// True for "TRUE" and "YES" in any letter case and for "1".
+bool TextToBool(std::string_view text);
+// "True" or "False".
+std::string BoolToText(bool value);
+
+// Decimal character from [Config] DecimalChar ("." unless it starts with ",");
+// the list separator follows. Returns the decimal character now in force.
+char ApplyNumberFormats();
+
+// The remembered data folder ([Files] Directory): read with a trailing
+// separator removed, written as the folder of a chosen file.
+std::string RememberedFolder();
+void RememberFolderOf(const std::string& chosenFile);
+
+} // namespace ovalis

@@ -1,0 +1,103 @@
+#include "io/DataFiles.h"
+
+#include "base/Errors.h"
+#include "base/FloatMath.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/ProgramInfo.h"
+#include "io/LandmarkFile.h"
+#include "io/MatrixFile.h"
+
+namespace ovalis {
+
+namespace {
+
+[[noreturn]] void unknownExtension(const std::string& extension)
+{
+    throw ElmkException("Unknown file extension: " + extension + ". " + kProgramName + " Ver. " + kVersion);
+}
+
+std::string extensionOf(const std::string& path) { return UpperCase(ExtractFileExt(path)); }
+
+} // namespace
+
+void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<TdataList>& DataSet,
+                  std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
+                  std::unique_ptr<Tmatrix>& CentroidSizes)
+{
+    DataSet = std::make_unique<TdataList>();
+    try {
+        if (extension == ".LMK") {
+            std::string stopReason;
+            if (!ReadLandmarkFile(file, DataSet, true, &stopReason))
+                throw ElmkException(stopReason);
+        } else if (extension == ".KMX") {
+            MatrixToSpecimens(file, DataSet);
+        } else {
+            unknownExtension(extension);
+        }
+    } catch (...) {
+        // A half-read data set is never handed on.
+        DataSet.reset();
+        throw;
+    }
+
+    const std::int32_t count = DataSet->Count();
+    auto sizes = std::make_unique<Tmatrix>("Centroid size", Tkind::Rectangular, static_cast<std::uint32_t>(count), 1);
+    double* cell = sizes->fullData();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TSpecimen& s = DataSet->Items(i);
+        cell[i] = s.scale() != 0.0 ? fp::checked(s.csize() * s.scale()) : s.csize();
+    }
+    const TSpecimen* first = count > 0 ? &DataSet->Items(0) : nullptr;
+    DataLandmarkCount = first ? first->nLM() : 0;
+    DataDimensionCount = first ? first->nDims() : 0;
+    SpecimenCount = count;
+    CentroidSizes = std::move(sizes);
+}
+
+bool ReadReferenceFrom(TextFile& file, const std::string& extension, std::unique_ptr<TSpecimen>& Reference,
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount)
+{
+    ReferenceLandmarkCount = 0;
+    Reference.reset();
+    try {
+        if (extension == ".LMK") {
+            std::string stopReason;
+            if (!ReadLandmarkFile(file, Reference, true, &stopReason))
+                throw ElmkException(stopReason);
+        } else if (extension == ".KMX") {
+            MatrixToSpecimens(file, Reference);
+        } else {
+            unknownExtension(extension);
+        }
+    } catch (...) {
+        Reference.reset();
+        throw;
+    }
+    if (!Reference)
+        return false;
+    ReferenceLandmarkCount = Reference->nLM();
+    LandmarkCount = Reference->nLM();
+    return true;
+}
+
+void ReadDataFile(const std::string& DataFileName, std::unique_ptr<TdataList>& DataSet,
+                  std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
+                  std::unique_ptr<Tmatrix>& CentroidSizes)
+{
+    BusyCursor busy;
+    TextFile file(DataFileName);
+    ReadDataFrom(file, extensionOf(DataFileName), DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount,
+                 CentroidSizes);
+}
+
+bool ReadReferenceFile(const std::string& ReferenceFileName, std::unique_ptr<TSpecimen>& Reference,
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount)
+{
+    ReferenceLandmarkCount = 0;
+    TextFile file(ReferenceFileName);
+    return ReadReferenceFrom(file, extensionOf(ReferenceFileName), Reference, ReferenceLandmarkCount, LandmarkCount);
+}
+
+} // namespace ovalis

@@ -1,0 +1,252 @@
+#include "io/MatrixFile.h"
+
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Platform.h"
+#include "io/LineRoutines.h"
+
+#include <algorithm>
+
+namespace ovalis {
+
+namespace {
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return out;
+}
+
+// A count of the header; a negative one is a range error.
+std::int32_t headerCount(std::string_view item)
+{
+    const std::int32_t v = StrToInt(item);
+    if (v < 0)
+        throw RangeError();
+    return v;
+}
+
+// The next non-empty line, split; false at the end of the file.
+bool nextItems(TextFile& file, LineItems& items)
+{
+    do {
+        if (file.SeekEof())
+            return false;
+    } while (items.Split(file.ReadLine()) == 0);
+    return true;
+}
+
+// Appends the items of lines until at least count labels have been read.
+void readLabelBlock(TextFile& file, TStringList& labels, std::int32_t count, const char* endMessage)
+{
+    std::unique_ptr<TStringList> items;
+    while (labels.size() < static_cast<std::size_t>(count)) {
+        if (file.Eof())
+            throw ElmkException(endMessage);
+        SplitItems(file.ReadLine(), ' ', items);
+        labels.insert(labels.end(), items->begin(), items->end());
+    }
+}
+
+} // namespace
+
+bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& sink)
+{
+    m = MatrixFileContent{};
+
+    // Comment lines, then the header.
+    std::string header;
+    for (bool firstLine = true;; firstLine = false) {
+        if (file.SeekEof())
+            throw ElmkException("Empty file");
+        const std::string_view line = file.ReadLine();
+        if (firstLine && line.size() >= 2 && upper(line.substr(0, 2)) == "LM")
+            throw ElmkException("Wrong format, perhaps this is a lmk file?");
+        if (line[0] == '"' || line[0] == '\'') {
+            if (!m.comments)
+                m.comments = std::make_unique<TStringList>();
+            m.comments->emplace_back(line);
+            continue;
+        }
+        header.assign(line);
+        break;
+    }
+
+    std::unique_ptr<TStringList> items;
+    const int itemCount = SplitItems(header, ' ', items);
+    const TStringList& h = *items;
+    if (itemCount < 4)
+        throw ElmkException("Bad format for KMX header line.");
+    if (h[0] != "1")
+        throw ElmkException("Must be Clavimat matrix type = 1");
+
+    char rowMode = 0;
+    std::string rowItem = h[1];
+    if (rowItem.size() > 1) {
+        const char last = upper(rowItem.substr(rowItem.size() - 1))[0];
+        if (last == 'L' || last == 'B' || last == 'E') {
+            rowMode = last;
+            rowItem.pop_back();
+        }
+    }
+    m.rows = headerCount(rowItem);
+
+    bool columnLabels = false;
+    std::string colItem = h[2];
+    if (colItem.size() > 1 && (colItem.back() == 'L' || colItem.back() == 'l')) {
+        columnLabels = true;
+        colItem.pop_back();
+    }
+    m.columns = headerCount(colItem);
+
+    m.missingFlag = StrToInt(h[3]);
+    if (m.missingFlag != 0) {
+        if (itemCount < 5)
+            throw ElmkException("Missing value code must be provided.");
+        m.missingCode = h[4];
+    }
+    const int dimItem = m.missingFlag == 0 ? 4 : 5;
+    if (itemCount > dimItem && upper(h[dimItem]).rfind("DIM=", 0) == 0)
+        m.dims = StrToInt(std::string_view(h[dimItem]).substr(4));
+
+    if (rowMode != 0)
+        m.rowLabels = std::make_unique<TStringList>();
+    if (rowMode == 'L')
+        readLabelBlock(file, *m.rowLabels, m.rows, "End of file reading row labels.");
+    if (columnLabels) {
+        m.columnLabels = std::make_unique<TStringList>();
+        readLabelBlock(file, *m.columnLabels, m.columns, "End of file reading column labels.");
+    }
+
+    // The values. A row's storage grows as its values arrive, so a header
+    // that announces more than the file holds allocates nothing large.
+    const std::size_t c = static_cast<std::size_t>(m.columns);
+    std::vector<double> row;
+    row.reserve(std::min<std::size_t>(c, 1 << 16));
+    LineItems lineItems;
+    const char decimal = DecimalChar();
+    for (std::int32_t i = 1; i <= m.rows; ++i) {
+        if (i % 200 == 0)
+            ProcessPendingEvents();
+        const auto endOfRow = [i] { return ElmkException("End of file reading row " + std::to_string(i) + "."); };
+        if (!nextItems(file, lineItems))
+            throw endOfRow();
+        std::size_t k = 0; // next item of the current line
+        bool labelPending = rowMode == 'B';
+        row.clear();
+        while (row.size() < c || labelPending) {
+            if (k == lineItems.size()) {
+                if (!nextItems(file, lineItems))
+                    throw endOfRow();
+                k = 0;
+            }
+            std::string_view item = lineItems[k++];
+            if (labelPending) {
+                m.rowLabels->emplace_back(item);
+                labelPending = false;
+                continue;
+            }
+            const std::size_t j = row.size() + 1;
+            if (item.size() == 1 && item[0] == decimal) {
+                m.missingFlag = 1;
+                item = m.missingCode;
+            }
+            double v = 0.0;
+            if (!TryStrToFloat(item, v))
+                throw ElmkException("Invalid data value (" + std::string(item) + ") for row " + std::to_string(i) +
+                                    ", column " + std::to_string(j));
+            row.push_back(v);
+        }
+        if (rowMode == 'E') {
+            if (k == lineItems.size()) {
+                if (!nextItems(file, lineItems))
+                    throw ElmkException("End of file reading end label for row " + std::to_string(i) + ".");
+                k = 0;
+            }
+            m.rowLabels->emplace_back(lineItems[k]);
+        }
+        if (sink)
+            sink(i, row.data());
+        else
+            m.values.insert(m.values.end(), row.begin(), row.end());
+    }
+    return true;
+}
+
+namespace {
+
+// Reads the matrix and builds the specimens of the first `wanted` rows
+// (all rows when wanted < 0), after the checks that need the whole file.
+std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int32_t wanted)
+{
+    MatrixFileContent m;
+    std::vector<std::unique_ptr<TSpecimen>> built;
+    // Specimens are built while reading when the header allows them, so the
+    // values never need a second copy; the checks below still come after
+    // the whole file has been read, as the reading errors take precedence.
+    auto buildable = [&m] { return (m.dims == 2 || m.dims == 3) && m.columns % m.dims == 0 && m.columns / m.dims >= 3; };
+    const MatrixRowSink sink = [&](std::int32_t h, const double* values) {
+        if ((wanted >= 0 && h > wanted) || !buildable())
+            return;
+        const std::int32_t n = m.columns / m.dims;
+        auto s = std::make_unique<TSpecimen>(n, m.dims);
+        // Landmark o, coordinate k is column (o - 1) * dims + k.
+        if (m.dims == 2) {
+            Tcoords* p = s->xy()->data();
+            for (std::int32_t o = 0; o < n; ++o)
+                p[o] = {values[2 * o], values[2 * o + 1]};
+        } else {
+            Tcoords3* p = s->xyz()->data();
+            for (std::int32_t o = 0; o < n; ++o)
+                p[o] = {values[3 * o], values[3 * o + 1], values[3 * o + 2]};
+        }
+        const TStringList* labels = m.rowLabels.get();
+        const bool labelled = labels && static_cast<std::size_t>(h) <= labels->size() && !(*labels)[h - 1].empty();
+        s->setID(labelled ? (*labels)[h - 1] : "Spec" + std::to_string(h));
+        if (s->ID().find('.') != std::string::npos)
+            s->setImageFn(s->ID());
+        s->setScale(0.0);
+        s->Centroids();
+        s->MinMax();
+        built.push_back(std::move(s));
+    };
+    ReadMatrixFile(file, m, sink);
+
+    if (m.missingFlag != 0)
+        throw ElmkException("No misssing values permitted");
+    if (m.dims != 2 && m.dims != 3)
+        throw ElmkException("Error: number of dimensions (DIM=" + std::to_string(m.dims) + ") must be 2 or 3");
+    if (m.columns % m.dims != 0)
+        throw ElmkException("Error: number of columns not a multple of dimensions");
+    if (m.columns / m.dims < 3)
+        throw ElmkException("Error: cannot use < 3 landmarks");
+    return built;
+}
+
+} // namespace
+
+bool MatrixToSpecimens(TextFile& file, std::unique_ptr<TdataList>& list)
+{
+    auto built = matrixSpecimens(file, -1);
+    if (!list)
+        list = std::make_unique<TdataList>();
+    list->setAnyImages(false);
+    for (auto& s : built)
+        list->Add(std::move(s));
+    return !built.empty();
+}
+
+bool MatrixToSpecimens(TextFile& file, std::unique_ptr<TSpecimen>& specimen)
+{
+    specimen.reset();
+    auto built = matrixSpecimens(file, 1);
+    if (built.empty())
+        return false;
+    specimen = std::move(built.front());
+    return true;
+}
+
+} // namespace ovalis

@@ -1,0 +1,65 @@
+// The distance plot: one dot per pair of specimens at (Procrustes distance,
+// tangent distance), or per specimen at its two distances to the reference,
+// with axes, the line Y = X (blue) and the regression line (red).
+#pragma once
+
+#include "analysis/DistanceComparison.h"
+#include "model/Matrix.h"
+#include "model/PointArrays.h"
+#include "model/Vectors.h"
+#include "plot/PlotCanvas.h"
+#include "plot/PlotOptions.h"
+
+#include <cstdint>
+
+namespace ovalis {
+
+// The results the drawing reads (the workspace's, see PlotInputsOf).
+// DistanceExtents is the owner's own record: the to-reference mode raises its
+// maxima there.
+struct PlotInputs {
+    std::int32_t SpecimenCount = 0;
+    const Tmatrix* ProcrustesD = nullptr;  // lower triangles, (i, j) for i > j
+    const Tmatrix* TangentD = nullptr;
+    const TVect* ProcrustesDToRef = nullptr;  // element i for specimen i
+    const TVect* TangentDToRef = nullptr;
+    TDistanceExtents* DistanceExtents = nullptr;
+    double RegressionSlope = 0.0;
+    double RegressionIntercept = 0.0;
+};
+
+// The two check marks of the plot window's "Options" menu.
+struct PlotMode {
+    bool EqualScales = true;
+    bool DistanceToReference = false;
+};
+
+// Width and height in pixels of what a drawing covered, margins included.
+struct PlotExtent {
+    std::int32_t ActualWidth = 0;
+    std::int32_t ActualHeight = 0;
+};
+
+// Draws the whole plot on a width x height surface and leaves the data
+// rectangle and scale in o's working fields. An invalid floating-point value
+// among the lines and dots stops the drawing there and shows "Invalid
+// floating point operation" with ErrorBox; other errors pass to the caller.
+// A zero data range is drawn over a small range around its value.
+PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                            const PlotInputs& data, PlotMode mode);
+
+// Fills the background and draws both axes with their ticks; (x0, y0) is the
+// lower-left data corner and the crossing of the axes, (x1, y1) the upper
+// right one.
+void DrawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std::int32_t height, double x0,
+              double y0, double x1, double y1);
+
+// The distance between ticks for the data ranges of the two axes.
+double TickStep(double rangeX, double rangeY) noexcept;
+
+// The pixel of a data point under o's last data rectangle and scale; halves
+// round to even. A non-finite value raises the invalid-operation error, a
+// pixel beyond 32 bits the range error.
+Ticoords DataToPixel(const TOptions& o, double x, double y);
+
+} // namespace ovalis

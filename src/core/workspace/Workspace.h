@@ -1,0 +1,199 @@
+// The analysis workspace: the one body of analysis state of a run (data set,
+// reference, options, every result of the last compute) and the operations
+// the main window's buttons and menu items start. It is toolkit-free: it
+// drives a StatusDisplay (the desktop program's widgets, the command-line
+// program's terminal, a test's recorder) and asks a FileChooser for files.
+#pragma once
+
+#include "analysis/DistanceComparison.h"
+#include "analysis/Methods.h"
+#include "analysis/Progress.h"
+#include "base/AddProc.h"
+#include "model/DataList.h"
+#include "model/Matrix.h"
+#include "model/Specimen.h"
+#include "model/Vectors.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ovalis {
+
+// The commands whose availability follows the workspace state.
+enum class WorkspaceCommand {
+    Compute,
+    ViewPlot,
+    SaveAlignedSpecimens,
+    SaveCentroidSize,
+    SaveConsensus,
+    SaveProcrustesDistances,
+    SaveTangentDistances,
+    SaveProcrustesDToReference,
+    SaveTangentDToReference,
+    Count_
+};
+inline constexpr std::size_t kWorkspaceCommandCount = static_cast<std::size_t>(WorkspaceCommand::Count_);
+
+// What the workspace shows: the labels Data_lab and Data_lab2, the status
+// text, the gauge, which commands are enabled, the "Reference" button and the
+// check marks of the option items.
+class StatusDisplay : public GaugeDisplay {
+public:
+    virtual void SetDataLabel(const std::string& /*text*/) {}
+    virtual void SetDataSummary(const std::string& /*text*/) {}
+    // Shown (repainted) at once.
+    virtual void SetStatusText(const std::string& /*text*/) {}
+    virtual void SetCommandEnabled(WorkspaceCommand /*command*/, bool /*enabled*/) {}
+    virtual void SetReferenceButtonVisible(bool /*visible*/) {}
+    virtual void SetScalingMark(ScalingMethod /*marked*/) {}
+    virtual void SetProjectionMark(ProjectionMethod /*marked*/) {}
+    virtual void SetDecimalMark(char /*decimal*/) {}
+    // The plot window shows results that are about to change.
+    virtual void ClosePlotWindow() {}
+    // A workspace command starts (true) or ends (false); while one runs no
+    // other may start.
+    virtual void SetBusy(bool /*busy*/) {}
+};
+
+// The open dialog: a file to read, or nothing when the user cancels.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    virtual std::optional<std::string> ChooseDataFile(const std::string& initialFolder) = 0;
+};
+
+class Workspace {
+public:
+    Workspace(StatusDisplay& display, AddProc add);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // ---- items -------------------------------------------------------------
+    std::string DataFileName;
+    std::unique_ptr<TdataList> DataSet;
+    std::int32_t SpecimenCount = 0;
+    std::int32_t LandmarkCount = 0;
+    std::int32_t DimensionCount = 0;
+    std::int32_t DataLandmarkCount = 0;
+    std::int32_t DataDimensionCount = 0;
+    std::unique_ptr<Tmatrix> CentroidSizes;
+    std::string ReferenceFileName;
+    std::unique_ptr<TSpecimen> Reference;
+    std::int32_t ReferenceLandmarkCount = 0;
+    bool ReferenceMode = false;
+    ovalis::ScalingMethod ScalingMethod = ovalis::ScalingMethod::UnitCentroidSize;
+    ovalis::ProjectionMethod ProjectionMethod = ovalis::ProjectionMethod::Orthogonal;
+    std::unique_ptr<TdataList> AlignedSet;
+    std::unique_ptr<Tmatrix> ProcrustesD;
+    std::unique_ptr<Tmatrix> TangentD;
+    std::unique_ptr<TVect> ProcrustesDToRef;
+    std::unique_ptr<TVect> TangentDToRef;
+    TDistanceExtents DistanceExtents;
+    double RegressionSlope = 0.0;
+    double RegressionIntercept = 0.0;
+
+    // The check marks of the options menu; the compute command copies them
+    // into ScalingMethod and ProjectionMethod when it starts.
+    ovalis::ScalingMethod MarkedScaling() const noexcept { return markedScaling_; }
+    ovalis::ProjectionMethod MarkedProjection() const noexcept { return markedProjection_; }
+
+    // ---- state --------------------------------------------------------------
+    bool IsEnabled(WorkspaceCommand c) const noexcept { return enabled_[static_cast<std::size_t>(c)]; }
+    bool Busy() const noexcept { return busy_; }
+    const AddProc& Add() const noexcept { return add_; }
+    StatusDisplay& Display() noexcept { return display_; }
+
+    // ---- data and reference --------------------------------------------------
+    // Asks for a data file and opens it as OpenDataFile does.
+    void DataBtnClick(FileChooser& chooser);
+    // Remembers the file's folder and loads it with do_data; an error is shown
+    // with ErrorBox and the workspace returns to "no data". (A file given on
+    // the command line or dropped on the window.)
+    void OpenDataFile(const std::string& fn);
+    // Discards the old data and results, loads fn, checks it, reports the
+    // summary. Raises the reader's error for bad data.
+    void do_data(const std::string& fn);
+    // Asks for a reference file and reads it.
+    void ReferenceBtnClick(FileChooser& chooser);
+    // Reads fn as the reference (the part of ReferenceBtnClick after the
+    // dialog). Returns whether a reference was read. A reference whose
+    // landmark count or dimension differs from the data is refused with
+    // ElmkException and Reference stays absent.
+    bool LoadReference(const std::string& fn);
+    // Alt+R while the "Data" button has the focus: shows or hides "Reference".
+    void DataBtnKeyDown(int key, bool altHeld);
+
+    // ---- options --------------------------------------------------------------
+    void CosRhoMenuClick() { SelectScaling(ovalis::ScalingMethod::CosRho); }
+    void N1MenuClick() { SelectScaling(ovalis::ScalingMethod::UnitCentroidSize); }
+    void OrthogonalMenuClick() { SelectProjection(ovalis::ProjectionMethod::Orthogonal); }
+    void StereographicMenuClick() { SelectProjection(ovalis::ProjectionMethod::Stereographic); }
+    void NoneMenuClick() { SelectProjection(ovalis::ProjectionMethod::None); }
+    void SelectScaling(ovalis::ScalingMethod m);
+    void SelectProjection(ovalis::ProjectionMethod m);
+    void DecimalPeriodMnuClick();
+    void DecimalCommaMnuClick();
+    // Marks the decimal item matching the character now in force (start-up).
+    void ShowDecimalMark();
+
+    // ---- compute ----------------------------------------------------------------
+    // Superimposition, both distance matrices, distances to the reference,
+    // statistics and regressions. Errors pass to the caller.
+    void ComputeBtnClick();
+
+    // ---- save commands (after the dialog; each reports its line) ----------------
+    void SaveAlignedSpecimens(const std::string& path);
+    void SaveCentroidSizes(const std::string& path);
+    void SaveConsensus(const std::string& path);
+    void SaveProcrustesDistances(const std::string& path);
+    void SaveTangentDistances(const std::string& path);
+    void SaveProcrustesDToReference(const std::string& path);
+    void SaveTangentDToReference(const std::string& path);
+
+    // Frees every workspace object (main window closing).
+    void Release();
+
+    // Enables or disables a command and tells the display.
+    void SetEnabled(WorkspaceCommand c, bool enabled);
+
+    // Marks a workspace command as running for its lifetime; a second one
+    // cannot start meanwhile (Acquired() is false then).
+    class CommandScope {
+    public:
+        explicit CommandScope(Workspace& ws);
+        ~CommandScope();
+        bool Acquired() const noexcept { return acquired_; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        Workspace& ws_;
+        bool acquired_;
+    };
+
+private:
+    void optionChanged();
+    void loadData(const std::string& fn);
+    void openChosenData(const std::string& fn);
+    bool loadReference(const std::string& fn);
+    template <typename Write>
+    void saveResult(Write write);
+    void report(const std::string& line) const
+    {
+        if (add_)
+            add_(line);
+    }
+
+    StatusDisplay& display_;
+    AddProc add_;
+    ovalis::ScalingMethod markedScaling_ = ovalis::ScalingMethod::UnitCentroidSize;
+    ovalis::ProjectionMethod markedProjection_ = ovalis::ProjectionMethod::Orthogonal;
+    std::array<bool, kWorkspaceCommandCount> enabled_{};
+    bool busy_ = false;
+};
+
+} // namespace ovalis

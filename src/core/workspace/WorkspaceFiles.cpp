@@ -1,0 +1,242 @@
+// The workspace operations that read data and reference files and write
+// results.
+#include "workspace/Workspace.h"
+
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/ProgramInfo.h"
+#include "base/Settings.h"
+#include "io/DataFiles.h"
+#include "io/ResultExport.h"
+
+namespace ovalis {
+
+namespace {
+
+constexpr const char* kSelectFile = "<--select file";
+
+} // namespace
+
+// ---- data -----------------------------------------------------------------
+
+void Workspace::DataBtnClick(FileChooser& chooser)
+{
+    CommandScope scope(*this);
+    if (!scope.Acquired())
+        return;
+    display_.SetDataLabel("");
+    display_.SetDataSummary("");
+    const std::string folder = RememberedFolder();
+    const std::optional<std::string> chosen = chooser.ChooseDataFile(FolderExists(folder) ? folder : "");
+    if (!chosen) {
+        display_.SetDataLabel(kSelectFile);
+        display_.SetDataSummary("");
+        display_.SetStatusText(" ");
+        return;
+    }
+    openChosenData(*chosen);
+}
+
+void Workspace::OpenDataFile(const std::string& fn)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired())
+        openChosenData(fn);
+}
+
+void Workspace::openChosenData(const std::string& fn)
+{
+    try {
+        RememberFolderOf(fn);
+        loadData(fn);
+    } catch (const Error& e) {
+        // Every error of the program, not only format errors, leaves the
+        // workspace without data rather than with a half-read set.
+        ErrorBox(e.what());
+        display_.SetDataLabel(kSelectFile);
+        display_.SetDataSummary("");
+        DataSet.reset();
+        display_.SetStatusText("  ");
+    }
+}
+
+void Workspace::do_data(const std::string& fn)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired())
+        loadData(fn);
+}
+
+void Workspace::loadData(const std::string& fn)
+{
+    DataFileName = fn;
+    DataSet.reset();
+    AlignedSet.reset();
+    Reference.reset();
+    ProcrustesD.reset();
+    TangentD.reset();
+    ProcrustesDToRef.reset();
+    TangentDToRef.reset();
+    for (WorkspaceCommand c : {WorkspaceCommand::Compute, WorkspaceCommand::ViewPlot,
+                               WorkspaceCommand::SaveAlignedSpecimens, WorkspaceCommand::SaveProcrustesDistances,
+                               WorkspaceCommand::SaveTangentDistances, WorkspaceCommand::SaveConsensus,
+                               WorkspaceCommand::SaveProcrustesDToReference,
+                               WorkspaceCommand::SaveTangentDToReference})
+        SetEnabled(c, false);
+    display_.ClosePlotWindow();
+    display_.SetDataLabel(ExtractFileName(fn));
+    report("@HData file: " + fn);
+    display_.SetStatusText("Reading data");
+
+    ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    LandmarkCount = DataLandmarkCount;
+    DimensionCount = DataDimensionCount;
+
+    report(Format("There are %d %dD specimens with %d landmarks.", {SpecimenCount, DimensionCount, LandmarkCount}));
+    if (SpecimenCount < 3)
+        throw ElmkException(std::string("Need at least three specimens. Ver. ") + kVersion);
+    if (LandmarkCount < 3)
+        throw ElmkException(std::string("Need at least three landmarks. Ver. ") + kVersion);
+    display_.SetDataSummary(
+        Format("n = %d for %d %dD landmarks", {SpecimenCount, LandmarkCount, DimensionCount}));
+    report(" ");
+    SetEnabled(WorkspaceCommand::Compute, true);
+    SetEnabled(WorkspaceCommand::SaveCentroidSize, true);
+    display_.SetStatusText("Data ready");
+}
+
+// ---- reference ----------------------------------------------------------------
+
+void Workspace::ReferenceBtnClick(FileChooser& chooser)
+{
+    CommandScope scope(*this);
+    if (!scope.Acquired())
+        return;
+    Reference.reset();
+    const std::string folder = RememberedFolder();
+    const std::optional<std::string> chosen = chooser.ChooseDataFile(FolderExists(folder) ? folder : "");
+    if (!chosen)
+        return;
+    loadReference(*chosen);
+}
+
+bool Workspace::LoadReference(const std::string& fn)
+{
+    CommandScope scope(*this);
+    return scope.Acquired() && loadReference(fn);
+}
+
+bool Workspace::loadReference(const std::string& fn)
+{
+    Reference.reset();
+    ReferenceFileName = fn;
+    RememberFolderOf(fn);
+    report("Reference file: " + fn);
+    display_.SetStatusText("Reading reference");
+
+    std::int32_t referenceCount = LandmarkCount;
+    const bool ok = ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount);
+    if (!ok)
+        return false;
+    // A reference of another shape than the data would fail the next compute
+    // with an indexing error; refuse it now, naming both.
+    if (DataSet && (Reference->nLM() != DataLandmarkCount || Reference->nDims() != DataDimensionCount)) {
+        const std::int32_t refLandmarks = Reference->nLM();
+        const std::int32_t refDims = Reference->nDims();
+        Reference.reset();
+        ReferenceLandmarkCount = 0;
+        throw ElmkException(Format("The reference has %d %dD landmarks, the data have %d %dD landmarks.",
+                                   {refLandmarks, refDims, DataLandmarkCount, DataDimensionCount}));
+    }
+    LandmarkCount = referenceCount;
+    return true;
+}
+
+// ---- results ------------------------------------------------------------------
+
+template <typename Write>
+void Workspace::saveResult(Write write)
+{
+    CommandScope scope(*this);
+    if (!scope.Acquired())
+        return;
+    write();
+}
+
+void Workspace::SaveAlignedSpecimens(const std::string& path)
+{
+    saveResult([&] {
+        if (!AlignedSet)
+            return;
+        RememberFolderOf(path);
+        ovalis::SaveAlignedSpecimens(*AlignedSet, path, kVersion, ScalingMethod, ProjectionMethod);
+        report("Aligned data written to file: " + path);
+    });
+}
+
+void Workspace::SaveCentroidSizes(const std::string& path)
+{
+    saveResult([&] {
+        if (!CentroidSizes)
+            return;
+        RememberFolderOf(path);
+        save(*CentroidSizes, path);
+        report("Centroid sizes written to file: " + path);
+    });
+}
+
+void Workspace::SaveConsensus(const std::string& path)
+{
+    saveResult([&] {
+        if (Reference)
+            ovalis::SaveConsensus(*Reference, path, kVersion);
+    });
+}
+
+void Workspace::SaveProcrustesDistances(const std::string& path)
+{
+    saveResult([&] {
+        if (!ProcrustesD)
+            return;
+        RememberFolderOf(path);
+        save(*ProcrustesD, path);
+        report(ProcrustesD->comment() + " written to file: " + path);
+    });
+}
+
+void Workspace::SaveTangentDistances(const std::string& path)
+{
+    saveResult([&] {
+        if (!TangentD)
+            return;
+        RememberFolderOf(path);
+        save(*TangentD, path);
+        report(TangentD->comment() + " written to file: " + path);
+    });
+}
+
+void Workspace::SaveProcrustesDToReference(const std::string& path)
+{
+    saveResult([&] {
+        if (!ProcrustesDToRef)
+            return;
+        RememberFolderOf(path);
+        save(*ProcrustesDToRef, path, 0, 0);
+        report(ProcrustesDToRef->comment() + " written to file: " + path);
+    });
+}
+
+void Workspace::SaveTangentDToReference(const std::string& path)
+{
+    saveResult([&] {
+        if (!TangentDToRef)
+            return;
+        RememberFolderOf(path);
+        save(*TangentDToRef, path, 0, 0);
+        report(TangentDToRef->comment() + " written to file: " + path);
+    });
+}
+
+} // namespace ovalis

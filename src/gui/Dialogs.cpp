@@ -1,0 +1,237 @@
+#include "gui/Dialogs.h"
+
+#include "base/ProgramInfo.h"
+#include "gui/Help.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace ovalis::gui {
+
+namespace {
+
+QtDialogs gQtDialogs;
+Dialogs* gCurrent = nullptr;
+
+// Entries of a filter as (description, patterns) pairs.
+std::vector<std::pair<QString, QStringList>> filterEntries(const QString& filter)
+{
+    std::vector<std::pair<QString, QStringList>> entries;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries.emplace_back(parts[i].trimmed(), parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts));
+    return entries;
+}
+
+// A plain extension that a dialog can append ("M", not "*" or "").
+bool isPlainExtension(const QString& ext)
+{
+    return !ext.isEmpty() && !ext.contains(QLatin1Char('*')) && !ext.contains(QLatin1Char('?'));
+}
+
+bool isPattern(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+std::optional<FileDialogResult> runFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save)
+{
+    const auto dialog = CreateFileDialog(parent, setup, save);
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return std::nullopt;
+        // A pattern is no file name: the dialog stays for a real one (the
+        // list already shows what the chosen type matches).
+        if (!isPattern(QFileInfo(dialog->selectedFiles().constFirst()).fileName()))
+            break;
+        dialog->selectFile(QString());
+    }
+    FileDialogResult result;
+    result.fileName = dialog->selectedFiles().constFirst();
+    result.filterIndex = std::max(1, static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1);
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, setup.title, setup.folder);
+    // Qt's own dialog: the same on every desktop, with the Help button and
+    // extensions matched in any letter case.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    const QStringList names = QtNameFilters(setup.filter);
+    if (!names.isEmpty()) {
+        dialog->setNameFilters(names);
+        dialog->selectNameFilter(names[std::clamp(setup.filterIndex, 1, static_cast<int>(names.size())) - 1]);
+    }
+    dialog->setDefaultSuffix(WithoutDot(setup.defaultExt));
+    // A pattern as the initial name ("*.kmx") only says what to list.
+    if (!setup.fileName.isEmpty() && !isPattern(QFileInfo(setup.fileName).fileName()))
+        dialog->selectFile(setup.fileName);
+    if (save) {
+        // A change of file type makes its extension the one appended.
+        QFileDialog* d = dialog.get();
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d, filter = setup.filter, names](const QString& f) {
+            const QString ext = WithoutDot(FilterEntryExtension(filter, static_cast<int>(names.indexOf(f)) + 1));
+            if (isPlainExtension(ext))
+                d->setDefaultSuffix(ext);
+        });
+    }
+    if (setup.helpContext != 0) {
+        if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+            box->addButton(QDialogButtonBox::Help);
+            QObject::connect(box, &QDialogButtonBox::helpRequested, dialog.get(),
+                             [context = setup.helpContext] { ShowHelp(context); });
+        }
+    }
+    return dialog;
+}
+
+Dialogs& CurrentDialogs()
+{
+    return gCurrent ? *gCurrent : gQtDialogs;
+}
+
+Dialogs* SetDialogs(Dialogs* d) noexcept
+{
+    Dialogs* before = gCurrent;
+    gCurrent = d;
+    return before;
+}
+
+// ---- Qt ---------------------------------------------------------------------
+
+std::optional<FileDialogResult> QtDialogs::OpenFile(QWidget* parent, const FileDialogSetup& setup)
+{
+    return runFileDialog(parent, setup, false);
+}
+
+std::optional<FileDialogResult> QtDialogs::SaveFile(QWidget* parent, const FileDialogSetup& setup)
+{
+    return runFileDialog(parent, setup, true);
+}
+
+void QtDialogs::ErrorBox(QWidget* parent, const QString& message)
+{
+    QApplication::beep();
+    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QString::fromUtf8(kApplicationTitle),
+                          message);
+}
+
+std::optional<QColor> QtDialogs::ChooseColor(QWidget* parent, const QColor& initial, const QString& title)
+{
+    const QColor c = QColorDialog::getColor(initial, parent, title);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
+                                          const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::ChooseItem(QWidget* parent, const QString& title, const QString& label,
+                                             const QStringList& items)
+{
+    bool ok = false;
+    const QString item = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    return item;
+}
+
+bool QtDialogs::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+// ---- filters ----------------------------------------------------------------
+
+QStringList QtNameFilters(const QString& filter)
+{
+    QStringList names;
+    // A description that shows its own patterns ("KMX files (*.KMX)") gets
+    // them in the form the dialog reads back.
+    static const QRegularExpression ownPatterns(QStringLiteral("\\s*\\([^()]*\\)$"));
+    for (auto [description, patterns] : filterEntries(filter))
+        names << QStringLiteral("%1 (%2)").arg(description.remove(ownPatterns), patterns.join(QLatin1Char(' ')));
+    return names;
+}
+
+QString FilterEntryExtension(const QString& filter, int index)
+{
+    const auto entries = filterEntries(filter);
+    if (index < 1 || index > static_cast<int>(entries.size()) || entries[index - 1].second.isEmpty())
+        return {};
+    QString pattern = entries[index - 1].second.constFirst().trimmed();
+    return pattern.remove(QLatin1Char('*'));
+}
+
+bool MatchesFilterEntry(const QString& filter, int index, const QString& fileName)
+{
+    const auto entries = filterEntries(filter);
+    if (index < 1 || index > static_cast<int>(entries.size()))
+        return false;
+    const QString name = QFileInfo(fileName).fileName();
+    for (const QString& pattern : entries[index - 1].second) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(name).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QString WithoutDot(const QString& ext)
+{
+    return ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
+}
+
+QString DisplayText(std::string_view bytes)
+{
+    const auto utf8 = QUtf8StringView(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (utf8.isValidUtf8())
+        return utf8.toString();
+    // Windows-1252: Latin-1 except for the printable characters of 0x80..0x9F.
+    static constexpr char16_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        text += (b >= 0x80 && b < 0xA0) ? QChar(k80[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+} // namespace ovalis::gui

@@ -1,0 +1,30 @@
+#include "gui/GuiPlatform.h"
+
+#include "gui/Dialogs.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace ovalis::gui {
+
+void GuiPlatform::ProcessPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void GuiPlatform::ErrorBox(const std::string& message)
+{
+    CurrentDialogs().ErrorBox(QApplication::activeWindow(), DisplayText(message));
+}
+
+void GuiPlatform::ShowBusyCursor()
+{
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void GuiPlatform::RestoreCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace ovalis::gui

@@ -1,0 +1,709 @@
+#include "gui/MainWindow.h"
+
+#include "base/DateTimeFormats.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Paths.h"
+#include "base/Platform.h"
+#include "base/ProgramInfo.h"
+#include "base/Settings.h"
+#include "gui/AboutDialog.h"
+#include "gui/ElidedLabel.h"
+#include "gui/Help.h"
+#include "gui/PlotOptionsDialog.h"
+#include "gui/PlotWindow.h"
+#include "gui/ReportWindow.h"
+#include "gui/Startup.h"
+#include "gui/StyleChooserDialog.h"
+#include "gui/WindowHelpers.h"
+#include "gui/WindowStyles.h"
+#include "plot/PlotOptions.h"
+#include "workspace/PlotInputs.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+namespace ovalis::gui {
+
+namespace {
+
+constexpr const char* kInitialStyle = "Iceberg Classico";
+constexpr int kKeyR = 82;
+constexpr int kClientWidth = 339;
+constexpr int kClientHeight = 138;
+const QColor kGaugeColour(0, 255, 0);  // lime green
+
+// Thrown out of the event pump of a running command when the program is
+// being closed: the command unwinds from its yield point and the close
+// completes. Deliberately no ovalis::Error, so no command reports it.
+struct CommandStopped {};
+
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+} // namespace
+
+// Between the core and the platform installed before the window: a yield of
+// a running command stops it when a close is pending.
+class MainWindow::YieldPoint : public Platform {
+public:
+    YieldPoint() : forward_(CurrentPlatform()), installed_(SetPlatform(this)) {}
+    ~YieldPoint() override { SetPlatform(installed_); }
+    YieldPoint(const YieldPoint&) = delete;
+    YieldPoint& operator=(const YieldPoint&) = delete;
+
+    void ProcessPendingEvents() override
+    {
+        ++depth_;
+        try {
+            forward_.ProcessPendingEvents();
+        } catch (...) {
+            --depth_;
+            throw;
+        }
+        --depth_;
+        // Only the command's own yield unwinds, never one inside a handler
+        // that the pump is running.
+        if (stop && depth_ == 0)
+            throw CommandStopped{};
+    }
+    void ErrorBox(const std::string& message) override { forward_.ErrorBox(message); }
+    void ShowBusyCursor() override { forward_.ShowBusyCursor(); }
+    void RestoreCursor() override { forward_.RestoreCursor(); }
+
+    bool stop = false;
+
+private:
+    Platform& forward_;
+    Platform* installed_;
+    int depth_ = 0;
+};
+
+// ---- creation ---------------------------------------------------------------------
+
+MainWindow::MainWindow(const std::vector<std::string>& args, const std::string& programPath)
+    : QMainWindow(nullptr), yieldPoint_(std::make_unique<YieldPoint>())
+{
+    setObjectName(QStringLiteral("OvalisF"));
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setAcceptDrops(true);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(9);
+    setFont(arial);
+    saveDialog_.title = QStringLiteral("Save as");
+    saveDialog_.defaultExt = QStringLiteral(".KMX");
+    saveDialog_.helpContext = kHelpMainWindow;
+
+    buildControls();
+    buildMenus();
+    // A fixed client area below the menu bar; the window cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    creationHandler(args, programPath);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow()
+{
+    // The plot window has no owner and refers to this window's plot options.
+    delete FindForm(QStringLiteral("lmkPltF"));
+}
+
+ReportWindow* MainWindow::Report() const noexcept { return report_; }
+AboutDialog* MainWindow::AboutBox() const noexcept { return about_; }
+
+void MainWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    const auto button = [](QWidget* parent, const QString& caption, QRect geometry, const QString& hint) {
+        auto* b = new QPushButton(caption, parent);
+        b->setGeometry(geometry);
+        b->setToolTip(hint);
+        return b;
+    };
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Data"), client);
+    GroupBox1->setGeometry(-3, 0, 209, 101);
+    DataBtn = button(GroupBox1, QStringLiteral("Data"), QRect(8, 24, 73, 25), QStringLiteral("Select data file"));
+    DataBtn->installEventFilter(this);
+    Data_lab = new ElidedLabel(GroupBox1);
+    Data_lab->setGeometry(88, 29, 209 - 88 - 6, 22);
+    Data_lab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Data_lab->SetFullText(QStringLiteral("<- select file"));
+    ReferenceBtn = button(GroupBox1, QStringLiteral("Reference"), QRect(8, 56, 75, 25), QString());
+    ReferenceBtn->hide();
+    // Below the "Reference" button, so that showing it covers nothing.
+    Data_lab2 = new QLabel(GroupBox1);
+    Data_lab2->setGeometry(8, 82, 209 - 8 - 6, 17);
+    Data_lab2->setTextFormat(Qt::PlainText);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Compute"), client);
+    GroupBox2->setGeometry(212, 0, 125, 89);
+    ComputeBtn = button(GroupBox2, QStringLiteral("Compute"), QRect(16, 25, 89, 25),
+                        QStringLiteral("Align data and compute distances"));
+    ViewPlotBtn = button(GroupBox2, QStringLiteral("View plot"), QRect(16, 56, 89, 25),
+                         QStringLiteral("Plot tangent vs. Procrustes d"));
+
+    StatusPanel = new QWidget(client);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusPanel->setGeometry(0, kClientHeight - 34, kClientWidth, 34);
+    StatusLabel = new QLabel(QStringLiteral("status ..."), StatusPanel);
+    StatusLabel->setTextFormat(Qt::PlainText);
+    StatusLabel->setGeometry(5, 7, 250, 20);
+    Gauge = new QProgressBar(StatusPanel);
+    Gauge->setGeometry(140, 4, 105, 28);
+    Gauge->setRange(0, 100);
+    Gauge->setValue(0);
+    QPalette lime = Gauge->palette();
+    lime.setColor(QPalette::Highlight, kGaugeColour);
+    lime.setColor(QPalette::HighlightedText, Qt::black);
+    Gauge->setPalette(lime);
+    Gauge->hide();
+    CloseBtn = button(StatusPanel, QStringLiteral("Close"), QRect(256, 6, 81, 25), QStringLiteral("Exit this program"));
+    CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    connect(DataBtn, &QPushButton::clicked, this, &MainWindow::DataBtnClick);
+    connect(ReferenceBtn, &QPushButton::clicked, this, &MainWindow::ReferenceBtnClick);
+    connect(ComputeBtn, &QPushButton::clicked, this, &MainWindow::ComputeBtnClick);
+    connect(ViewPlotBtn, &QPushButton::clicked, this, &MainWindow::ViewPlotBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void MainWindow::buildMenus()
+{
+    const auto item = [this](QMenu* menu, const QString& caption, void (MainWindow::*handler)()) {
+        QAction* a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    // The check marks follow the workspace: a click asks it, and it marks.
+    const auto option = [this](QMenu* menu, const QString& caption, auto handler) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, handler] {
+            runWorkspaceCommand([this, handler] { std::invoke(handler, *ws_); });
+            SetScalingMark(ws_->MarkedScaling());
+            SetProjectionMark(ws_->MarkedProjection());
+            SetDecimalMark(DecimalChar());
+        });
+        return a;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    OpenDataMenu = item(file, QStringLiteral("Open data..."), &MainWindow::DataBtnClick);
+    ViewReportMenu = item(file, QStringLiteral("View report..."), &MainWindow::ViewReportClick);
+    file->addSeparator();
+    SaveMenu = file->addMenu(QStringLiteral("&Save"));
+    mniAlignedspecimens = item(SaveMenu, QStringLiteral("Aligned specimens..."), &MainWindow::mniAlignedspecimensClick);
+    CentroidsizeMenu = item(SaveMenu, QStringLiteral("Centroid size..."), &MainWindow::CentroidsizeMenuClick);
+    SaveConsensusMenu = item(SaveMenu, QStringLiteral("Consensus..."), &MainWindow::SaveConsensusMenuClick);
+    mniProcrustesdistances =
+        item(SaveMenu, QStringLiteral("Procrustes distances..."), &MainWindow::mniProcrustesdistancesClick);
+    mniTangentdistances = item(SaveMenu, QStringLiteral("Tangent distances..."), &MainWindow::mniTangentdistancesClick);
+    ProcrustesdtoreferenceMenu =
+        item(SaveMenu, QStringLiteral("Procrustes d to reference ..."), &MainWindow::ProcrustesdtoreferenceMenuClick);
+    TangentdtoreferenceMenu =
+        item(SaveMenu, QStringLiteral("Tangent d to reference ..."), &MainWindow::TangentdtoreferenceMenuClick);
+    file->addSeparator();
+    ExitMenu = file->addAction(QStringLiteral("e&Xit"), this, &QWidget::close);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QMenu* decimal = options->addMenu(QStringLiteral("Decimal character"));
+    DecimalPeriodMnu = option(decimal, QStringLiteral("."), &Workspace::DecimalPeriodMnuClick);
+    DecimalCommaMnu = option(decimal, QStringLiteral(","), &Workspace::DecimalCommaMnuClick);
+    QMenu* scale = options->addMenu(QStringLiteral("Scale aligned"));
+    CosRhoMenu = option(scale, QStringLiteral("cos(rho)"), &Workspace::CosRhoMenuClick);
+    N1Menu = option(scale, QStringLiteral("1"), &Workspace::N1MenuClick);
+    QMenu* projection = options->addMenu(QStringLiteral("Projection"));
+    OrthogonalMenu = option(projection, QStringLiteral("Orthogonal"), &Workspace::OrthogonalMenuClick);
+    StereographicMenu = option(projection, QStringLiteral("Stereographic"), &Workspace::StereographicMenuClick);
+    NoneMenu = option(projection, QStringLiteral("None"), &Workspace::NoneMenuClick);
+    options->addSeparator();
+    WindowsStyleMenu = item(options, QStringLiteral("Windows style ..."), &MainWindow::WindowsStyleClick);
+    // Radio items: one mark per group, drawn as such.
+    for (const auto& group : {std::vector<QAction*>{DecimalPeriodMnu, DecimalCommaMnu},
+                              std::vector<QAction*>{CosRhoMenu, N1Menu},
+                              std::vector<QAction*>{OrthogonalMenu, StereographicMenu, NoneMenu}}) {
+        auto* g = new QActionGroup(this);
+        for (QAction* a : group)
+            g->addAction(a);
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    ContentsMenu = item(help, QStringLiteral("Contents"), &MainWindow::ContentsClick);
+    WebSiteMenu = item(help, QStringLiteral("ZQ www site"), &MainWindow::WebSiteClick);
+    help->addSeparator();
+    AboutMenu = item(help, QStringLiteral("About..."), &MainWindow::AboutClick);
+}
+
+void MainWindow::creationHandler(const std::vector<std::string>& args, const std::string& programPath)
+{
+    // Every step runs, whatever an earlier one met: the report sink, the plot
+    // options and the report window must exist afterwards.
+    const auto step = [this](auto&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            CurrentDialogs().ErrorBox(this, DisplayText(e.what()));
+        }
+    };
+    // The help pages are found beside the program when asked for (Help.h).
+    step([&] { OpenIniFile(args, programPath); });
+    setWindowTitle(QString::fromStdString(MainWindowCaption()));
+    step([] { WriteProgramSection(); });
+    step([] {
+        const std::string stored = IniReadString("Style", "Name", "");
+        TrySetStyle(stored.empty() ? QString::fromLatin1(kInitialStyle) : QString::fromStdString(stored));
+    });
+    WidenShortDateFormat();
+    // The workspace starts empty with every save item disabled and the
+    // "Reference" button hidden; its report lines go to addProc_ once bound.
+    ws_ = std::make_unique<Workspace>(*this, [this](const std::string& s) {
+        if (addProc_)
+            addProc_(s);
+    });
+    report_ = new ReportWindow(this);
+    WidenShortDateFormat();
+    step([this] {
+        ApplyNumberFormats();
+        ws_->ShowDecimalMark();
+    });
+    report_->Setup(kProgramName, kVersion, kCopyYear, kHelpReport);
+    report_->Initialize();
+    about_ = new AboutDialog(this);  // with the program logo
+    step([this] { plotOptions_ = std::make_unique<TOptionsOrd>(kPlotSection); });
+    if (!plotOptions_) {
+        // Stored options that do not read: the defaults, saved over them by
+        // the next Apply or OK of the options dialog.
+        plotOptions_ = std::make_unique<TOptionsOrd>(std::string());
+        plotOptions_->name = kPlotSection;
+    }
+    ws_->SetEnabled(WorkspaceCommand::Compute, false);
+    addProc_ = report_->Sink();
+    commandLineFile_ = CommandLineDataFile(args, programPath);
+    if (!commandLineFile_.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { OpenDataFile(commandLineFile_); }, Qt::QueuedConnection);
+}
+
+// ---- commands -----------------------------------------------------------------------
+
+template <typename Command>
+void MainWindow::runCommand(Command&& command)
+{
+    try {
+        command();
+    } catch (const CommandStopped&) {
+    } catch (const Abort&) {
+    } catch (const std::bad_alloc&) {
+        CurrentDialogs().ErrorBox(this, QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        CurrentDialogs().ErrorBox(this, DisplayText(e.what()));
+    }
+}
+
+template <typename Command>
+void MainWindow::runWorkspaceCommand(Command&& command)
+{
+    if (IsBusy() || closed_)
+        return;
+    // Busy from here, whether or not the workspace says so itself: a command
+    // that yields must not meet another one, or the close handler.
+    ++running_;
+    applyEnabled();
+    runCommand(std::forward<Command>(command));
+    --running_;
+    busyChanged();
+}
+
+void MainWindow::busyChanged()
+{
+    applyEnabled();
+    if (IsBusy())
+        return;
+    // A command that failed part-way leaves no gauge standing.
+    Gauge->hide();
+    yieldPoint_->stop = false;
+    if (closeRequested_)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void MainWindow::DataBtnClick()
+{
+    runWorkspaceCommand([this] { ws_->DataBtnClick(*this); });
+}
+
+void MainWindow::OpenDataFile(const std::string& path)
+{
+    runWorkspaceCommand([this, &path] { ws_->OpenDataFile(path); });
+}
+
+void MainWindow::ReferenceBtnClick()
+{
+    runWorkspaceCommand([this] { ws_->ReferenceBtnClick(*this); });
+}
+
+void MainWindow::ComputeBtnClick()
+{
+    runWorkspaceCommand([this] { ws_->ComputeBtnClick(); });
+}
+
+void MainWindow::ViewPlotBtnClick()
+{
+    runWorkspaceCommand([this] {
+        ClosePlotWindow();
+        PlotWindowHooks hooks;
+        hooks.ViewReport = [this] { ViewReportClick(); };
+        hooks.About = [this] { AboutClick(); };
+        hooks.Help = [](int context) { ShowHelp(context); };
+        auto* plot = new PlotWindow([this] { return PlotInputsOf(*ws_); }, plotOptions_, hooks);
+        plot->show();
+    });
+}
+
+std::optional<std::string> MainWindow::ChooseDataFile(const std::string& initialFolder)
+{
+    FileDialogSetup setup;
+    setup.title = QStringLiteral("Input data file");
+    setup.filter = QString::fromLatin1(kDataFilter);
+    setup.defaultExt = QStringLiteral("KMX");
+    setup.helpContext = kHelpOpenDialog;
+    if (FolderExists(initialFolder))
+        setup.folder = pathText(initialFolder);
+    const auto chosen = CurrentDialogs().OpenFile(this, setup);
+    if (!chosen)
+        return std::nullopt;
+    return pathBytes(chosen->fileName);
+}
+
+// ---- save commands ---------------------------------------------------------------
+
+std::optional<std::string> MainWindow::executeSaveDialog()
+{
+    const auto chosen = CurrentDialogs().SaveFile(this, saveDialog_);
+    if (!chosen)
+        return std::nullopt;
+    // As a dialog object keeps them for the next command.
+    saveDialog_.fileName = chosen->fileName;
+    saveDialog_.filterIndex = chosen->filterIndex;
+    return pathBytes(chosen->fileName);
+}
+
+// The type chosen last stays chosen when the new filter offers it.
+void MainWindow::setSaveFilter(const char* filter)
+{
+    saveDialog_.filter = QString::fromLatin1(filter);
+    if (saveDialog_.filterIndex > QtNameFilters(saveDialog_.filter).size())
+        saveDialog_.filterIndex = 1;
+}
+
+void MainWindow::saveToRememberedFolder(const char* filter, void (Workspace::*save)(const std::string&))
+{
+    runWorkspaceCommand([&] {
+        const std::string folder = RememberedFolder();
+        saveDialog_.folder = FolderExists(folder) ? pathText(folder) : QString();
+        saveDialog_.fileName.clear();
+        setSaveFilter(filter);
+        if (const auto path = executeSaveDialog())
+            (ws_.get()->*save)(*path);
+    });
+}
+
+void MainWindow::mniAlignedspecimensClick()
+{
+    saveToRememberedFolder(kFilterAligned, &Workspace::SaveAlignedSpecimens);
+}
+
+void MainWindow::CentroidsizeMenuClick()
+{
+    saveToRememberedFolder(kFilterCentroidSize, &Workspace::SaveCentroidSizes);
+}
+
+void MainWindow::SaveConsensusMenuClick()
+{
+    runWorkspaceCommand([this] {
+        if (!ws_->Reference)
+            return;
+        setSaveFilter(kFilterConsensus);
+        saveDialog_.defaultExt = QStringLiteral("KMX");
+        saveDialog_.title = QStringLiteral("Save consensus configuration");
+        if (const auto path = executeSaveDialog())
+            ws_->SaveConsensus(*path);
+    });
+}
+
+void MainWindow::SaveMatrixAs(void (Workspace::*save)(const std::string&))
+{
+    runWorkspaceCommand([&] {
+        setSaveFilter(kFilterDistances);
+        saveDialog_.folder = pathText(RememberedFolder());
+        saveDialog_.fileName = QStringLiteral("*.kmx");
+        if (const auto path = executeSaveDialog())
+            (ws_.get()->*save)(*path);
+    });
+}
+
+void MainWindow::mniProcrustesdistancesClick() { SaveMatrixAs(&Workspace::SaveProcrustesDistances); }
+void MainWindow::mniTangentdistancesClick() { SaveMatrixAs(&Workspace::SaveTangentDistances); }
+// The vectors of distances to the reference take the matrices' dialog.
+void MainWindow::ProcrustesdtoreferenceMenuClick() { SaveMatrixAs(&Workspace::SaveProcrustesDToReference); }
+void MainWindow::TangentdtoreferenceMenuClick() { SaveMatrixAs(&Workspace::SaveTangentDToReference); }
+
+// ---- window commands ---------------------------------------------------------------
+
+void MainWindow::ViewReportClick()
+{
+    if (!report_)
+        return;
+    report_->show();
+    report_->raise();
+    report_->activateWindow();
+}
+
+void MainWindow::WindowsStyleClick()
+{
+    runCommand([this] { ExecStyleChooser(this); });
+}
+
+void MainWindow::ContentsClick()
+{
+    ShowHelp(kHelpContents);
+}
+
+void MainWindow::WebSiteClick()
+{
+    // A browser that does not start is no error here.
+    const QString folder = HelpFolder();
+    if (!folder.isEmpty())
+        CurrentDialogs().OpenUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(kWebSitePage)));
+}
+
+void MainWindow::AboutClick()
+{
+    if (about_)
+        about_->exec();
+}
+
+// ---- status display --------------------------------------------------------------------
+
+void MainWindow::SetDataLabel(const std::string& text)
+{
+    Data_lab->SetFullText(DisplayText(text));
+}
+
+void MainWindow::SetDataSummary(const std::string& text)
+{
+    Data_lab2->setText(DisplayText(text));
+}
+
+void MainWindow::SetStatusText(const std::string& text)
+{
+    StatusLabel->setText(DisplayText(text));
+    StatusLabel->repaint();
+}
+
+void MainWindow::SetCommandEnabled(WorkspaceCommand command, bool enabled)
+{
+    enabled_[static_cast<std::size_t>(command)] = enabled;
+    applyEnabled();
+}
+
+QWidget* MainWindow::commandWidget(WorkspaceCommand c) const
+{
+    switch (c) {
+    case WorkspaceCommand::Compute: return ComputeBtn;
+    case WorkspaceCommand::ViewPlot: return ViewPlotBtn;
+    default: return nullptr;
+    }
+}
+
+QAction* MainWindow::commandAction(WorkspaceCommand c) const
+{
+    switch (c) {
+    case WorkspaceCommand::SaveAlignedSpecimens: return mniAlignedspecimens;
+    case WorkspaceCommand::SaveCentroidSize: return CentroidsizeMenu;
+    case WorkspaceCommand::SaveConsensus: return SaveConsensusMenu;
+    case WorkspaceCommand::SaveProcrustesDistances: return mniProcrustesdistances;
+    case WorkspaceCommand::SaveTangentDistances: return mniTangentdistances;
+    case WorkspaceCommand::SaveProcrustesDToReference: return ProcrustesdtoreferenceMenu;
+    case WorkspaceCommand::SaveTangentDToReference: return TangentdtoreferenceMenu;
+    default: return nullptr;
+    }
+}
+
+// What the workspace enables, except that nothing which starts a workspace
+// command is enabled while one runs.
+void MainWindow::applyEnabled()
+{
+    for (std::size_t i = 0; i < kWorkspaceCommandCount; ++i) {
+        const auto c = static_cast<WorkspaceCommand>(i);
+        const bool on = enabled_[i] && !IsBusy();
+        if (QWidget* w = commandWidget(c))
+            w->setEnabled(on);
+        if (QAction* a = commandAction(c))
+            a->setEnabled(on);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(DataBtn), static_cast<QWidget*>(ReferenceBtn)})
+        w->setEnabled(!IsBusy());
+    for (QAction* a : {OpenDataMenu, DecimalPeriodMnu, DecimalCommaMnu, CosRhoMenu, N1Menu, OrthogonalMenu,
+                       StereographicMenu, NoneMenu})
+        a->setEnabled(!IsBusy());
+}
+
+void MainWindow::SetReferenceButtonVisible(bool visible)
+{
+    ReferenceBtn->setVisible(visible);
+}
+
+void MainWindow::SetScalingMark(ScalingMethod marked)
+{
+    CosRhoMenu->setChecked(marked == ScalingMethod::CosRho);
+    N1Menu->setChecked(marked == ScalingMethod::UnitCentroidSize);
+}
+
+void MainWindow::SetProjectionMark(ProjectionMethod marked)
+{
+    OrthogonalMenu->setChecked(marked == ProjectionMethod::Orthogonal);
+    StereographicMenu->setChecked(marked == ProjectionMethod::Stereographic);
+    NoneMenu->setChecked(marked == ProjectionMethod::None);
+}
+
+void MainWindow::SetDecimalMark(char decimal)
+{
+    DecimalPeriodMnu->setChecked(decimal == '.');
+    DecimalCommaMnu->setChecked(decimal == ',');
+}
+
+void MainWindow::ClosePlotWindow()
+{
+    if (QWidget* plot = FindForm(QStringLiteral("lmkPltF"))) {
+        plot->close();
+        delete plot;
+    }
+}
+
+void MainWindow::SetBusy(bool busy)
+{
+    busy_ = busy;
+    busyChanged();
+}
+
+void MainWindow::ShowGauge(bool visible)
+{
+    Gauge->setVisible(visible);
+    Gauge->repaint();
+}
+
+void MainWindow::SetGaugePosition(int percent)
+{
+    Gauge->setValue(std::clamp(percent, 0, 100));
+}
+
+// ---- events --------------------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DataBtn && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_R && (key->modifiers() & Qt::AltModifier)) {
+            runWorkspaceCommand([this, key] { ws_->DataBtnKeyDown(kKeyR, key->modifiers() & Qt::AltModifier); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::HelpContents)) {
+        ShowHelp(kHelpMainWindow);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+namespace {
+
+// The one local file of a drag, or nothing.
+std::optional<QString> droppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
+        return std::nullopt;
+    const QString path = mime->urls().constFirst().toLocalFile();
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!IsBusy() && droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const auto path = droppedFile(event->mimeData());
+    if (!path || IsBusy())
+        return;
+    event->acceptProposedAction();
+    // Opened after the drop has finished, so the source is not kept waiting
+    // on an error box.
+    QMetaObject::invokeMethod(this, [this, file = pathBytes(*path)] { OpenDataFile(file); }, Qt::QueuedConnection);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (IsBusy()) {
+        // The running command stops at its next yield; the close follows.
+        closeRequested_ = true;
+        yieldPoint_->stop = true;
+        StatusLabel->setText(QStringLiteral("Stopping ..."));
+        event->ignore();
+        return;
+    }
+    closeHandler();
+    event->accept();
+}
+
+void MainWindow::closeHandler()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    ws_->Release();
+    if (report_)
+        report_->close();
+    plotOptions_.reset();
+    if (QWidget* plot = FindForm(QStringLiteral("lmkPltF")))
+        plot->close();
+    CloseIniFile();
+}
+
+} // namespace ovalis::gui

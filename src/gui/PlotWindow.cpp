@@ -1,0 +1,380 @@
+#include "gui/PlotWindow.h"
+
+#include "base/Errors.h"
+#include "base/FloatMath.h"
+#include "base/Platform.h"
+#include "base/Settings.h"
+#include "gui/Dialogs.h"
+#include "gui/PlotOptionsDialog.h"
+#include "gui/WindowHelpers.h"
+#include "plotfiles/PainterCanvas.h"
+#include "plotfiles/PlotPicture.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <vector>
+
+namespace ovalis::gui {
+
+namespace {
+
+constexpr int kHelpContext = 8;
+constexpr int kContentsHelpContext = 1;
+constexpr const char* kPrintCaption = "Distance in tangent space, Y, vs. Procrustes distance, X.";
+
+// Collects the messages the drawing would show in the error box, so the
+// window shows them after the drawing (never from inside a paint) and each
+// message once.
+class ErrorBoxCollector : public Platform {
+public:
+    ErrorBoxCollector() : forward_(CurrentPlatform()), installed_(SetPlatform(this)) {}
+    ~ErrorBoxCollector() override { SetPlatform(installed_); }
+    ErrorBoxCollector(const ErrorBoxCollector&) = delete;
+    ErrorBoxCollector& operator=(const ErrorBoxCollector&) = delete;
+
+    void ProcessPendingEvents() override { forward_.ProcessPendingEvents(); }
+    void ShowBusyCursor() override { forward_.ShowBusyCursor(); }
+    void RestoreCursor() override { forward_.RestoreCursor(); }
+    void ErrorBox(const std::string& message) override
+    {
+        const QString m = DisplayText(message);
+        if (!messages.contains(m))
+            messages.push_back(m);
+    }
+
+    QStringList messages;
+
+private:
+    Platform& forward_;
+    Platform* installed_;
+};
+
+QString messageOf(const std::exception& e) { return DisplayText(e.what()); }
+
+} // namespace
+
+// The drawing area: paints the plot and opens the options on a right click.
+class PlotBox : public QWidget {
+public:
+    PlotBox(PlotWindow& window, QWidget* parent) : QWidget(parent), window_(window)
+    {
+        setObjectName("PlotPB");
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { window_.paintPlot(*this); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton)
+            window_.PlotOptionsClick();
+        else
+            QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    PlotWindow& window_;
+};
+
+PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options,
+                   PlotWindowHooks hooks)
+    : QMainWindow(nullptr), source_(std::move(source)), options_(options), hooks_(std::move(hooks))
+{
+    setObjectName("lmkPltF");
+    setWindowTitle("Tangent distances vs. Procrustes distances");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont("Arial", 10));
+
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    PlotPB = new PlotBox(*this, client);
+    column->addWidget(PlotPB, 1);
+    auto* closePanel = new QWidget(client);
+    closePanel->setObjectName("ClosePanel");
+    closePanel->setFixedHeight(36);
+    auto* row = new QHBoxLayout(closePanel);
+    row->setContentsMargins(0, 3, 5, 3);  // the button keeps 5 pixels to the right edge
+    row->addStretch(1);
+    CloseBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "Close", closePanel);
+    CloseBtn->setObjectName("CloseBtn");
+    CloseBtn->setFixedSize(81, 30);
+    row->addWidget(CloseBtn);
+    column->addWidget(closePanel);
+    setCentralWidget(client);
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+
+    auto item = [this](QMenu* menu, const char* name, const char* text, auto&& slot) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    item(file, "SavePlotMenu", "Save plot...", [this] { SavePlotClick(); });
+    item(file, "PrintPlotMenu", "Print plot...", [this] { PrintPlotClick(); });
+    item(file, "ViewReportMenu", "View report...", [this] {
+        if (hooks_.ViewReport)
+            hooks_.ViewReport();
+    });
+    item(file, "CloseMenu", "Close", [this] { close(); });
+    QMenu* edit = menuBar()->addMenu("Edit");
+    item(edit, "CopyBitmapMenu", "Copy bitmap", [this] { CopyBitmapClick(); });
+    item(edit, "CopyMetafileMenu", "Copy metafile", [this] { CopyMetafileClick(); });
+    QMenu* opts = menuBar()->addMenu("Options");
+    item(opts, "PlotOptionsMenu", "Plot options", [this] { PlotOptionsClick(); });
+    item(opts, "PlotDefaultsMenu", "Plot defaults", [this] { PlotDefaultsClick(); });
+    equalScalesAction_ = item(opts, "EqualScalesMenu", "Equal scales", [this] { EqualScalesClick(); });
+    toReferenceAction_ = item(opts, "DistanceToReferenceMenu", "Distance to reference", [this] { DistanceToReferenceClick(); });
+    // The tick marks follow the mode; the commands flip it.
+    equalScalesAction_->setCheckable(true);
+    toReferenceAction_->setCheckable(true);
+    equalScalesAction_->setChecked(mode_.EqualScales);
+    toReferenceAction_->setChecked(mode_.DistanceToReference);
+    QMenu* help = menuBar()->addMenu("&Help");
+    item(help, "ContentsMenu", "Contents", [this] {
+        if (hooks_.Help)
+            hooks_.Help(kContentsHelpContext);
+    });
+    item(help, "AboutMenu", "About...", [this] {
+        if (hooks_.About)
+            hooks_.About();
+    });
+
+    // A client area of 345 x 285 below the menu bar.
+    resize(345, 285 + menuBar()->sizeHint().height());
+    RestoreWindowPlacement(this, IniFile(), "lmkPlt");
+}
+
+PlotWindow::~PlotWindow() = default;
+
+PlotExtent PlotWindow::drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height)
+{
+    // The program frees its options before it closes this window at exit.
+    if (!options_)
+        return {};
+    return DrawDistancePlot(surface, width, height, *options_, source_ ? source_() : PlotInputs{}, mode_);
+}
+
+void PlotWindow::paintPlot(QWidget& area)
+{
+    const qreal ratio = area.devicePixelRatioF();
+    QImage image(area.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QStringList messages;
+    {
+        ErrorBoxCollector boxes;
+        QPainter painter(&image);
+        painter.setFont(area.font());
+        PainterCanvas canvas(painter);
+        try {
+            const PlotExtent extent = drawPlot(canvas, area.width(), area.height());
+            actualWidth_ = extent.ActualWidth;
+            actualHeight_ = extent.ActualHeight;
+        } catch (const Abort&) {
+        } catch (const std::exception& e) {
+            boxes.messages.push_back(messageOf(e));
+        }
+        messages = boxes.messages;
+    }
+    screen_ = image;
+    QPainter(&area).drawImage(0, 0, screen_);
+    drawn_ = true;
+
+    // A box now would paint again behind itself; show it after this paint,
+    // and a message that every repaint repeats only once.
+    const QString message = messages.join('\n');
+    if (message != lastPaintError_ && !message.isEmpty())
+        QTimer::singleShot(0, this, [this, message] { CurrentDialogs().ErrorBox(this, message); });
+    lastPaintError_ = message;
+}
+
+void PlotWindow::repaintPlot()
+{
+    lastPaintError_.clear();
+    PlotPB->update();
+}
+
+void PlotWindow::runCommand(const std::function<void()>& command)
+{
+    QStringList messages;
+    {
+        ErrorBoxCollector boxes;
+        try {
+            command();
+        } catch (const Abort&) {
+        } catch (const std::exception& e) {
+            boxes.messages.push_back(messageOf(e));
+        }
+        messages = boxes.messages;
+    }
+    for (const QString& m : messages)
+        CurrentDialogs().ErrorBox(this, m);
+}
+
+void PlotWindow::SavePlotClick()
+{
+    FileDialogSetup setup;
+    setup.title = QStringLiteral("Save picture as");
+    setup.filter = QStringLiteral("BMP,EMF files|*.BMP;*.EMF");
+    setup.folder = QString::fromLocal8Bit(RememberedFolder().c_str());
+    const std::optional<FileDialogResult> chosen = CurrentDialogs().SaveFile(this, setup);
+    if (!chosen)
+        return;
+    runCommand([&] {
+        BusyCursor busy;
+        SavePicture(chosen->fileName.toLocal8Bit().toStdString());
+    });
+}
+
+void PlotWindow::SavePicture(const std::string& path)
+{
+    const std::optional<PictureFormat> format = PictureFormatOf(path);
+    if (format != PictureFormat::Bmp && format != PictureFormat::Emf)
+        throw ElmkException(UnsupportedPictureMessage());
+    // Drawn anew at the size of the last drawing on screen.
+    WritePicture(path, *format, actualWidth_, actualHeight_,
+                 [this](PlotCanvas& surface, std::int32_t w, std::int32_t h) { drawPlot(surface, w, h); });
+    RememberFolderOf(path);
+}
+
+void PlotWindow::PrintPlotClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrintRange(QPrinter::Selection);
+    if (!CurrentDialogs().SetUpPrinter(this, printer))
+        return;
+    runCommand([&] { PrintOn(printer); });
+}
+
+void PlotWindow::PrintOn(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        throw FileError("Cannot print on " + target.toStdString());
+    }
+    const QFont captionFont("Arial", 14);
+    painter.setFont(captionFont);
+    const QFontMetrics metrics(captionFont, &printer);
+    const std::int32_t pageWidth = printer.width();
+    const std::int32_t pageHeight = printer.height();
+    // The caption band: half an inch of the screen, a line of the caption
+    // font on paper, and 5 pixels.
+    const std::int32_t a = logicalDpiY() / 2 + metrics.height() + 5;
+
+    std::exception_ptr failure;
+    try {
+        PainterCanvas canvas(painter);
+        drawPlot(canvas, pageWidth - 50, pageHeight - 2 * a - 50);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The caption and the end of the document come whatever the drawing did.
+    painter.setFont(captionFont);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    const std::int32_t top = fp::roundToInt32(pageHeight - 1.5 * a);
+    painter.drawText(QPoint(15, top + metrics.ascent()), QString::fromUtf8(kPrintCaption));
+    painter.end();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void PlotWindow::CopyBitmapClick()
+{
+    // What is on the screen, not a new drawing.
+    const qreal ratio = screen_.devicePixelRatio();
+    QImage bitmap = screen_.copy(QRect(0, 0, qRound(actualWidth_ * ratio), qRound(actualHeight_ * ratio)));
+    bitmap.setDevicePixelRatio(1.0);
+    QGuiApplication::clipboard()->setImage(bitmap);
+}
+
+void PlotWindow::CopyMetafileClick()
+{
+    runCommand([this] {
+        const PlotDrawing draw = [this](PlotCanvas& surface, std::int32_t w, std::int32_t h) { drawPlot(surface, w, h); };
+        const std::string emf = DrawToEmf(actualWidth_, actualHeight_, draw);
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData("image/emf", QByteArray(emf.data(), static_cast<qsizetype>(emf.size())));
+        mime->setData("image/svg+xml", DrawToSvg(actualWidth_, actualHeight_, draw));
+        mime->setImageData(DrawToImage(actualWidth_, actualHeight_, draw));
+        QGuiApplication::clipboard()->setMimeData(mime.release());
+    });
+}
+
+void PlotWindow::PlotOptionsClick()
+{
+    if (optionsDialog_) {
+        optionsDialog_->close();
+        delete optionsDialog_;
+    }
+    optionsDialog_ = new PlotOptionsDialog(this, options_, [this] { repaintPlot(); }, hooks_.Help);
+}
+
+void PlotWindow::PlotDefaultsClick()
+{
+    runCommand([this] {
+        if (TIniFile* ini = IniFile())
+            ini->EraseSection(kPlotSection);
+        if (optionsDialog_) {
+            optionsDialog_->close();
+            delete optionsDialog_;
+        }
+        options_ = std::make_unique<TOptionsOrd>(kPlotSection);
+        repaintPlot();
+    });
+}
+
+void PlotWindow::EqualScalesClick()
+{
+    mode_.EqualScales = !mode_.EqualScales;
+    equalScalesAction_->setChecked(mode_.EqualScales);
+    repaintPlot();
+}
+
+void PlotWindow::DistanceToReferenceClick()
+{
+    mode_.DistanceToReference = !mode_.DistanceToReference;
+    toReferenceAction_->setChecked(mode_.DistanceToReference);
+    repaintPlot();
+}
+
+void PlotWindow::closeEvent(QCloseEvent* event)
+{
+    drawn_ = false;
+    SaveWindowPlacement(this, IniFile(), "lmkPlt");
+    if (optionsDialog_) {
+        optionsDialog_->close();
+        delete optionsDialog_;
+    }
+    event->accept();
+}
+
+void PlotWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && hooks_.Help) {
+        hooks_.Help(kHelpContext);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+} // namespace ovalis::gui

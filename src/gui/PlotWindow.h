@@ -1,0 +1,99 @@
+// The plot window: shows the distance plot of the workspace and takes it
+// elsewhere (BMP or EMF file, clipboard bitmap or metafile, printed page),
+// switches the plot's modes and opens the options dialog.
+#pragma once
+
+#include "plot/DistancePlot.h"
+#include "plot/PlotOptions.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QPrinter;
+class QPushButton;
+
+namespace ovalis::gui {
+
+class PlotOptionsDialog;
+
+// The windows the plot window opens but does not own.
+struct PlotWindowHooks {
+    std::function<void()> ViewReport;       // show the report window
+    std::function<void()> About;            // the About box, modal
+    std::function<void(int context)> Help;  // the help page of a help context
+};
+
+class PlotWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // source: the workspace items, read at every drawing; options: the
+    // program's plot options (replaced in place by "Plot defaults"). The
+    // window has no owner and deletes itself when closed. Its dialogs go
+    // through CurrentDialogs().
+    PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options, PlotWindowHooks hooks);
+    ~PlotWindow() override;
+
+    // Size of the last drawing on screen, margins included.
+    std::int32_t ActualWidth() const noexcept { return actualWidth_; }
+    std::int32_t ActualHeight() const noexcept { return actualHeight_; }
+    bool Drawn() const noexcept { return drawn_; }
+    PlotMode Mode() const noexcept { return mode_; }
+    // The plot as last drawn on screen.
+    const QImage& ScreenImage() const noexcept { return screen_; }
+    PlotOptionsDialog* OptionsDialog() const noexcept { return optionsDialog_; }
+
+    // The menu commands.
+    void SavePlotClick();
+    void PrintPlotClick();
+    void CopyBitmapClick();
+    void CopyMetafileClick();
+    void PlotOptionsClick();
+    void PlotDefaultsClick();
+    void EqualScalesClick();
+    void DistanceToReferenceClick();
+
+    // Prints the plot with its caption on a printer set up by the caller.
+    void PrintOn(QPrinter& printer);
+    // Writes the plot, drawn anew at the size of the last drawing, as BMP
+    // or EMF by the extension; another extension raises ElmkException.
+    void SavePicture(const std::string& path);
+
+    // The drawing area and the bottom panel's button.
+    QWidget* PlotPB;
+    QPushButton* CloseBtn;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class PlotBox;
+    void paintPlot(QWidget& area);
+    PlotExtent drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height);
+    void runCommand(const std::function<void()>& command);
+    void repaintPlot();
+
+    std::function<PlotInputs()> source_;
+    std::unique_ptr<TOptionsOrd>& options_;
+    PlotWindowHooks hooks_;
+    QPointer<PlotOptionsDialog> optionsDialog_;
+    QAction* equalScalesAction_;
+    QAction* toReferenceAction_;
+
+    PlotMode mode_;
+    std::int32_t actualWidth_ = 0;
+    std::int32_t actualHeight_ = 0;
+    bool drawn_ = false;
+    QImage screen_;
+    // A paint that fails shows its message once, not at every repaint.
+    QString lastPaintError_;
+};
+
+} // namespace ovalis::gui

@@ -1,0 +1,265 @@
+// The report window's files: plain text and RTF in and out, printing and
+// the PDF export.
+#include "gui/ReportWindow.h"
+
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Platform.h"
+#include "base/ProgramInfo.h"
+#include "base/Settings.h"
+#include "gui/Dialogs.h"
+#include "gui/Help.h"
+#include "gui/Rtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace ovalis::gui {
+
+namespace {
+
+const QString kTextFilter = QStringLiteral("TXT files|*.txt");
+const QString kRichFilter = QStringLiteral("RT files|*.rtf");
+const QString kPdfFilter = QStringLiteral("PDF files|*.pdf");
+const QString kAnyReportFilter = QStringLiteral("RT files|*.rtf|TXT files|*.txt");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileError("Cannot open file \"" + path.toStdString() + "\". " + f.errorString().toStdString());
+    return f.readAll();
+}
+
+// Written whole to a temporary file beside the target, then renamed over it:
+// a failed save leaves an existing file as it was.
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw FileError("Cannot write file \"" + path.toStdString() + "\". " + f.errorString().toStdString());
+}
+
+} // namespace
+
+// ---- files ---------------------------------------------------------------------
+
+std::optional<QString> ReportWindow::askOpenFile(const QString& filter, const QString& title)
+{
+    FileDialogSetup setup;
+    setup.title = title;
+    setup.filter = filter;
+    setup.folder = DisplayText(RememberedFolder());
+    const auto chosen = CurrentDialogs().OpenFile(this, setup);
+    if (!chosen)
+        return std::nullopt;
+    RememberFolderOf(chosen->fileName.toStdString());
+    return chosen->fileName;
+}
+
+std::optional<QString> ReportWindow::askSaveFile(const QString& filter, const QString& ext)
+{
+    FileDialogSetup setup;
+    setup.title = QStringLiteral("Save listing file");
+    setup.filter = filter;
+    setup.folder = DisplayText(RememberedFolder());
+    setup.defaultExt = ext;  // the command's own type: an RTF file is never named .TXT
+    setup.helpContext = kHelpSaveListing;
+    const auto chosen = CurrentDialogs().SaveFile(this, setup);
+    if (!chosen)
+        return std::nullopt;
+    RememberFolderOf(chosen->fileName.toStdString());
+    return chosen->fileName;
+}
+
+void ReportWindow::OpenTxtFile()
+{
+    try {
+        if (const auto path = askOpenFile(kTextFilter))
+            LoadText(*path);
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::OpenRtFile()
+{
+    try {
+        if (const auto path = askOpenFile(kRichFilter))
+            LoadRichText(*path);
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::openAny()
+{
+    try {
+        if (const auto path = askOpenFile(kAnyReportFilter)) {
+            // The content decides: an RTF file may carry any name.
+            if (readFile(*path).trimmed().startsWith("{\\rtf"))
+                LoadRichText(*path);
+            else
+                LoadText(*path);
+        }
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::SaveTxtFile()
+{
+    try {
+        if (const auto path = askSaveFile(kTextFilter, QStringLiteral("TXT")))
+            SaveText(*path);
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::SaveRtFile()
+{
+    try {
+        if (const auto path = askSaveFile(kRichFilter, QStringLiteral("RTF")))
+            SaveRichText(*path);
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::saveAny()
+{
+    try {
+        if (const auto path = askSaveFile(kAnyReportFilter, QStringLiteral("RTF"))) {
+            if (QFileInfo(*path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
+                SaveText(*path);
+            else
+                SaveRichText(*path);
+        }
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::LoadText(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    auto* doc = new QTextDocument;
+    doc->setDefaultFont(ReportFont(10));
+    QTextCursor(doc).insertText(DisplayText(std::string_view(bytes.constData(), bytes.size())), defaultFormat_);
+    newDocument(doc);
+}
+
+void ReportWindow::LoadRichText(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(ReportFont(10));
+    RtfToDocument(bytes, *doc);  // the report stays as it was when this fails
+    newDocument(doc.release());
+}
+
+void ReportWindow::SaveText(const QString& path) const
+{
+    QString text = editor_->document()->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    text += QStringLiteral("\r\n");
+    writeFile(path, text.toUtf8());
+}
+
+void ReportWindow::SaveRichText(const QString& path) const
+{
+    writeFile(path, DocumentToRtf(*editor_->document()));
+}
+
+void ReportWindow::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (CurrentDialogs().SetUpPrinter(this, printer))
+        editor_->print(&printer);
+}
+
+void ReportWindow::ExportToPdf()
+{
+    // The hourglass from the start of the command, dialog included.
+    BusyCursor busy;
+    try {
+        const auto path = askSaveFile(kPdfFilter, QStringLiteral("PDF"));
+        if (!path)
+            return;
+        WritePdf(*path);
+        CurrentDialogs().OpenUrl(QUrl::fromLocalFile(*path));
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void ReportWindow::WritePdf(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError("Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setCreator(QString::fromLatin1(kProgramName) + QLatin1Char(' ') + QString::fromLatin1(kVersion));
+        writer.setTitle(windowTitle());
+
+        const double px = writer.resolution() / 72.0;  // device pixels per point
+        const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
+        const QRectF body = page.adjusted(20 * px, 50 * px, -20 * px, -50 * px);
+        const QRectF header(page.left() + 5 * px, page.top() + 5 * px, page.width() - 10 * px, 40 * px);
+        const QRectF footer(page.left() + 5 * px, body.bottom() + 5 * px, page.width() - 10 * px, 40 * px);
+        const QRectF number(page.left() + 10 * px, body.bottom() + 5 * px, page.width() - 20 * px, 40 * px);
+
+        std::unique_ptr<QTextDocument> doc(editor_->document()->clone());
+        doc->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+        doc->documentLayout()->setPaintDevice(&writer);
+        doc->setPageSize(body.size());
+        QFont arial(QStringLiteral("Arial"));
+        arial.setStyleHint(QFont::SansSerif);
+        arial.setPointSize(9);
+
+        const QString headerText = DisplayText(ProgramName) + QLatin1Char(' ') + DisplayText(ProgVersion) +
+                                   QStringLiteral(" - ") + windowTitle();
+        const QString footerText = QFileInfo(path).fileName();
+        QPainter painter(&writer);
+        const int pages = doc->pageCount();
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.setFont(arial);
+            painter.setPen(Qt::black);
+            painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, headerText);
+            painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, footerText);
+            painter.drawText(number, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(Format("%d", {i + 1})));
+            painter.save();
+            painter.translate(body.left(), body.top() - i * body.height());
+            const QRectF shown(0, i * body.height(), body.width(), body.height());
+            painter.setClipRect(shown);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = shown;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            doc->documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        if (!painter.end())
+            throw FileError("Cannot write file \"" + path.toStdString() + "\".");
+    }
+    if (!file.commit())
+        throw FileError("Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+}
+
+} // namespace ovalis::gui

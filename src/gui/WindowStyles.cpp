@@ -1,0 +1,166 @@
+#include "gui/WindowStyles.h"
+
+#include "base/Errors.h"
+#include "gui/Dialogs.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <algorithm>
+#include <iterator>
+
+namespace ovalis::gui {
+
+namespace {
+
+// A theme's colours as #rrggbb; the other palette roles derive from them.
+struct Theme {
+    const char* name;
+    const char* window;
+    const char* text;       // window text, text, button text
+    const char* base;       // text entry background
+    const char* button;
+    const char* highlight;
+    const char* highlightedText;
+    const char* link;
+};
+
+constexpr const char* kPlatformStyle = "Windows";
+
+// Light themes first, then dark ones.
+constexpr Theme kThemes[] = {
+    {"Iceberg Classico", "#e8eef4", "#1a2633", "#ffffff", "#d6e2ee", "#4a86c5", "#ffffff", "#1f5fa8"},
+    {"Amethyst Kamri", "#e6dff0", "#2b1f3a", "#ffffff", "#d9cdeb", "#8e6bbf", "#ffffff", "#6a3fa0"},
+    {"Aqua Light Slate", "#dfe6ea", "#1d2a30", "#ffffff", "#cdd8de", "#2aa7c9", "#ffffff", "#1b7f9c"},
+    {"Emerald Light Slate", "#e0e8e4", "#1c2a23", "#ffffff", "#cfdcd5", "#2e9e6a", "#ffffff", "#1f7a50"},
+    {"Lavender Classico", "#ebe6f2", "#2a2235", "#ffffff", "#ddd3ea", "#8a6fb5", "#ffffff", "#6b4d99"},
+    {"Light", "#f3f3f3", "#202020", "#ffffff", "#e6e6e6", "#3a8ee6", "#ffffff", "#1d6fc9"},
+    {"Sapphire Kamri", "#dde4f0", "#1a2440", "#ffffff", "#c9d5ea", "#2f5fb3", "#ffffff", "#24509e"},
+    {"Silver", "#e4e4e4", "#202020", "#ffffff", "#d4d4d4", "#7a8a9a", "#ffffff", "#3b5a7a"},
+    {"Sky", "#e6f2fb", "#1a2a38", "#ffffff", "#d0e6f7", "#3399dd", "#ffffff", "#1f78b8"},
+    {"Slate Classico", "#dadfe3", "#1f272e", "#ffffff", "#c8cfd5", "#5b7083", "#ffffff", "#3a5470"},
+    {"Smokey Quartz Kamri", "#e5e0dc", "#2a221d", "#ffffff", "#d6cec8", "#8b6f5c", "#ffffff", "#7a5236"},
+    {"Tablet Light", "#f5f5f5", "#111111", "#ffffff", "#ececec", "#0078d7", "#ffffff", "#0063b1"},
+    {"Windows10", "#f0f0f0", "#000000", "#ffffff", "#e1e1e1", "#0078d7", "#ffffff", "#0063b1"},
+    {"Aqua Graphite", "#3b3f45", "#e8eef2", "#2c2f33", "#474c53", "#2fb5d6", "#10161a", "#5fd0ec"},
+    {"Auric", "#2d2a26", "#f0e6cc", "#24211e", "#3a352f", "#d4a017", "#1b1812", "#e8c25a"},
+    {"Carbon", "#1f1f1f", "#dcdcdc", "#141414", "#2b2b2b", "#5a8fd6", "#ffffff", "#82aee8"},
+    {"Charcoal Dark Slate", "#2f3437", "#d8dee0", "#262a2c", "#3a4043", "#6d8a96", "#ffffff", "#9fc0cc"},
+    {"Cobalt XEMedia", "#1d2b45", "#e3ebf7", "#15203a", "#26395c", "#3d7bd9", "#ffffff", "#7fb0ff"},
+    {"Cyan Dusk", "#27343a", "#dff3f7", "#1e292e", "#32434a", "#2cc0d8", "#0d1a1e", "#6fdcec"},
+    {"Cyan Night", "#1b2226", "#d0f0f5", "#12181b", "#243036", "#17a2b8", "#ffffff", "#5ccbdc"},
+    {"Golden Graphite", "#3a3834", "#f2ead8", "#2e2c29", "#4a4740", "#c9a227", "#1a1710", "#e3c565"},
+    {"Obsidian", "#2b2d30", "#e0e0e0", "#1f2023", "#36393d", "#7aa2f7", "#101216", "#9dbaf9"},
+    {"Ruby Graphite", "#3a3436", "#f0e0e3", "#2d2829", "#4a4245", "#c4314b", "#ffffff", "#f07a8e"},
+    {"Windows10 Blue", "#1e3f66", "#ffffff", "#173352", "#2a5788", "#4da3ff", "#0a1a2c", "#9fd0ff"},
+    {"Windows10 Dark", "#2b2b2b", "#ffffff", "#1e1e1e", "#333333", "#0078d7", "#ffffff", "#4da3ff"},
+};
+
+QString gActive = QString::fromLatin1(kPlatformStyle);
+QString gPlatformKey;  // the Qt style the program started with
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
+                            static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
+                            static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+QPalette paletteOf(const Theme& t)
+{
+    const QColor window(QString::fromLatin1(t.window));
+    const QColor text(QString::fromLatin1(t.text));
+    const QColor base(QString::fromLatin1(t.base));
+    const QColor button(QString::fromLatin1(t.button));
+    const QColor highlight(QString::fromLatin1(t.highlight));
+    QPalette p(button, window);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, mix(base, window, 0.5));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(Qt::red));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, QColor(QString::fromLatin1(t.highlightedText)));
+    p.setColor(QPalette::Link, QColor(QString::fromLatin1(t.link)));
+    p.setColor(QPalette::LinkVisited, mix(QColor(QString::fromLatin1(t.link)), text, 0.3));
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, mix(text, base, 0.5));
+    const QColor disabled = mix(text, window, 0.55);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, mix(highlight, window, 0.6));
+    return p;
+}
+
+const Theme* findTheme(const QString& name)
+{
+    const auto it = std::find_if(std::begin(kThemes), std::end(kThemes), [&name](const Theme& t) {
+        return name.compare(QString::fromLatin1(t.name), Qt::CaseInsensitive) == 0;
+    });
+    return it == std::end(kThemes) ? nullptr : it;
+}
+
+bool isPlatformName(const QString& name)
+{
+    return name.compare(QString::fromLatin1(kPlatformStyle), Qt::CaseInsensitive) == 0;
+}
+
+void remember(QStyle* current)
+{
+    if (gPlatformKey.isEmpty() && current)
+        gPlatformKey = current->name();
+}
+
+} // namespace
+
+QStringList StyleNames()
+{
+    QStringList names;
+    names << QString::fromLatin1(kPlatformStyle);
+    for (const Theme& t : kThemes)
+        names << QString::fromLatin1(t.name);
+    return names;
+}
+
+bool IsStyleAvailable(const QString& name)
+{
+    return isPlatformName(name) || findTheme(name) != nullptr;
+}
+
+QString ActiveStyleName()
+{
+    return gActive;
+}
+
+void SetStyle(const QString& name)
+{
+    const Theme* theme = findTheme(name);
+    if (!theme && !isPlatformName(name))
+        throw Error("Style '" + name.toStdString() + "' not found");
+    remember(QApplication::style());
+    QStyle* style = QStyleFactory::create(theme ? QStringLiteral("Fusion") : gPlatformKey);
+    if (!style)
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QApplication::setStyle(style);  // the application owns it from here
+    QApplication::setPalette(theme ? paletteOf(*theme) : style->standardPalette());
+    gActive = theme ? QString::fromLatin1(theme->name) : QString::fromLatin1(kPlatformStyle);
+}
+
+bool TrySetStyle(const QString& name)
+{
+    try {
+        SetStyle(name);
+        return true;
+    } catch (const Error& e) {
+        CurrentDialogs().ErrorBox(nullptr, QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+} // namespace ovalis::gui

@@ -1,0 +1,112 @@
+#include "plotfiles/PainterCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace ovalis {
+
+QColor ToQColor(TColor c)
+{
+    const auto v = static_cast<std::uint32_t>(c);
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return static_cast<TColor>(static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+                               static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+namespace {
+
+// The dash patterns of the classic line styles, in pen widths.
+QPen makePen(const CanvasPen& p)
+{
+    if (p.Style == PenStyle::Clear)
+        return QPen(Qt::NoPen);
+    QPen pen(ToQColor(p.Color));
+    // Thin pens are cosmetic: exactly one device pixel on screen and paper.
+    pen.setWidth(p.Width > 1 ? p.Width : 0);
+    pen.setCapStyle(p.Width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    switch (p.Style) {
+    case PenStyle::Dash: pen.setDashPattern({18, 6}); break;
+    case PenStyle::Dot: pen.setDashPattern({3, 3}); break;
+    case PenStyle::DashDot: pen.setDashPattern({9, 6, 3, 6}); break;
+    case PenStyle::DashDotDot: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+    default: break;
+    }
+    return pen;
+}
+
+} // namespace
+
+PainterCanvas::PainterCanvas(QPainter& painter) : painter_(painter), font_(painter.font())
+{
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void PainterCanvas::applyPen()
+{
+    if (penApplied_ && appliedPen_ == Pen)
+        return;
+    painter_.setPen(makePen(Pen));
+    appliedPen_ = Pen;
+    penApplied_ = true;
+}
+
+void PainterCanvas::applyBrush()
+{
+    if (brushApplied_ && appliedBrush_ == Brush)
+        return;
+    if (Brush.Style == BrushStyle::Solid)
+        painter_.setBrush(ToQColor(Brush.Color));
+    else
+        painter_.setBrush(Qt::NoBrush);
+    appliedBrush_ = Brush;
+    brushApplied_ = true;
+}
+
+void PainterCanvas::FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+{
+    if (Brush.Style == BrushStyle::Clear || right <= left || bottom <= top)
+        return;
+    painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(Brush.Color));
+}
+
+void PainterCanvas::MoveTo(std::int32_t x, std::int32_t y) { position_ = QPoint(x, y); }
+
+void PainterCanvas::LineTo(std::int32_t x, std::int32_t y)
+{
+    applyPen();
+    const QPoint to(x, y);
+    painter_.drawLine(position_, to);
+    position_ = to;
+}
+
+void PainterCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+{
+    applyPen();
+    applyBrush();
+    // A stroked QRect covers one pixel more than its size: [left, right).
+    painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
+{
+    const int points = std::max(FontSize, 1);
+    if (ascent_ < 0 || font_.pointSize() != points) {
+        font_.setPointSize(points);
+        ascent_ = QFontMetrics(font_, painter_.device()).ascent();
+    }
+    painter_.setFont(font_);
+    painter_.setPen(QColor(Qt::black));
+    penApplied_ = false;
+    painter_.drawText(QPoint(x, y + ascent_), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+} // namespace ovalis

@@ -1,0 +1,144 @@
+#include "plotfiles/PlotPicture.h"
+
+#include "base/Errors.h"
+#include "base/Paths.h"
+#include "base/ProgramInfo.h"
+#include "plot/EmfCanvas.h"
+#include "plotfiles/PainterCanvas.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <memory>
+
+namespace ovalis {
+
+namespace {
+
+// A QGuiApplication on the offscreen platform for as long as it lives, when
+// the process has no application yet.
+class HeadlessApplication {
+public:
+    HeadlessApplication()
+    {
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+
+private:
+    char name_[7] = "ovalis";
+    char platformSwitch_[10] = "-platform";
+    char platform_[10] = "offscreen";
+    char* argv_[4] = {name_, platformSwitch_, platform_, nullptr};
+    int argc_ = 3;
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+QString qtPath(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())); }
+
+} // namespace
+
+std::optional<PictureFormat> PictureFormatOf(const std::string& path)
+{
+    const std::string ext = UpperCase(ExtractFileExt(path));
+    if (ext == ".BMP")
+        return PictureFormat::Bmp;
+    if (ext == ".EMF")
+        return PictureFormat::Emf;
+    if (ext == ".SVG")
+        return PictureFormat::Svg;
+    if (ext == ".PNG")
+        return PictureFormat::Png;
+    return std::nullopt;
+}
+
+std::string UnsupportedPictureMessage()
+{
+    return std::string("Unsupported file type for pictures of screen. Ovalis Ver. ") + kVersion;
+}
+
+QImage DrawToImage(std::int32_t width, std::int32_t height, const PlotDrawing& draw)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    draw(canvas, width, height);
+    return image;
+}
+
+std::string DrawToEmf(std::int32_t width, std::int32_t height, const PlotDrawing& draw)
+{
+    EmfCanvas canvas(width, height);
+    draw(canvas, width, height);
+    return canvas.Finish();
+}
+
+QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing& draw)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(width, height));
+    generator.setViewBox(QRect(0, 0, width, height));
+    generator.setResolution(96);
+    generator.setTitle(QString::fromLatin1(kMetafileDescription));
+    generator.setDescription(QString::fromLatin1(kMetafileCreator));
+    {
+        QPainter painter(&generator);
+        PainterCanvas canvas(painter);
+        draw(canvas, width, height);
+    }
+    return bytes;
+}
+
+void WriteFileReplacing(const std::string& path, const QByteArray& bytes)
+{
+    QSaveFile file(qtPath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
+}
+
+void WritePicture(const std::string& path, PictureFormat format, std::int32_t width, std::int32_t height,
+                  const PlotDrawing& draw)
+{
+    QByteArray bytes;
+    switch (format) {
+    case PictureFormat::Emf: {
+        const std::string emf = DrawToEmf(width, height, draw);
+        bytes = QByteArray(emf.data(), static_cast<qsizetype>(emf.size()));
+        break;
+    }
+    case PictureFormat::Svg:
+        bytes = DrawToSvg(width, height, draw);
+        break;
+    case PictureFormat::Bmp:
+    case PictureFormat::Png: {
+        const QImage image = DrawToImage(width, height, draw);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format == PictureFormat::Bmp ? "BMP" : "PNG"))
+            throw FileError("Cannot create file \"" + path + "\". The picture could not be encoded");
+        break;
+    }
+    }
+    WriteFileReplacing(path, bytes);
+}
+
+void SavePlotPicture(const std::string& path, std::int32_t width, std::int32_t height, TOptionsOrd& options,
+                     const PlotInputs& data, PlotMode mode)
+{
+    const std::optional<PictureFormat> format = PictureFormatOf(path);
+    if (!format)
+        throw ElmkException(UnsupportedPictureMessage());
+    HeadlessApplication application;
+    WritePicture(path, *format, width, height, [&](PlotCanvas& surface, std::int32_t w, std::int32_t h) {
+        DrawDistancePlot(surface, w, h, options, data, mode);
+    });
+}
+
+} // namespace ovalis

@@ -1,0 +1,311 @@
+#include "analysis/Fits.h"
+#include "analysis/Superimposition.h"
+#include "base/Errors.h"
+
+#include "FailingAllocation.h"
+#include "Recorders.h"
+#include "Shapes.h"
+#include "TestSupport.h"
+
+#include <cmath>
+#include <regex>
+
+using namespace ovalis;
+using namespace ovalis::test;
+
+namespace {
+
+// One superimposition on its own items, with recorders around it.
+struct Alignment {
+    explicit Alignment(std::unique_ptr<TdataList> d) : data(std::move(d)) {}
+
+    bool Gls(ScalingMethod s = ScalingMethod::UnitCentroidSize, ProjectionMethod p = ProjectionMethod::Orthogonal)
+    {
+        const SuperimpositionItems items{*data, reference, aligned, s, p};
+        return GeneralizedAlignment(items, axes, report.sink(), display);
+    }
+    bool ToReference(ScalingMethod s = ScalingMethod::UnitCentroidSize,
+                     ProjectionMethod p = ProjectionMethod::Orthogonal)
+    {
+        const SuperimpositionItems items{*data, reference, aligned, s, p};
+        return AlignWithReference(items, axes, report.sink(), display);
+    }
+    // The iteration lines of a GLS run, as (iteration, change).
+    std::vector<std::pair<int, double>> Iterations() const
+    {
+        static const std::regex line(R"( *(\d+) (\d\.\d{8}))");
+        std::vector<std::pair<int, double>> found;
+        std::smatch m;
+        for (const std::string& l : report.lines)
+            if (std::regex_match(l, m, line))
+                found.emplace_back(std::stoi(m[1]), std::stod(m[2]));
+        return found;
+    }
+
+    RecordingPlatform platform;
+    std::unique_ptr<TdataList> data;
+    std::unique_ptr<TSpecimen> reference;
+    std::unique_ptr<TdataList> aligned;
+    std::unique_ptr<Tmatrix> axes;
+    Report report;
+    RecordingDisplay display;
+};
+
+std::unique_ptr<TdataList> Sample(std::uint64_t seed, int p, int dims, int n, double sigma)
+{
+    Random rnd(seed);
+    const Shape mean = RandomShape(rnd, p, dims);
+    return MakeSample(mean, n, sigma, rnd);
+}
+
+std::vector<std::string> Printed(const TSpecimen& s)
+{
+    Report r;
+    s.print(r.sink(), 10, 5);
+    return r.lines;
+}
+
+double Dot(const TSpecimen& a, const TSpecimen& b)
+{
+    double s = 0.0;
+    for (int i = 1; i <= a.nLM(); ++i)
+        for (int c = 1; c <= a.nDims(); ++c)
+            s += a.getXY3(i, c) * b.getXY3(i, c);
+    return s;
+}
+
+void ExpectNormalised(const TSpecimen& s)
+{
+    EXPECT_EQ(1.0, s.csize());
+    std::unique_ptr<TSpecimen> check;
+    s.CopyTo(check);
+    check->Centroids();
+    EXPECT_NEAR(1.0, check->csize(), 1e-14);
+    EXPECT_NEAR(0.0, check->Centroid().x, 1e-14);
+    EXPECT_NEAR(0.0, check->Centroid().y, 1e-14);
+    EXPECT_NEAR(0.0, check->Centroid().z, 1e-14);
+}
+
+class Gls : public testing::TestWithParam<int> {};
+
+TEST_P(Gls, ReportsIterationsAndTheConsensus)
+{
+    const int dims = GetParam();
+    Alignment run(Sample(1, 7, dims, 12, 0.3));
+    ASSERT_TRUE(run.Gls());
+    const auto& lines = run.report.lines;
+    const auto iterations = run.Iterations();
+    const std::size_t k = iterations.size();
+    ASSERT_GE(k, 2u);
+    ASSERT_LT(k, 16u);
+
+    EXPECT_EQ("@H.....GPA iterations .....", lines[0]);
+    EXPECT_EQ(" iter     change", lines[1]);
+    for (std::size_t i = 0; i < k; ++i) {
+        EXPECT_EQ(static_cast<int>(i + 1), iterations[i].first);
+        EXPECT_EQ(16u, lines[2 + i].size()) << lines[2 + i];
+        // Every change but the last is at least 1e-7 (printed rounded).
+        if (i + 1 < k) {
+            EXPECT_GE(iterations[i].second, 1e-7);
+        } else {
+            EXPECT_LE(iterations[i].second, 1e-7);
+        }
+    }
+    std::vector<std::string> tail(lines.begin() + static_cast<long>(2 + k), lines.end());
+    std::vector<std::string> expected = {"Reference aligned with its PCA axes.", " ", "Consensus configuration:", " "};
+    ASSERT_TRUE(run.reference);
+    for (const std::string& l : Printed(*run.reference))
+        expected.push_back(l);
+    EXPECT_EQ(expected, tail);
+
+    // The consensus: the normalised mean, named as such.
+    EXPECT_EQ("Consensus configuration", run.reference->ID());
+    ExpectNormalised(*run.reference);
+
+    // Gauge: 0 when shown, then (1 - change) * 100 per iteration, hidden.
+    const auto& ev = run.display.events;
+    ASSERT_EQ(k + 3, ev.size());
+    EXPECT_EQ("gauge:0", ev[0]);
+    EXPECT_EQ("gauge-shown:1", ev[1]);
+    for (std::size_t i = 0; i < k; ++i)
+        EXPECT_EQ("gauge:" + std::to_string(std::lround((1 - iterations[i].second) * 100)), ev[2 + i]);
+    EXPECT_EQ("gauge-shown:0", ev.back());
+    EXPECT_EQ(1, run.platform.busyShown);
+    EXPECT_EQ(0, run.platform.busyDepth);
+}
+
+TEST_P(Gls, SameShapesSettleInOneIteration)
+{
+    const int dims = GetParam();
+    Random rnd(5);
+    const Shape s = RandomShape(rnd, 6, dims);
+    Alignment run(MakeList({SimilarCopy(s, rnd), SimilarCopy(s, rnd), SimilarCopy(s, rnd), SimilarCopy(s, rnd)}));
+    ASSERT_TRUE(run.Gls());
+    const auto iterations = run.Iterations();
+    ASSERT_EQ(1u, iterations.size());
+    EXPECT_EQ("    1 0.00000000", run.report.lines[2]);
+}
+
+TEST_P(Gls, StopsAfterSixteenIterations)
+{
+    const int dims = GetParam();
+    // Shapes that hardly share a mean: the change stays above 1e-7.
+    Alignment run(Sample(2, 6, dims, 8, 3.0));
+    ASSERT_TRUE(run.Gls());
+    const auto iterations = run.Iterations();
+    ASSERT_EQ(16u, iterations.size());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i + 1, iterations[static_cast<std::size_t>(i)].first);
+    EXPECT_GT(iterations.back().second, 1e-7);
+    // The event loop runs after the 10th iteration only.
+    EXPECT_EQ(1, run.platform.yields);
+}
+
+TEST_P(Gls, AlignedSpecimensAndTheirSizes)
+{
+    const int dims = GetParam();
+    for (const ScalingMethod scaling : {ScalingMethod::UnitCentroidSize, ScalingMethod::CosRho}) {
+        Alignment run(Sample(9, 8, dims, 6, 0.4));
+        run.data->Items(3).setID("");
+        run.data->Items(1).setComment("juvenile");
+        run.data->Items(2).setOrigScale(0.25);
+        ASSERT_TRUE(run.Gls(scaling, ProjectionMethod::None));
+        ASSERT_EQ(6, run.aligned->Count());
+        for (int i = 0; i < 6; ++i) {
+            const TSpecimen& a = run.aligned->Items(i);
+            EXPECT_EQ(i == 3 ? "Aligned 4" : "S" + std::to_string(i + 1), a.ID());
+            EXPECT_EQ(8, a.nLM());
+            EXPECT_EQ(dims, a.nDims());
+            if (scaling == ScalingMethod::UnitCentroidSize) {
+                EXPECT_NEAR(1.0, a.csize(), 1e-14);
+            } else {
+                EXPECT_LT(a.csize(), 1.0);
+                EXPECT_GT(a.csize(), 0.8);
+            }
+            ExpectNormalised(run.data->Items(i));
+        }
+        EXPECT_EQ("juvenile", run.aligned->Items(1).comment());
+        EXPECT_EQ(0.25, run.aligned->Items(2).OrigScale());
+    }
+}
+
+TEST_P(Gls, ProjectionsLandInTheTangentPlaneAtTheConsensus)
+{
+    const int dims = GetParam();
+    // The orthogonal projection for any size, the stereographic one for
+    // configurations of unit size.
+    const std::pair<ScalingMethod, ProjectionMethod> cases[] = {
+        {ScalingMethod::CosRho, ProjectionMethod::Orthogonal},
+        {ScalingMethod::UnitCentroidSize, ProjectionMethod::Orthogonal},
+        {ScalingMethod::UnitCentroidSize, ProjectionMethod::Stereographic}};
+    for (const auto& [scaling, projection] : cases) {
+        Alignment run(Sample(13, 6, dims, 10, 0.5));
+        ASSERT_TRUE(run.Gls(scaling, projection));
+        for (int i = 0; i < run.aligned->Count(); ++i)
+            EXPECT_NEAR(1.0, Dot(run.aligned->Items(i), *run.reference), 1e-13);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dims, Gls, testing::Values(2, 3));
+
+class ToReference : public testing::TestWithParam<int> {};
+
+TEST_P(ToReference, FitsEverySpecimenOnceToTheGivenReference)
+{
+    const int dims = GetParam();
+    Random rnd(21);
+    const Shape mean = RandomShape(rnd, 7, dims);
+    for (const ScalingMethod scaling : {ScalingMethod::UnitCentroidSize, ScalingMethod::CosRho}) {
+        Alignment run(MakeSample(mean, 5, 0.3, rnd));
+        run.data->Items(0).setComment("not copied");
+        run.reference = MakeSpecimen(SimilarCopy(mean, rnd), "ref");
+        const double size = run.reference->csize();
+        const Tcoords3 centre = run.reference->Centroid();
+        ASSERT_TRUE(run.ToReference(scaling, ProjectionMethod::None));
+
+        std::vector<std::string> expected = {"", "LS computations:", "Reference aligned with its PCA axes.", " ",
+                                             "Normalized reference configuration:", " "};
+        for (const std::string& l : Printed(*run.reference))
+            expected.push_back(l);
+        EXPECT_EQ(expected, run.report.lines);
+
+        const TSpecimen& ref = *run.reference;
+        EXPECT_EQ(size, ref.OrigCsize());
+        EXPECT_EQ(centre.x, ref.FOrigCentroid.x);
+        EXPECT_EQ(centre.y, ref.FOrigCentroid.y);
+        ExpectNormalised(ref);
+        for (int i = 0; i < 5; ++i) {
+            const TSpecimen& x = run.data->Items(i);
+            const TSpecimen& a = run.aligned->Items(i);
+            ExpectNormalised(x);
+            EXPECT_EQ("", a.comment());
+            // Fitted once to the reference as it ends up, and left as fitted.
+            std::unique_ptr<TSpecimen> fit = std::make_unique<TSpecimen>(7, dims);
+            if (dims == 2) {
+                FitSimilarity2D(*x.xy(), ref, *fit->xy());
+            } else {
+                FitRotation3D(7, *x.xyz(), *ref.xyz(), *fit->xyz());
+            }
+            fit->Centroids();
+            const double cosRho = std::cos(dims == 2 ? ProcrustesDistance2D(x, ref).rho
+                                                     : ProcrustesDistance3D(7, *x.xyz(), *ref.xyz()).rho);
+            if (scaling == ScalingMethod::UnitCentroidSize) {
+                EXPECT_NEAR(1.0, a.csize(), 1e-14);
+                fit->Mult(1.0 / fit->csize());
+            } else {
+                EXPECT_NEAR(cosRho, a.csize(), 1e-12);
+                if (dims == 3)
+                    fit->Mult(cosRho);
+            }
+            EXPECT_LT(std::sqrt(fit->Diff(a)), 1e-13);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dims, ToReference, testing::Values(2, 3));
+
+TEST(Superimposition, OutOfMemoryReportsFailure)
+{
+    // 5000 landmarks: the first large block a run allocates is its own.
+    Random rnd(2);
+    const Shape big = RandomShape(rnd, 5000, 2);
+    {
+        Alignment run(MakeList({big, Perturbed(big, 0.1, rnd), Perturbed(big, 0.1, rnd)}));
+        run.reference = MakeSpecimen(big, "old");
+        FailNextAllocationOf(64 * 1024);
+        EXPECT_FALSE(run.Gls());
+        EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, run.platform.errors);
+        EXPECT_FALSE(run.reference);
+        EXPECT_FALSE(run.aligned);
+        EXPECT_FALSE(run.display.gaugeShown);
+        EXPECT_EQ(0, run.platform.busyDepth);
+    }
+    {
+        Alignment run(MakeList({big, Perturbed(big, 0.1, rnd), Perturbed(big, 0.1, rnd)}));
+        run.reference = MakeSpecimen(big, "ref");
+        FailNextAllocationOf(64 * 1024);
+        EXPECT_FALSE(run.ToReference());
+        EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, run.platform.errors);
+        EXPECT_TRUE(run.reference);
+        EXPECT_FALSE(run.aligned);
+        EXPECT_FALSE(run.display.gaugeShown);
+        EXPECT_EQ(0, run.platform.busyDepth);
+    }
+}
+
+TEST(Superimposition, OtherErrorsPassThroughAndHideTheGauge)
+{
+    // A specimen whose landmarks coincide cannot be fitted in 2D.
+    Random rnd(3);
+    const Shape s = RandomShape(rnd, 5, 2);
+    Shape point = s;
+    for (auto& q : point.points)
+        q = {2.0, 3.0, 0.0};
+    Alignment run(MakeList({s, Perturbed(s, 0.1, rnd), point}));
+    EXPECT_THROW_MSG(run.Gls(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_FALSE(run.display.gaugeShown);
+    EXPECT_EQ(0, run.platform.busyDepth);
+    EXPECT_TRUE(run.platform.errors.empty());
+}
+
+} // namespace

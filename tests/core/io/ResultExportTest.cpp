@@ -1,0 +1,354 @@
+#include "base/Errors.h"
+#include "base/Paths.h"
+#include "io/DataFiles.h"
+#include "io/ResultExport.h"
+
+#include "Recorders.h"
+#include "TestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ovalis;
+using ovalis::test::DecimalScope;
+using ovalis::test::ReadBytes;
+using ovalis::test::RecordingPlatform;
+using ovalis::test::ScratchDir;
+using ovalis::test::WriteBytes;
+
+namespace {
+
+// The scientific forms of the numbers used below.
+const std::string kZero = "0.00000000000000E+000";
+const std::string kHalf = "5.00000000000000E-001";
+const std::string kOne = "1.00000000000000E+000";
+const std::string kMinusOne = "-1.00000000000000E+000";
+const std::string kTwo = "2.00000000000000E+000";
+const std::string kEighth = "1.25000000000000E-001";
+
+std::unique_ptr<TSpecimen> specimen2D(std::initializer_list<Tcoords> points, const std::string& id = "")
+{
+    auto s = std::make_unique<TSpecimen>(static_cast<std::int32_t>(points.size()), 2);
+    std::int32_t i = 0;
+    for (const Tcoords& p : points)
+        s->PutXY(++i, p);
+    s->setID(id);
+    return s;
+}
+
+std::unique_ptr<TSpecimen> specimen3D(std::int32_t n, double offset, const std::string& id)
+{
+    auto s = std::make_unique<TSpecimen>(n, 3);
+    for (std::int32_t i = 1; i <= n; ++i)
+        for (std::int32_t k = 1; k <= 3; ++k)
+            s->putXY3(i, k, offset + i * 10 + k + 0.1 * k);
+    s->setID(id);
+    return s;
+}
+
+TEST(MatrixSave, KmxFormOfASymmetricMatrixWithLabels)
+{
+    ScratchDir dir;
+    Tmatrix m("Procrustes distance (radians)", Tkind::HalfdSymmetric, 3, 3);
+    m.Putij(2, 1, 0.5);
+    m.Putij(3, 1, 1);
+    m.Putij(3, 2, 0.125);
+    m.setRowLabs(std::make_unique<TStringList>(TStringList{"a", "", "c"}));
+    save(m, dir.file("pd.kmx"));
+    EXPECT_EQ("\" Procrustes distance (radians)\r\n"
+              "2 3L 3 0\r\n"
+              "a Row_2 c \r\n" +
+                  kZero + " \r\n" + kHalf + " " + kZero + " \r\n" + kOne + " " + kEighth + " " + kZero + " \r\n",
+              ReadBytes(dir.file("pd.kmx")));
+}
+
+TEST(MatrixSave, KmxRowsBreakAfterEveryTenthValue)
+{
+    ScratchDir dir;
+    Tmatrix m("Centroid size", Tkind::Rectangular, 1, 11);
+    m.setColLabs(std::make_unique<TStringList>(TStringList(11, "")));
+    save(m, dir.file("cs.KMX"));
+    std::string row;
+    for (int j = 1; j <= 11; ++j)
+        row += kZero + " " + (j == 10 ? "\r\n" : "");
+    EXPECT_EQ("\" Centroid size\r\n1 1 11L 0\r\nCol_1 Col_2 Col_3 Col_4 Col_5 Col_6 Col_7 Col_8 Col_9 Col_10 Col_11 \r\n" +
+                  row + "\r\n",
+              ReadBytes(dir.file("cs.KMX")));
+}
+
+TEST(MatrixSave, MatlabAndCsvForms)
+{
+    ScratchDir dir;
+    Tmatrix m("Procrustes distance (radians)", Tkind::HalfdSymmetric, 2, 2);
+    m.Putij(2, 1, 0.5);
+    save(m, dir.file("Proc D.M"));
+    EXPECT_EQ("procd.mMx = [" + kZero + " ," + kHalf + " \r\n" + kHalf + " ," + kZero + " ];\r\n",
+              ReadBytes(dir.file("Proc D.M")));
+
+    save(m, dir.file("Proc D.CSV"));
+    EXPECT_EQ("' proc_d.csv\r\n" + kZero + "," + kHalf + "\r\n" + kHalf + "," + kZero + "\r\n\r\n",
+              ReadBytes(dir.file("Proc D.CSV")));
+
+    DecimalScope comma(',');
+    save(m, dir.file("pd.csv"));
+    EXPECT_EQ("' pd.csv\r\n0,00000000000000E+000;5,00000000000000E-001\r\n"
+              "5,00000000000000E-001;0,00000000000000E+000\r\n\r\n",
+              ReadBytes(dir.file("pd.csv")));
+}
+
+TEST(VectorSave, AllForms)
+{
+    ScratchDir dir;
+    TVect v(2);
+    v.Puti(1, 0.5);
+    v.Puti(2, -1);
+    save(v, dir.file("d.kmx"), 0, 0);
+    EXPECT_EQ("1 2 1 0\r\n" + kHalf + " \r\n" + kMinusOne + " \r\n", ReadBytes(dir.file("d.kmx")));
+    v.setComment("Procrustes distance to reference");
+    save(v, dir.file("d.kmx"), 0, 0);
+    EXPECT_EQ("\" Procrustes distance to reference\r\n1 2 1 0\r\n" + kHalf + " \r\n" + kMinusOne + " \r\n",
+              ReadBytes(dir.file("d.kmx")));
+    save(v, dir.file("Proc D.m"), 0, 0);
+    EXPECT_EQ("PROCD.M=[\r\n" + kHalf + " \r\n" + kMinusOne + "  ];\r\n", ReadBytes(dir.file("Proc D.m")));
+    save(v, dir.file("Proc D.csv"), 0, 0);
+    EXPECT_EQ("'PROC_D.CSV\r\n" + kHalf + " \r\n" + kMinusOne + " \r\n", ReadBytes(dir.file("Proc D.csv")));
+}
+
+TEST(ConsensusSave, TwoDimensionalForms)
+{
+    ScratchDir dir;
+    auto c = specimen2D({{0.5, -1}, {2, 0.125}});
+    const std::string lmk = dir.file("cons.lmk");
+    SaveConsensus(*c, lmk, "1.36");
+    EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
+                  UpperCase(lmk) + ")\r\n",
+              ReadBytes(lmk));
+
+    c->setImageFn("wing.jpg");
+    const std::string bare = dir.file("consensus");
+    SaveConsensus(*c, bare, "1.36"); // no extension: the landmark form
+    EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
+                  UpperCase(bare) + ")\r\nIMAGE=wing.jpg\r\n",
+              ReadBytes(bare));
+
+    const std::string kmx = dir.file("cons.KMX");
+    SaveConsensus(*c, kmx, "1.36");
+    EXPECT_EQ("\"Consensus (Data=" + UpperCase(kmx) + ")\r\n1 2 2 0\r\n" + kHalf + " " + kMinusOne + "\r\n" +
+                  kTwo + " " + kEighth + "\r\n",
+              ReadBytes(kmx));
+
+    SaveConsensus(*c, dir.file("My Cons.m"), "1.36");
+    EXPECT_EQ("% Warpline ver.1.36, consensus configuration\r\nmy cons.m=[\r\n" + kHalf + " " + kMinusOne + " \r\n" +
+                  kTwo + " " + kEighth + " ];\r\n",
+              ReadBytes(dir.file("My Cons.m")));
+}
+
+TEST(AlignedSave, TwoDimensionalForms)
+{
+    ScratchDir dir;
+    TdataList list;
+    list.Add(specimen2D({{0.5, -1}, {2, 0.125}}, "a "));
+    list.Add(specimen2D({{1, 1}, {0, 0}}, ""));
+    const auto scaling = ScalingMethod::UnitCentroidSize;
+    const auto projection = ProjectionMethod::Orthogonal;
+
+    SaveAlignedSpecimens(list, dir.file("al.lmk"), "1.36", scaling, projection);
+    EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + " \r\n" + kTwo + " " + kEighth +
+                  " \r\nID=a \r\nCOMMENT=GLS aligned (from Warpline, ver. 1.36)\r\n"
+                  "LM=2\r\n" +
+                  kOne + " " + kOne + " \r\n" + kZero + " " + kZero +
+                  " \r\nID=\r\nCOMMENT=GLS aligned (from Warpline, ver. 1.36)\r\n",
+              ReadBytes(dir.file("al.lmk")));
+
+    SaveAlignedSpecimens(list, dir.file("al.kmx"), "1.36", scaling, projection);
+    EXPECT_EQ("\"Aligned specimens\r\n\"(from Warpline, ver. 1.36)\r\n"
+              "\" Alignment scaling method = unit centroid size\r\n"
+              "\" Alignment projection method = orthogonal\r\n"
+              "1 2L 4 0\r\n"
+              "a  Spec_2 \r\n" +
+                  kHalf + " " + kMinusOne + " " + kTwo + " " + kEighth + " \r\n" + kOne + " " + kOne + " " + kZero +
+                  " " + kZero + " \r\n",
+              ReadBytes(dir.file("al.kmx")));
+
+    SaveAlignedSpecimens(list, dir.file("Al 1.M"), "1.36", ScalingMethod::CosRho, ProjectionMethod::None);
+    EXPECT_EQ("% Warpline ver. 1.36, aligned specimens\r\n"
+              "% Alignment scaling method = cos(rho)\r\n"
+              "% Alignment projection method = none\r\n"
+              "al 1.m=[" +
+                  kHalf + " " + kMinusOne + " " + kTwo + " " + kEighth + " \r\n" + kOne + " " + kOne + " " + kZero +
+                  " " + kZero + " ];\r\n",
+              ReadBytes(dir.file("Al 1.M")));
+}
+
+TEST(AlignedSave, MatrixFormBreaksLabelsAfterFifteenAndLandmarksAfterFive)
+{
+    ScratchDir dir;
+    TdataList list;
+    for (int k = 1; k <= 16; ++k) {
+        auto s = std::make_unique<TSpecimen>(7, 2);
+        s->setID("s" + std::to_string(k));
+        list.Add(std::move(s));
+    }
+    SaveAlignedSpecimens(list, dir.file("al.kmx"), "1.36", ScalingMethod::None, ProjectionMethod::Stereographic);
+    const std::string text = ReadBytes(dir.file("al.kmx"));
+    EXPECT_NE(std::string::npos, text.find("\r\n1 16L 14 0\r\ns1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15 \r\ns16 \r\n"));
+    std::string landmark = kZero + " " + kZero + " ";
+    std::string row = landmark + landmark + landmark + landmark + landmark + "\r\n" + landmark + landmark + "\r\n";
+    EXPECT_EQ(row, text.substr(text.size() - row.size()));
+}
+
+TEST(Writers, ThreeDimensionalFormsKeepEveryCoordinate)
+{
+    ScratchDir dir;
+    auto c = specimen3D(3, 0, "c");
+    SaveConsensus(*c, dir.file("c.lmk"), "1.36");
+    const std::string lmk = ReadBytes(dir.file("c.lmk"));
+    EXPECT_EQ(0u, lmk.find("LM3=3\r\n" + FormatScientific(11.1) + " " + FormatScientific(12.2) + " " +
+                           FormatScientific(13.3) + "\r\n"));
+    SaveConsensus(*c, dir.file("c.kmx"), "1.36");
+    EXPECT_NE(std::string::npos, ReadBytes(dir.file("c.kmx")).find("\r\n1 3 3 0 DIM=3\r\n"));
+    SaveConsensus(*c, dir.file("c.m"), "1.36");
+    EXPECT_NE(std::string::npos,
+              ReadBytes(dir.file("c.m")).find("\r\n" + FormatScientific(31.1) + " " + FormatScientific(32.2) + " " +
+                                              FormatScientific(33.3) + " ];\r\n"));
+
+    TdataList list;
+    list.Add(specimen3D(3, 0, "a"));
+    list.Add(specimen3D(3, 5, "b"));
+    SaveAlignedSpecimens(list, dir.file("a.kmx"), "1.36", ScalingMethod::None, ProjectionMethod::None);
+    EXPECT_NE(std::string::npos, ReadBytes(dir.file("a.kmx")).find("\r\n1 2L 9 0 DIM=3\r\na b \r\n"));
+    SaveAlignedSpecimens(list, dir.file("a.lmk"), "1.36", ScalingMethod::None, ProjectionMethod::None);
+    EXPECT_EQ(0u, ReadBytes(dir.file("a.lmk")).find("LM3=3\r\n"));
+}
+
+// Files the writers produce read back to the same coordinates.
+TEST(Writers, AlignedSpecimensReadBack)
+{
+    ScratchDir dir;
+    for (char decimal : {'.', ','}) {
+        DecimalScope scope(decimal);
+        for (int dims : {2, 3}) {
+            TdataList list;
+            for (int k = 0; k < 4; ++k) {
+                auto s = std::make_unique<TSpecimen>(6, dims);
+                for (std::int32_t i = 1; i <= 6; ++i)
+                    for (std::int32_t d = 1; d <= dims; ++d)
+                        s->putXY3(i, d, (k + 1) * 0.1234567890123456789 / i - d * 1e-7 * k + (i % 3) * 3.25e5);
+                s->setID("sp" + std::to_string(k));
+                list.Add(std::move(s));
+            }
+            for (const char* ext : {".lmk", ".kmx"}) {
+                SCOPED_TRACE(std::string(1, decimal) + " " + std::to_string(dims) + "D " + ext);
+                const std::string path = dir.file(std::string("round") + ext);
+                SaveAlignedSpecimens(list, path, "1.36", ScalingMethod::None, ProjectionMethod::None);
+                std::unique_ptr<TdataList> back;
+                std::int32_t nLM = 0, nDims = 0, count = 0;
+                std::unique_ptr<Tmatrix> sizes;
+                ReadDataFile(path, back, nLM, nDims, count, sizes);
+                ASSERT_EQ(4, count);
+                EXPECT_EQ(6, nLM);
+                EXPECT_EQ(dims, nDims);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_EQ(std::string(ext) == ".lmk" ? "sp" + std::to_string(k) + " " : "sp" + std::to_string(k),
+                              back->Items(k).ID());
+                    for (std::int32_t i = 1; i <= 6; ++i)
+                        for (std::int32_t d = 1; d <= dims; ++d)
+                            // Exactly the number written (15 significant digits).
+                            EXPECT_EQ(StrToFloat(FormatScientific(list.Items(k).getXY3(i, d))),
+                                      back->Items(k).getXY3(i, d));
+                }
+            }
+        }
+    }
+}
+
+TEST(Writers, ConsensusInTheMatrixFormIsNoDataFile)
+{
+    ScratchDir dir;
+    auto c = specimen2D({{0, 0}, {1, 0}, {0, 1}});
+    SaveConsensus(*c, dir.file("c.kmx"), "1.36");
+    std::unique_ptr<TdataList> back;
+    std::int32_t nLM = 0, nDims = 0, count = 0;
+    std::unique_ptr<Tmatrix> sizes;
+    EXPECT_THROW_MSG(ReadDataFile(dir.file("c.kmx"), back, nLM, nDims, count, sizes), ElmkException,
+                     "Error: cannot use < 3 landmarks");
+    // The landmark form reads back as one specimen.
+    SaveConsensus(*c, dir.file("c.lmk"), "1.36");
+    ReadDataFile(dir.file("c.lmk"), back, nLM, nDims, count, sizes);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ("Consensus (Data=" + UpperCase(dir.file("c.lmk")) + ")", back->Items(0).ID());
+}
+
+TEST(Writers, SymbolicLinkKeepsPointingAtTheReplacedFile)
+{
+    ScratchDir dir;
+    const std::string target = dir.file("real.kmx");
+    const std::string link = dir.file("link.kmx");
+    WriteBytes(target, "old");
+    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    save(Tmatrix("m", Tkind::Rectangular, 1, 1), link);
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(0u, ReadBytes(target).find("\" m\r\n"));
+}
+
+TEST(Writers, RefusedExtensionLeavesTheExistingFileAlone)
+{
+    RecordingPlatform platform;
+    ScratchDir dir;
+    const std::string txt = dir.file("keep.txt");
+    WriteBytes(txt, "precious");
+    auto c = specimen2D({{0, 0}, {1, 1}, {2, 0}});
+    TdataList list;
+    Tmatrix m("m", Tkind::Rectangular, 1, 1);
+    TVect v(1);
+    EXPECT_THROW_MSG(SaveAlignedSpecimens(list, txt, "1.36", ScalingMethod::None, ProjectionMethod::None),
+                     ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
+    EXPECT_THROW_MSG(SaveConsensus(*c, txt, "1.36"), ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
+    EXPECT_THROW_MSG(SaveConsensus(*c, dir.file("c.csv"), "1.36"), ElmkException,
+                     "Unknown file type: .CSV (must be LMK, KMX, or M");
+    EXPECT_THROW_MSG(save(m, txt), ElmkException, "Invalid file type: .TXT");
+    EXPECT_THROW_MSG(save(m, dir.file("m.lmk")), ElmkException, "Invalid file type: .LMK");
+    EXPECT_THROW_MSG(save(v, dir.file("noext"), 0, 0), ElmkException, "Invalid file type: ");
+    EXPECT_EQ("precious", ReadBytes(txt));
+    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, dir.entries()); // no empty file was created
+    EXPECT_EQ(0, platform.busyShown);
+}
+
+TEST(Writers, FailedWriteLeavesTheExistingFileAlone)
+{
+    RecordingPlatform platform;
+    ScratchDir dir;
+    // A matrix whose labels run short fails half-way through its text.
+    Tmatrix m("m", Tkind::Rectangular, 3, 1);
+    m.setRowLabs(std::make_unique<TStringList>(TStringList{"only one"}));
+    const std::string kmx = dir.file("m.kmx");
+    WriteBytes(kmx, "precious");
+    EXPECT_THROW(save(m, kmx), ListIndexError);
+    EXPECT_EQ("precious", ReadBytes(kmx));
+    EXPECT_EQ(0, platform.busyDepth); // the cursor is restored after a failure too
+    EXPECT_EQ(1, platform.busyShown);
+
+    // A folder that does not exist.
+    Tmatrix ok("m", Tkind::Rectangular, 1, 1);
+    const std::string missing = dir.file("no/such/folder/m.kmx");
+    EXPECT_THROW_MSG(save(ok, missing), FileError,
+                     "Cannot write file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(std::vector<std::string>{"m.kmx"}, dir.entries()); // no temporary file is left
+}
+
+TEST(Writers, ReplacingKeepsTheFileMode)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("m.kmx");
+    WriteBytes(path, "old");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+    save(Tmatrix("m", Tkind::Rectangular, 1, 1), path);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777u);
+    EXPECT_EQ(0u, ReadBytes(path).find("\" m\r\n"));
+}
+
+} // namespace

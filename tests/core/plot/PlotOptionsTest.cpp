@@ -1,0 +1,120 @@
+#include "TestSupport.h"
+
+#include "base/Errors.h"
+#include "base/Settings.h"
+#include "plot/PlotOptions.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace ovalis;
+
+namespace {
+
+class PlotOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("ovalis-plotoptions-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "Ovalis.ini").string();
+    }
+    void TearDown() override
+    {
+        CloseIniFile();
+        std::filesystem::remove_all(dir_);
+    }
+    void writeIni(const std::string& text)
+    {
+        std::ofstream(path_, std::ios::binary) << text;
+        OpenIniFileAt(path_);
+    }
+    std::string readIni() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+} // namespace
+
+TEST_F(PlotOptionsTest, AMissingSectionGivesEveryDefault)
+{
+    writeIni("[Prog]\nProgName=Ovalis\n");
+    const TOptionsOrd o(kPlotSection);
+    EXPECT_EQ("Plt", o.name);
+    EXPECT_EQ(0, o.PointColor);
+    EXPECT_EQ(3, o.radius);
+    EXPECT_FALSE(o.PointFill);
+    EXPECT_FALSE(o.LabelPoints);
+    EXPECT_EQ(10, o.LabelSize);
+    EXPECT_EQ(25, o.xMargin);
+    EXPECT_EQ(25, o.yMargin);
+    EXPECT_EQ(16777215, o.BackgroundColor);
+    EXPECT_FALSE(o.ShowImage);
+    EXPECT_EQ(255, o.VisPointColor);
+    EXPECT_EQ(0, o.AxesColor);
+    EXPECT_EQ(1, o.AxesWidth);
+    EXPECT_EQ(0, o.AxesStyle);
+}
+
+TEST_F(PlotOptionsTest, ReadsEveryKeyOfItsSection)
+{
+    writeIni("[plt]\nPointColor=65280\nRadius=0\nPointFill=True\nLabelPoints=yes\nLabelSize=14\n"
+             "xMargin=5\nyMargin=150\nBackgroundColor=12345\nImage=1\nVisPointColor=7\nAxesColor=16711680\n"
+             "AxesWidth=3\nAxesStyle=4\n[Other]\nRadius=9\n");
+    const TOptionsOrd o("Plt");
+    EXPECT_EQ(65280, o.PointColor);
+    EXPECT_EQ(0, o.radius);
+    EXPECT_TRUE(o.PointFill);
+    EXPECT_TRUE(o.LabelPoints);
+    EXPECT_EQ(14, o.LabelSize);
+    EXPECT_EQ(5, o.xMargin);
+    EXPECT_EQ(150, o.yMargin);
+    EXPECT_EQ(12345, o.BackgroundColor);
+    EXPECT_TRUE(o.ShowImage);
+    EXPECT_EQ(7, o.VisPointColor);
+    EXPECT_EQ(16711680, o.AxesColor);
+    EXPECT_EQ(3, o.AxesWidth);
+    EXPECT_EQ(4, o.AxesStyle);
+    EXPECT_EQ(9, TOptions("Other").radius);
+}
+
+TEST_F(PlotOptionsTest, SaveWritesTheKeysInTheirOrderButNeverImage)
+{
+    writeIni("");
+    TOptionsOrd o("Plt");
+    o.radius = 5;
+    o.PointFill = true;
+    o.LabelSize = 8;
+    o.BackgroundColor = 65535;
+    o.PointColor = 255;
+    o.AxesStyle = 2;
+    o.ShowImage = true;
+    o.Save();
+    EXPECT_EQ("[Plt]\nRadius=5\nPointFill=True\nLabelPoints=False\nLabelSize=8\nxMargin=25\nyMargin=25\n"
+              "BackgroundColor=65535\nPointColor=255\nAxesColor=0\nAxesWidth=1\nAxesStyle=2\nVisPointColor=255\n",
+              readIni());
+    // Saved through the base class, the derived keys still follow.
+    const TOptions& base = o;
+    writeIni("");
+    base.Save();
+    EXPECT_NE(std::string::npos, readIni().find("VisPointColor=255"));
+}
+
+TEST_F(PlotOptionsTest, AStoredValueThatIsNoIntegerIsAConversionError)
+{
+    writeIni("[Plt]\nRadius=3.5\n");
+    EXPECT_THROW_MSG(TOptionsOrd("Plt"), ConversionError, "'3.5' is not a valid integer value");
+    writeIni("[Plt]\nAxesStyle=300\n");
+    EXPECT_THROW_MSG(TOptionsOrd("Plt"), RangeError, "Range check error");
+}

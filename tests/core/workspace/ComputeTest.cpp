@@ -1,0 +1,481 @@
+#include "analysis/Fits.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "workspace/Workspace.h"
+
+#include "FailingAllocation.h"
+#include "Recorders.h"
+#include "Shapes.h"
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ovalis;
+using namespace ovalis::test;
+
+namespace {
+
+// A workspace in the state "Data ready" with a data set put in place, and
+// the recorders around it.
+struct Session {
+    explicit Session(std::unique_ptr<TdataList> data)
+    {
+        const TSpecimen& first = data->Items(0);
+        ws.SpecimenCount = data->Count();
+        ws.LandmarkCount = first.nLM();
+        ws.DimensionCount = first.nDims();
+        ws.DataSet = std::move(data);
+        ws.SetEnabled(WorkspaceCommand::Compute, true);
+        ws.SetEnabled(WorkspaceCommand::SaveCentroidSize, true);
+        display.events.clear();
+    }
+    ~Session() { SetDecimalChar('.'); }
+
+    RecordingPlatform platform;
+    RecordingDisplay display;
+    Report report;
+    Workspace ws{display, report.sink()};
+};
+
+std::unique_ptr<TdataList> Houses2D()
+{
+    return MakeList({Shape{2, {{0, 0, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}, {5, 10, 0}}},
+                     Shape{2, {{1, 1, 0}, {11, 2, 0}, {10, 8, 0}, {0, 7, 0}, {6, 12, 0}}},
+                     Shape{2, {{0, 0, 0}, {9, -1, 0}, {10, 5, 0}, {1, 6, 0}, {4, 9, 0}}}});
+}
+
+std::unique_ptr<TdataList> Tetrahedra3D()
+{
+    return MakeList({Shape{3, {{0, 0, 0}, {10, 0, 0}, {0, 8, 0}, {0, 0, 6}}},
+                     Shape{3, {{1, 0, 0}, {11, 1, 0}, {0, 9, 1}, {1, 1, 7}}},
+                     Shape{3, {{0, 1, 0}, {9, 0, 1}, {1, 7, 0}, {0, 0, 5}}},
+                     Shape{3, {{0, 0, 1}, {10, 1, 1}, {1, 8, 0}, {1, 0, 6}}}});
+}
+
+std::unique_ptr<TdataList> Sample(std::uint64_t seed, int p, int dims, int n, double sigma)
+{
+    Random rnd(seed);
+    const Shape mean = RandomShape(rnd, p, dims);
+    return MakeSample(mean, n, sigma, rnd);
+}
+
+double Rho(const TSpecimen& a, const TSpecimen& b)
+{
+    if (a.nDims() == 2)
+        return ProcrustesDistance2D(a, b).rho;
+    return ProcrustesDistance3D(a.nLM(), *a.xyz(), *b.xyz()).rho;
+}
+
+double Distance(const TSpecimen& a, const TSpecimen& b, int landmarks)
+{
+    double ss = 0.0;
+    for (int l = 1; l <= landmarks; ++l)
+        for (int c = 1; c <= a.nDims(); ++c) {
+            const double d = a.getXY3(l, c) - b.getXY3(l, c);
+            ss += d * d;
+        }
+    return std::sqrt(ss);
+}
+
+// The expected reports below were checked line by line against
+// check_compute_report.py, an independent implementation (complex 2D fits,
+// quaternion 3D rotations, Jacobi principal axes), and the 2D Procrustes
+// distances by hand: 0.086290, 0.126568 and 0.207914, mean 0.140258.
+TEST(ComputeReport, ThreeSpecimensIn2D)
+{
+    Session s(Houses2D());
+    s.ws.ComputeBtnClick();
+    const std::vector<std::string> expected = {
+        "Alignment scaling method = unit centroid size",
+        "Alignment projection method = orthogonal",
+        "@H.....GPA iterations .....",
+        " iter     change",
+        "    1 0.00041060",
+        "    2 0.00000000",
+        "Reference aligned with its PCA axes.",
+        " ",
+        "Consensus configuration:",
+        " ",
+        "---",
+        "  1   -0.34800   -0.36113",
+        "  2    0.39592   -0.31565",
+        "  3    0.36732    0.14823",
+        "  4   -0.37659    0.10275",
+        "  5   -0.03864    0.42581",
+        "",
+        " Statistic  Procrustes d     Tangent d",
+        "       Min      0.086290      0.086145",
+        "       Max      0.207914      0.207536",
+        "      Mean      0.140258      0.140008",
+        "Largest possible Procrustes d = 1.570796",
+        "@H----- Regressions .....",
+        "Regression through the origin for distance in tangent",
+        "space, Y, regressed onto Procrustes distance (in radians), X",
+        "Y-intercept:  0.000000",
+        "Slope:        0.998205",
+        "Correlation (uncentered):  1.000000",
+        "root MS error:  0.000268",
+        "",
+        "",
+        "Statistics for distance to reference:",
+        " Statistic  Procrustes d     Tangent d",
+        "       Min      0.020268      0.020266",
+        "       Max      0.111107      0.110879",
+        "      Mean      0.076241      0.076113",
+        "",
+        "Regression through the origin for distance in tangent",
+        "space, Y, regressed onto Procrustes distance (in radians), X",
+        "Y-intercept:  0.000000",
+        "Slope:        0.998184",
+        "Correlation (uncentered):  1.000000",
+        "root MS error:  0.000159",
+        "",
+    };
+    EXPECT_EQ(expected, s.report.lines);
+}
+
+TEST(ComputeReport, DecimalCommaCosRhoAndNoProjectionIn2D)
+{
+    Session s(Houses2D());
+    s.ws.DecimalCommaMnuClick();
+    s.ws.CosRhoMenuClick();
+    s.ws.NoneMenuClick();
+    s.ws.ComputeBtnClick();
+    const std::vector<std::string> expected = {
+        "Alignment scaling method = cos(rho)",
+        "Alignment projection method = none",
+        "@H.....GPA iterations .....",
+        " iter     change",
+        "    1 0,00040493",
+        "    2 0,00000001",
+        "Reference aligned with its PCA axes.",
+        " ",
+        "Consensus configuration:",
+        " ",
+        "---",
+        "  1   -0,34826   -0,36089",
+        "  2    0,39571   -0,31590",
+        "  3    0,36741    0,14797",
+        "  4   -0,37656    0,10298",
+        "  5   -0,03830    0,42584",
+        "Note: the points are not actually in tangent space since",
+        "the NONE projection method was specified.",
+        "",
+        " Statistic  Procrustes d     Tangent d",
+        "       Min      0,086290      0,086170",
+        "       Max      0,207914      0,206414",
+        "      Mean      0,140258      0,139602",
+        "Largest possible Procrustes d = 1,570796",
+        "@H----- Regressions .....",
+        "Regression through the origin for distance in tangent",
+        "space, Y, regressed onto Procrustes distance (in radians), X",
+        "Y-intercept:  0,000000",
+        "Slope:        0,994510",
+        "Correlation (uncentered):  0,999997",
+        "root MS error:  0,000892",
+        "",
+        "",
+        "Statistics for distance to reference:",
+        " Statistic  Procrustes d     Tangent d",
+        "       Min      0,020197      0,020196",
+        "       Max      0,111184      0,110955",
+        "      Mean      0,076219      0,076091",
+        "",
+        "Regression through the origin for distance in tangent",
+        "space, Y, regressed onto Procrustes distance (in radians), X",
+        "Y-intercept:  0,000000",
+        "Slope:        0,998183",
+        "Correlation (uncentered):  1,000000",
+        "root MS error:  0,000159",
+        "",
+    };
+    EXPECT_EQ(expected, s.report.lines);
+}
+
+TEST(ComputeReport, FourSpecimensIn3DStereographic)
+{
+    Session s(Tetrahedra3D());
+    s.ws.StereographicMenuClick();
+    s.ws.ComputeBtnClick();
+    const std::vector<std::string> expected = {
+        "Alignment scaling method = unit centroid size",
+        "Alignment projection method = stereographic",
+        "@H.....GPA iterations .....",
+        " iter     change",
+        "    1 0.00093449",
+        "    2 0.00000002",
+        "Reference aligned with its PCA axes.",
+        " ",
+        "Consensus configuration:",
+        " ",
+        "  1   -0.12238   -0.12458   -0.25128",
+        "  2    0.63039    0.11379    0.02668",
+        "  3   -0.36024    0.40188    0.06751",
+        "  4   -0.14777   -0.39109    0.15709",
+        "",
+        " Statistic  Procrustes d     Tangent d",
+        "       Min      0.083400      0.083549",
+        "       Max      0.179102      0.179821",
+        "      Mean      0.121671      0.122097",
+        "Largest possible Procrustes d = 1.570796",
+        "@H----- Regressions .....",
+        "Regression through the origin for distance in tangent",
+        "space, Y, regressed onto Procrustes distance (in radians), X",
+        "Y-intercept:  0.000000",
+        "Slope:        1.003544",
+        "Correlation (uncentered):  1.000000",
+        "root MS error:  0.000465",
+        "",
+        "",
+        "Statistics for distance to reference:",
+        " Statistic  Procrustes d     Tangent d",
+        "       Min      0.030679      0.030688",
+        "       Max      0.100989      0.101334",
+        "      Mean      0.073040      0.073219",
+        "",
+        "Regression through the origin for distance in tangent",
+        "space, Y, regressed onto Procrustes distance (in radians), X",
+        "Y-intercept:  0.000000",
+        "Slope:        1.002708",
+        "Correlation (uncentered):  1.000000",
+        "root MS error:  0.000220",
+        "",
+    };
+    EXPECT_EQ(expected, s.report.lines);
+}
+
+// Everything but the gauge, in order.
+std::vector<std::string> Commands(const RecordingDisplay& d)
+{
+    std::vector<std::string> out;
+    for (const std::string& e : d.events)
+        if (e.rfind("gauge", 0) != 0)
+            out.push_back(e);
+    return out;
+}
+
+TEST(Compute, EnablesInThreeStagesAndDrivesTheGauge)
+{
+    Session s(Houses2D());
+    s.ws.ComputeBtnClick();
+    const std::vector<std::string> expected = {
+        "busy:1",
+        "ViewPlot=0",
+        "SaveAlignedSpecimens=0",
+        "SaveProcrustesDistances=0",
+        "SaveTangentDistances=0",
+        "close-plot",
+        "status:Performing GLS",
+        "SaveAlignedSpecimens=1",
+        "SaveConsensus=1",
+        "status:Computing distances",
+        "SaveProcrustesDistances=1",
+        "SaveTangentDistances=1",
+        "status:Computing statistics",
+        "ViewPlot=1",
+        "SaveProcrustesDistances=1",
+        "SaveTangentDistances=1",
+        "SaveProcrustesDToReference=1",
+        "SaveTangentDToReference=1",
+        "status:Results exist",
+        "busy:0",
+    };
+    EXPECT_EQ(expected, Commands(s.display));
+
+    // n = 3: no 10th row; tangent rows 2 and 3 at floor(25 r / 3 + 25); the
+    // regression rows at floor(49 r / 3 + 50); the specimens likewise.
+    const std::size_t from = s.display.Find("status:Computing distances");
+    const std::vector<int> gauge = {0, 41, 50, 82, 99, 66, 82, 99, 100};
+    EXPECT_EQ(gauge, s.display.GaugePositions(from, s.display.events.size()));
+    EXPECT_EQ("gauge-shown:1", s.display.events[from + 2]);
+    EXPECT_FALSE(s.display.gaugeShown);
+
+    // Results exist: every command enabled, the cursor back to normal.
+    for (std::size_t c = 0; c < kWorkspaceCommandCount; ++c)
+        EXPECT_TRUE(s.ws.IsEnabled(static_cast<WorkspaceCommand>(c))) << CommandName(static_cast<WorkspaceCommand>(c));
+    EXPECT_EQ(0, s.platform.busyDepth);
+    EXPECT_EQ(2, s.platform.busyShown);
+    EXPECT_FALSE(s.ws.Busy());
+}
+
+class ComputeResults : public testing::TestWithParam<int> {};
+
+TEST_P(ComputeResults, MatchTheCheckedRoutinesPairByPair)
+{
+    const int dims = GetParam();
+    const int n = 15, p = 9;
+    Random rnd(61);
+    const Shape mean = RandomShape(rnd, p, dims);
+    std::vector<Shape> shapes;
+    for (int i = 0; i < n; ++i)
+        shapes.push_back(SimilarCopy(Perturbed(mean, 0.2, rnd), rnd));
+    // Specimen 3 is a similar copy of specimen 1.
+    shapes[2] = SimilarCopy(shapes[0], rnd);
+    auto data = MakeList(shapes);
+    data->Items(2).setID("copy");
+    Session s(std::move(data));
+    s.ws.ComputeBtnClick();
+    Workspace& ws = s.ws;
+
+    ASSERT_TRUE(ws.ProcrustesD && ws.TangentD && ws.ProcrustesDToRef && ws.TangentDToRef);
+    EXPECT_EQ("Procrustes distance (radians)", ws.ProcrustesD->comment());
+    EXPECT_EQ("Matrix of tangent distances", ws.TangentD->comment());
+    EXPECT_EQ(Tkind::HalfdSymmetric, ws.ProcrustesD->kind());
+    EXPECT_EQ(Tkind::HalfdSymmetric, ws.TangentD->kind());
+    EXPECT_EQ(static_cast<std::uint32_t>(n), ws.ProcrustesD->nRows());
+    ASSERT_TRUE(ws.ProcrustesD->RowLabs());
+    EXPECT_EQ("S1", ws.ProcrustesD->RowLabs()->at(0));
+    EXPECT_EQ("copy", ws.ProcrustesD->RowLabs()->at(2));
+    EXPECT_EQ(static_cast<std::size_t>(n), ws.TangentD->RowLabs()->size());
+
+    double minP = 9, maxP = -1, minT = 9, maxT = -1, sxx = 0, sxy = 0;
+    for (int r = 1; r <= n; ++r) {
+        EXPECT_EQ(0.0, ws.ProcrustesD->Getij(r, r));
+        EXPECT_EQ(0.0, ws.TangentD->Getij(r, r));
+        for (int c = 1; c < r; ++c) {
+            const double rho = Rho(ws.DataSet->Items(r - 1), ws.DataSet->Items(c - 1));
+            const double t = Distance(ws.AlignedSet->Items(r - 1), ws.AlignedSet->Items(c - 1), p);
+            EXPECT_EQ(rho, ws.ProcrustesD->Getij(r, c)) << r << "," << c;
+            EXPECT_EQ(t, ws.TangentD->Getij(r, c)) << r << "," << c;
+            minP = std::min(minP, rho), maxP = std::max(maxP, rho);
+            minT = std::min(minT, t), maxT = std::max(maxT, t);
+            sxx += rho * rho, sxy += rho * t;
+        }
+    }
+    EXPECT_LT(ws.ProcrustesD->Getij(3, 1), dims == 2 ? 1e-7 : 1e-12);
+    EXPECT_EQ(minP, ws.DistanceExtents.MinProcrustesD);
+    EXPECT_EQ(maxP, ws.DistanceExtents.MaxProcrustesD);
+    EXPECT_EQ(minT, ws.DistanceExtents.MinTangentD);
+    EXPECT_EQ(maxT, ws.DistanceExtents.MaxTangentD);
+    EXPECT_NEAR(sxy / sxx, ws.RegressionSlope, 1e-14);
+    EXPECT_EQ(0.0, ws.RegressionIntercept);
+
+    // Without a given reference the distances to the reference are those
+    // to the consensus.
+    ASSERT_TRUE(ws.Reference);
+    EXPECT_EQ("Consensus configuration", ws.Reference->ID());
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(Rho(ws.DataSet->Items(i - 1), *ws.Reference), ws.ProcrustesDToRef->geti(i));
+        EXPECT_EQ(Distance(ws.AlignedSet->Items(i - 1), *ws.Reference, p), ws.TangentDToRef->geti(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dims, ComputeResults, testing::Values(2, 3));
+
+TEST(Compute, LabelsFollowTheFirstIdentifier)
+{
+    auto data = Houses2D();
+    data->Items(0).setID("");
+    Session s(std::move(data));
+    s.ws.ComputeBtnClick();
+    EXPECT_FALSE(s.ws.ProcrustesD->RowLabs());
+    ASSERT_TRUE(s.ws.TangentD->RowLabs());
+    EXPECT_EQ((TStringList{"Aligned 1", "S2", "S3"}), *s.ws.TangentD->RowLabs());
+}
+
+TEST(Compute, UnprojectedUnitSizeTangentDistancesAreChordsAtMostTwo)
+{
+    for (const int dims : {2, 3}) {
+        Session s(Sample(71, 6, dims, 20, 3.0));
+        s.ws.NoneMenuClick();
+        s.ws.ComputeBtnClick();
+        const Workspace& ws = s.ws;
+        for (int r = 2; r <= 20; ++r)
+            for (int c = 1; c < r; ++c) {
+                const double t = ws.TangentD->Getij(r, c);
+                EXPECT_LE(t, 2.0);
+                // No rotation brings them closer than their Procrustes chord.
+                EXPECT_GE(t, 2 * std::sin(ws.ProcrustesD->Getij(r, c) / 2) - 1e-14);
+            }
+    }
+}
+
+TEST(Compute, AllZeroProcrustesDistancesStopAtTheRegression)
+{
+    // Four copies of a configuration of unit size: rho is exactly 0.
+    const Shape diamond{2, {{0.5, 0, 0}, {0, 0.5, 0}, {-0.5, 0, 0}, {0, -0.5, 0}}};
+    Session s(MakeList({diamond, diamond, diamond, diamond}));
+    EXPECT_THROW_MSG(s.ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+
+    EXPECT_EQ("Largest possible Procrustes d = 1.570796", s.report.lines.back());
+    EXPECT_EQ("status:Computing statistics", s.display.events[s.display.Find("status:Computing statistics")]);
+    EXPECT_EQ("Computing statistics", s.display.status);
+    EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+    EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::SaveAlignedSpecimens));
+    EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::SaveProcrustesDistances));
+    EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::SaveTangentDistances));
+    EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::SaveProcrustesDToReference));
+    EXPECT_TRUE(s.ws.ProcrustesD && s.ws.TangentD && s.ws.AlignedSet);
+    EXPECT_EQ(0.0, s.ws.DistanceExtents.MaxProcrustesD);
+    EXPECT_EQ(0, s.platform.busyDepth);
+    EXPECT_FALSE(s.ws.Busy());
+}
+
+TEST(Compute, SuperimpositionFailureStopsTheCommand)
+{
+    Random rnd(4);
+    const Shape big = RandomShape(rnd, 5000, 2);
+    Session s(MakeList({big, Perturbed(big, 0.1, rnd), Perturbed(big, 0.1, rnd)}));
+    s.ws.ComputeBtnClick();
+    ASSERT_TRUE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+    s.report.lines.clear();
+
+    FailNextAllocationOf(64 * 1024);
+    s.ws.ComputeBtnClick();
+    EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, s.platform.errors);
+    EXPECT_EQ("Superimposition failed: no distances were computed.", s.report.lines.back());
+    EXPECT_EQ("Superimposition failed", s.display.status);
+    EXPECT_FALSE(s.ws.Reference);
+    EXPECT_FALSE(s.ws.AlignedSet);
+    EXPECT_FALSE(s.ws.ProcrustesD);
+    EXPECT_FALSE(s.ws.TangentD);
+    EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::Compute));
+    for (const auto c : {WorkspaceCommand::ViewPlot, WorkspaceCommand::SaveAlignedSpecimens,
+                         WorkspaceCommand::SaveConsensus, WorkspaceCommand::SaveProcrustesDistances,
+                         WorkspaceCommand::SaveTangentDistances})
+        EXPECT_FALSE(s.ws.IsEnabled(c)) << CommandName(c);
+    EXPECT_FALSE(s.display.gaugeShown);
+    EXPECT_EQ(0, s.platform.busyDepth);
+}
+
+TEST(Compute, FitsToAGivenReferenceInReferenceMode)
+{
+    Random rnd(81);
+    const Shape mean = RandomShape(rnd, 6, 2);
+    Session s(MakeSample(mean, 5, 0.2, rnd));
+    s.ws.ReferenceMode = true;
+    s.ws.Reference = MakeSpecimen(SimilarCopy(mean, rnd), "ref");
+    s.ws.ComputeBtnClick();
+    const auto& lines = s.report.lines;
+    EXPECT_EQ("LS computations:", lines[3]);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "@H.....GPA iterations ....."), lines.end());
+    ASSERT_TRUE(s.ws.Reference);
+    EXPECT_EQ("ref", s.ws.Reference->ID());
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(Rho(s.ws.DataSet->Items(i - 1), *s.ws.Reference), s.ws.ProcrustesDToRef->geti(i));
+
+    // Out of reference mode a loaded reference gives way to the consensus.
+    s.ws.ReferenceMode = false;
+    s.ws.ComputeBtnClick();
+    EXPECT_EQ("Consensus configuration", s.ws.Reference->ID());
+}
+
+TEST(Compute, YieldsAtItsFixedPointsAndAdmitsNoSecondCommand)
+{
+    Session s(Sample(91, 5, 2, 25, 0.1));
+    int attempts = 0;
+    s.platform.onYield = [&] {
+        ++attempts;
+        s.ws.ComputeBtnClick();
+    };
+    s.ws.ComputeBtnClick();
+    // Rows 10 and 20 of both pair loops and specimens 10 and 20 of the
+    // reference loop; the GLS settles before its 10th iteration.
+    EXPECT_EQ(6, s.platform.yields);
+    EXPECT_EQ(6, attempts);
+    EXPECT_EQ(1, std::count(s.report.lines.begin(), s.report.lines.end(), "@H.....GPA iterations ....."));
+    EXPECT_EQ("Results exist", s.display.status);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
+#include "workspace/Workspace.h"
+
+#include "Recorders.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+
+using namespace ovalis;
+using ovalis::test::FixedChooser;
+using ovalis::test::RecordingDisplay;
+using ovalis::test::RecordingPlatform;
+using ovalis::test::Report;
+using WC = ovalis::WorkspaceCommand;
+
+namespace {
+
+const std::string kWings = "../examples/wings-small-variation.lmk";
+const std::string kSkulls = "../examples/skulls-small-variation.kmx";
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetDecimalChar('.');
+        CloseIniFile();
+    }
+    RecordingPlatform platform;
+    RecordingDisplay display;
+    Report report;
+    Workspace ws{display, report.sink()};
+};
+
+TEST_F(WorkspaceTest, StartsWithNothingEnabled)
+{
+    EXPECT_TRUE(display.Enabled().empty());
+    EXPECT_FALSE(display.referenceVisible);
+    EXPECT_EQ(ScalingMethod::UnitCentroidSize, display.scalingMark);
+    EXPECT_EQ(ProjectionMethod::Orthogonal, display.projectionMark);
+}
+
+TEST_F(WorkspaceTest, OpeningDataReportsTheSummaryAndEnablesCompute)
+{
+    ws.do_data(kWings);
+    EXPECT_EQ((std::vector<std::string>{"@HData file: " + kWings,
+                                        "There are 30 2D specimens with 12 landmarks.", " "}),
+              report.lines);
+    EXPECT_EQ("wings-small-variation.lmk", display.dataLabel);
+    EXPECT_EQ("n = 30 for 12 2D landmarks", display.dataSummary);
+    EXPECT_EQ("Data ready", display.status);
+    EXPECT_EQ((std::vector<WC>{WC::Compute, WC::SaveCentroidSize}), display.Enabled());
+    ASSERT_TRUE(ws.CentroidSizes);
+    EXPECT_EQ(30u, ws.CentroidSizes->nRows());
+    EXPECT_EQ(2, ws.DimensionCount);
+
+    ws.do_data(kSkulls);
+    EXPECT_EQ("There are 20 3D specimens with 10 landmarks.", report.lines[4]);
+}
+
+TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
+{
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"core/workspace/data/two-specimens.lmk", "Need at least three specimens. Ver. 1.36"},
+        {"core/workspace/data/not-data.txt", "Unknown file extension: .TXT. Ovalis Ver. 1.36"},
+    };
+    for (const Case& c : cases) {
+        ws.OpenDataFile(kWings);
+        ASSERT_TRUE(ws.DataSet);
+        ws.OpenDataFile(c.file);
+        ASSERT_FALSE(platform.errors.empty()) << c.file;
+        EXPECT_EQ(c.message, platform.errors.back());
+        EXPECT_FALSE(ws.DataSet) << c.file;
+        EXPECT_EQ("<--select file", display.dataLabel);
+        EXPECT_EQ("", display.dataSummary);
+        EXPECT_EQ("  ", display.status);
+        EXPECT_FALSE(ws.IsEnabled(WC::Compute));
+    }
+    // The summary of a rejected file is already in the report.
+    EXPECT_NE(std::find(report.lines.begin(), report.lines.end(), "There are 2 2D specimens with 3 landmarks."),
+              report.lines.end());
+}
+
+TEST_F(WorkspaceTest, CancellingTheDialogKeepsTheData)
+{
+    FixedChooser open(kWings);
+    ws.DataBtnClick(open);
+    ASSERT_TRUE(ws.DataSet);
+    FixedChooser cancel(std::nullopt);
+    ws.DataBtnClick(cancel);
+    EXPECT_TRUE(ws.DataSet);
+    EXPECT_EQ("<--select file", display.dataLabel);
+    EXPECT_EQ("", display.dataSummary);
+    EXPECT_EQ(" ", display.status);
+}
+
+TEST_F(WorkspaceTest, RememberedFolderStartsTheDialog)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "ovalis-ws-folder";
+    std::filesystem::create_directories(dir);
+    OpenIniFileAt((dir / "Ovalis.ini").string());
+    const std::string wings = std::filesystem::absolute(kWings).lexically_normal().string();
+    FixedChooser open(wings);
+    ws.DataBtnClick(open);
+    EXPECT_EQ(ExtractFilePath(wings), IniReadString("Files", "Directory", ""));
+    ws.DataBtnClick(open);
+    ASSERT_EQ(2u, open.askedFolders.size());
+    EXPECT_EQ(StripTrailingBackslash(ExtractFilePath(wings)), open.askedFolders[1]);
+    CloseIniFile();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(WorkspaceTest, OptionsInvalidateOnlyWhenTheyChange)
+{
+    ws.N1MenuClick();
+    EXPECT_TRUE(display.statusHistory.empty()) << "the marked item changes nothing";
+    ws.CosRhoMenuClick();
+    EXPECT_FALSE(ws.IsEnabled(WC::Compute)) << "no data yet";
+    EXPECT_EQ(ScalingMethod::CosRho, ws.MarkedScaling());
+    EXPECT_EQ(ScalingMethod::CosRho, display.scalingMark);
+    EXPECT_EQ("Data ready", display.status);
+
+    ws.do_data(kWings);
+    ws.NoneMenuClick();
+    EXPECT_EQ(ProjectionMethod::None, display.projectionMark);
+    EXPECT_TRUE(ws.IsEnabled(WC::Compute));
+    EXPECT_EQ(ScalingMethod::UnitCentroidSize, ws.ScalingMethod) << "values change only at the next compute";
+}
+
+TEST_F(WorkspaceTest, AltRTogglesTheReferenceButton)
+{
+    ws.DataBtnKeyDown('R', false);
+    ws.DataBtnKeyDown('X', true);
+    EXPECT_FALSE(display.referenceVisible);
+    ws.DataBtnKeyDown('R', true);
+    EXPECT_TRUE(display.referenceVisible);
+    EXPECT_TRUE(ws.ReferenceMode);
+    ws.DataBtnKeyDown('R', true);
+    EXPECT_FALSE(ws.ReferenceMode);
+}
+
+TEST_F(WorkspaceTest, DecimalCharacter)
+{
+    ws.DecimalCommaMnuClick();
+    EXPECT_EQ(',', DecimalChar());
+    EXPECT_EQ(';', ListSeparator());
+    EXPECT_EQ(',', display.decimalMark);
+    ws.DecimalPeriodMnuClick();
+    EXPECT_EQ(',', ListSeparator());
+    EXPECT_EQ('.', display.decimalMark);
+}
+
+TEST_F(WorkspaceTest, ReferenceOfAnotherShapeIsRefused)
+{
+    ws.do_data(kWings);
+    EXPECT_THROW_MSG(ws.LoadReference("core/workspace/data/square-reference.lmk"), ElmkException,
+                     "The reference has 4 2D landmarks, the data have 12 2D landmarks.");
+    EXPECT_FALSE(ws.Reference);
+    EXPECT_EQ(0, ws.ReferenceLandmarkCount);
+    EXPECT_EQ(12, ws.LandmarkCount);
+
+    EXPECT_TRUE(ws.LoadReference("../examples/wing-reference.lmk"));
+    ASSERT_TRUE(ws.Reference);
+    EXPECT_EQ("mean wing01", ws.Reference->ID()) << "the file names it";
+    EXPECT_EQ(12, ws.ReferenceLandmarkCount);
+    EXPECT_EQ("Reference file: ../examples/wing-reference.lmk", report.lines.back());
+    EXPECT_EQ("Reading reference", display.status);
+}
+
+// The enabled commands in each state of the workspace.
+TEST_F(WorkspaceTest, EnabledCommandsFollowTheState)
+{
+    const std::vector<WC> dataReady = {WC::Compute, WC::SaveCentroidSize};
+    const std::vector<WC> resultsExist = {WC::Compute,
+                                          WC::ViewPlot,
+                                          WC::SaveAlignedSpecimens,
+                                          WC::SaveCentroidSize,
+                                          WC::SaveConsensus,
+                                          WC::SaveProcrustesDistances,
+                                          WC::SaveTangentDistances,
+                                          WC::SaveProcrustesDToReference,
+                                          WC::SaveTangentDToReference};
+    const std::vector<WC> resultsStale = {WC::Compute, WC::SaveCentroidSize, WC::SaveConsensus,
+                                          WC::SaveProcrustesDToReference, WC::SaveTangentDToReference};
+
+    ws.do_data(kWings);
+    EXPECT_EQ(dataReady, display.Enabled());
+    ws.ComputeBtnClick();
+    EXPECT_EQ(resultsExist, display.Enabled());
+    EXPECT_EQ("Results exist", display.status);
+    const int closedBefore = display.plotClosed;
+    ws.StereographicMenuClick();
+    EXPECT_EQ(resultsStale, display.Enabled());
+    EXPECT_EQ("Data ready", display.status);
+    EXPECT_GT(display.plotClosed, closedBefore);
+    EXPECT_TRUE(ws.AlignedSet) << "stale results stay in memory";
+    ws.ComputeBtnClick();
+    EXPECT_EQ(resultsExist, display.Enabled());
+    EXPECT_EQ(ProjectionMethod::Stereographic, ws.ProjectionMethod);
+
+    // A rejected file goes back to no data; the centroid sizes of the last
+    // file read completely can still be saved.
+    ws.OpenDataFile("core/workspace/data/two-specimens.lmk");
+    EXPECT_EQ((std::vector<WC>{WC::SaveCentroidSize}), display.Enabled());
+    EXPECT_FALSE(ws.AlignedSet);
+    EXPECT_FALSE(ws.ProcrustesD);
+}
+
+// All pairwise Procrustes distances 0: the regression fails; what was
+// computed before stays, with its commands.
+TEST_F(WorkspaceTest, ComputeThatFailsPartWay)
+{
+    ws.do_data("core/workspace/data/identical.lmk");
+    EXPECT_THROW_MSG(ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_EQ((std::vector<WC>{WC::Compute, WC::SaveAlignedSpecimens, WC::SaveCentroidSize, WC::SaveConsensus,
+                               WC::SaveProcrustesDistances, WC::SaveTangentDistances}),
+              display.Enabled());
+    EXPECT_TRUE(ws.ProcrustesD);
+    EXPECT_FALSE(ws.Busy()) << "the command has ended";
+}
+
+TEST_F(WorkspaceTest, CentroidSizesSaveReportsTheFile)
+{
+    ws.do_data(kWings);
+    const auto path = std::filesystem::temp_directory_path() / "ovalis-ws-csize.kmx";
+    ws.SaveCentroidSizes(path.string());
+    EXPECT_EQ("Centroid sizes written to file: " + path.string(), report.lines.back());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+}
+
+} // namespace

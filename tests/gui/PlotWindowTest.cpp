@@ -1,0 +1,433 @@
+// The plot window and its options dialog, driven as a user would, with the
+// common dialogs answered by the test.
+#include "PlotFixtures.h"
+#include "ScriptedDialogs.h"
+
+#include "base/Settings.h"
+#include "gui/Dialogs.h"
+#include "gui/PlotOptionsDialog.h"
+#include "gui/PlotWindow.h"
+#include "plotfiles/PainterCanvas.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace ovalis;
+using namespace ovalis::gui;
+using ovalis::test::PlotData;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+std::uint32_t u32(const QByteArray& b, int at)
+{
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+        v = v << 8 | static_cast<unsigned char>(b[at + k]);
+    return v;
+}
+
+} // namespace
+
+class PlotWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TOptionsOrd> options_;
+    PlotData data_;
+    ScriptedDialogs dialogs_;
+    DialogsScope dialogsScope_{dialogs_};
+    QPointer<PlotWindow> window_;
+    int helpAsked_ = 0;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // The last save dialog as the window set it up.
+    FileDialogSetup lastSave() const { return dialogs_.RequestsOf(ScriptedDialogs::Kind::SaveFile).back().file; }
+    QStringList errors() const
+    {
+        QStringList messages;
+        for (const auto& r : dialogs_.RequestsOf(ScriptedDialogs::Kind::ErrorBox))
+            messages << r.text;
+        return messages;
+    }
+    // The print dialog answered with a PDF file; printSelection_ tells whether
+    // the window asked for the selection range.
+    void answerPrinterWithPdf(const QString& pdfPath)
+    {
+        dialogs_.AnswerPrinter([this, pdfPath](QPrinter& printer) {
+            printSelection_ = printer.printRange() == QPrinter::Selection;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfPath);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+        });
+    }
+    bool printSelection_ = false;
+
+    PlotWindow* openWindow()
+    {
+        PlotWindowHooks hooks;
+        hooks.Help = [this](int context) { helpAsked_ = context; };
+        window_ = new PlotWindow([this] { return data_.inputs(); }, options_, hooks);
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_))
+            qWarning("plot window not exposed");
+        QCoreApplication::processEvents();
+        return window_;
+    }
+
+    PlotOptionsDialog* openOptions()
+    {
+        window_->PlotOptionsClick();
+        return window_->OptionsDialog();
+    }
+
+    void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QColor pixelAt(const Ticoords& p) const { return window_->ScreenImage().pixelColor(p.x, p.y); }
+
+    // Whether the dot of radius 3 at p, [p - 3, p + 3), has pixels of colour c.
+    bool dotHasColour(const Ticoords& p, const QColor& c) const
+    {
+        for (int y = p.y - 3; y < p.y + 3; ++y)
+            for (int x = p.x - 3; x < p.x + 3; ++x)
+                if (window_->ScreenImage().pixelColor(x, y).rgb() == c.rgb())
+                    return true;
+        return false;
+    }
+
+    Ticoords firstDot() const
+    {
+        return DataToPixel(*options_, data_.procrustes->Getij(2, 1), data_.tangent->Getij(2, 1));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        QFile::remove(path("Ovalis.ini"));
+        OpenIniFileAt(path("Ovalis.ini").toStdString());
+        options_ = std::make_unique<TOptionsOrd>(kPlotSection);
+        data_ = PlotData::Four();
+        dialogs_.Clear();
+        printSelection_ = false;
+    }
+
+    void cleanup()
+    {
+        delete window_;
+        flushDeletes();
+        CloseIniFile();
+    }
+
+    void opensWithEqualScalesAndFillsItsDrawingArea()
+    {
+        openWindow();
+        QCOMPARE(window_->windowTitle(), QString("Tangent distances vs. Procrustes distances"));
+        QCOMPARE(window_->centralWidget()->size(), QSize(345, 285));
+        QCOMPARE(window_->PlotPB->height(), 285 - 36);
+        QVERIFY(window_->Drawn());
+        QCOMPARE(window_->ActualWidth(), window_->PlotPB->width());
+        QCOMPARE(window_->ActualHeight(), window_->PlotPB->height());
+        QVERIFY(window_->findChild<QAction*>("EqualScalesMenu")->isChecked());
+        QVERIFY(!window_->findChild<QAction*>("DistanceToReferenceMenu")->isChecked());
+        QCOMPARE(options_->max_x, 0.18);
+        QVERIFY(dotHasColour(firstDot(), Qt::black));
+    }
+
+    void resizingRedrawsAtTheNewSizeAndKeepsTheCloseButtonAtTheEdge()
+    {
+        openWindow();
+        window_->resize(700, 520);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(window_->ActualWidth(), 700);
+        QCOMPARE(window_->ActualHeight(), window_->PlotPB->height());
+        const QWidget* panel = window_->CloseBtn->parentWidget();
+        QCOMPARE(window_->CloseBtn->geometry().right() + 1 + 5, panel->width());
+        QCOMPARE(window_->CloseBtn->size(), QSize(81, 30));
+        QCOMPARE(panel->height(), 36);
+    }
+
+    void theOptionsMenuSwitchesTheModesAndRedraws()
+    {
+        openWindow();
+        window_->findChild<QAction*>("DistanceToReferenceMenu")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(window_->Mode().DistanceToReference);
+        QVERIFY(window_->findChild<QAction*>("DistanceToReferenceMenu")->isChecked());
+        QCOMPARE(options_->max_y, 0.25);
+        QCOMPARE(data_.extents.MaxTangentD, 0.25);
+        window_->findChild<QAction*>("DistanceToReferenceMenu")->trigger();
+        window_->findChild<QAction*>("EqualScalesMenu")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!window_->Mode().EqualScales);
+        QCOMPARE(options_->min_x, 0.04);  // real minima, raised maxima
+        QCOMPARE(options_->max_x, 0.2);
+    }
+
+    void savePlotWritesBmpAndEmfAtTheLastDrawnSize()
+    {
+        openWindow();
+        const int w = window_->ActualWidth(), h = window_->ActualHeight();
+        // Hidden and resized: no repaint, so the pictures keep the last size.
+        window_->hide();
+        window_->resize(600, 500);
+        dialogs_.AnswerSaveFile(path("plot.bmp"));
+        window_->findChild<QAction*>("SavePlotMenu")->trigger();
+        QCOMPARE(lastSave().title, QString("Save picture as"));
+        QCOMPARE(lastSave().folder, QString());
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(QImage(path("plot.bmp")).size(), QSize(w, h));
+        QCOMPARE(readFile(path("plot.bmp")).left(2), QByteArray("BM"));
+        QCOMPARE(QString::fromStdString(IniReadString("Files", "Directory", "")), dir_.path() + "/");
+
+        dialogs_.AnswerSaveFile(path("plot.emf"));
+        window_->SavePlotClick();
+        QCOMPARE(lastSave().folder, dir_.path());
+        const QByteArray emf = readFile(path("plot.emf"));
+        QCOMPARE(u32(emf, 0), 1u);
+        QCOMPARE(u32(emf, 16), std::uint32_t(w - 1));
+        QCOMPARE(u32(emf, 20), std::uint32_t(h - 1));
+        QCOMPARE(u32(emf, 48), std::uint32_t(emf.size()));
+        QVERIFY(errors().isEmpty());
+    }
+
+    void savePlotRefusesOtherExtensionsAndKeepsTheFolder()
+    {
+        openWindow();
+        IniWriteString("Files", "Directory", "/somewhere/");
+        QDir().mkpath(path("sub"));
+        dialogs_.AnswerSaveFile(path("sub/plot.png"));
+        window_->SavePlotClick();
+        QCOMPARE(lastSave().folder, QString("/somewhere"));
+        QCOMPARE(errors(), QStringList{"Unsupported file type for pictures of screen. Ovalis Ver. 1.36"});
+        QVERIFY(!QFile::exists(path("sub/plot.png")));
+        QCOMPARE(IniReadString("Files", "Directory", ""), std::string("/somewhere/"));
+
+        dialogs_.Clear();
+        // no answer: cancelled, nothing at all
+        window_->SavePlotClick();
+        QVERIFY(errors().isEmpty());
+    }
+
+    void copyBitmapTakesTheScreenAsDrawn()
+    {
+        openWindow();
+        window_->findChild<QAction*>("CopyBitmapMenu")->trigger();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(window_->ActualWidth(), window_->ActualHeight()));
+        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
+                 window_->ScreenImage().copy(0, 0, copied.width(), copied.height()).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void copyMetafileOffersEmfSvgAndBitmapOfOneDrawing()
+    {
+        openWindow();
+        window_->findChild<QAction*>("CopyMetafileMenu")->trigger();
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        const QByteArray emf = mime->data("image/emf");
+        QVERIFY(emf.size() > 108);
+        QCOMPARE(u32(emf, 40), 0x464D4520u);
+        QCOMPARE(u32(emf, 16), std::uint32_t(window_->ActualWidth() - 1));
+        QVERIFY(mime->data("image/svg+xml").contains("<svg"));
+        const QImage image = qvariant_cast<QImage>(mime->imageData());
+        QCOMPARE(image.size(), QSize(window_->ActualWidth(), window_->ActualHeight()));
+        // The same drawing as on the screen.
+        QCOMPARE(image.pixelColor(firstDot().x, firstDot().y), pixelAt(firstDot()));
+    }
+
+    void printingPutsTheCaptionBelowThePlot()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (Debian package poppler-utils) reads the printed page");
+        openWindow();
+        window_->PrintPlotClick();  // cancelled
+        QVERIFY(!QFile::exists(path("page.pdf")));
+
+        answerPrinterWithPdf(path("page.pdf"));
+        window_->findChild<QAction*>("PrintPlotMenu")->trigger();
+        QVERIFY(printSelection_);
+        QVERIFY(errors().isEmpty());
+        QVERIFY(QFile::exists(path("page.pdf")));
+
+        QProcess text;
+        text.start(pdftotext, {"-bbox", path("page.pdf"), "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString html = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* word : {"Distance", "tangent", "space,", "Y,", "vs.", "Procrustes", "distance,", "X."})
+            QVERIFY2(html.contains(QString(">%1<").arg(word)), word);
+        // The caption stands near the foot of the page, 1.5 caption bands up.
+        const QRegularExpression page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+        const QRegularExpression caption("yMin=\"([0-9.]+)\"[^>]*>Distance<");
+        const auto p = page.match(html), c = caption.match(html);
+        QVERIFY(p.hasMatch() && c.hasMatch());
+        const double pageHeight = p.captured(2).toDouble(), top = c.captured(1).toDouble();
+        QVERIFY2(top > pageHeight * 0.85 && top < pageHeight - 20, qPrintable(QString::number(top)));
+    }
+
+    void aPaintErrorIsShownOnceNotAtEveryRepaint()
+    {
+        data_.slope = std::nan("");
+        openWindow();
+        for (int k = 0; k < 3; ++k) {
+            window_->PlotPB->repaint();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(errors(), QStringList{"Invalid floating point operation"});
+        QVERIFY(window_->Drawn());
+    }
+
+    void rightClickingTwiceLeavesOneOptionsDialog()
+    {
+        openWindow();
+        QTest::mouseClick(window_->PlotPB, Qt::RightButton);
+        QTest::mouseClick(window_->PlotPB, Qt::RightButton);
+        flushDeletes();
+        QCOMPARE(window_->findChildren<PlotOptionsDialog*>().size(), 1);
+        PlotOptionsDialog* dialog = window_->OptionsDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->objectName(), QString("lmkPltOpF"));
+        QCOMPARE(dialog->windowTitle(), QString("Plot options"));
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->size(), QSize(328, 237));
+    }
+
+    void theDialogShowsStoredValuesClampedAndApplyStoresThem()
+    {
+        IniWriteInt("Plt", "Radius", 0);
+        IniWriteInt("Plt", "xMargin", 150);
+        IniWriteInt("Plt", "LabelSize", 2);
+        IniWriteInt("Plt", "AxesStyle", 3);
+        options_ = std::make_unique<TOptionsOrd>(kPlotSection);
+        openWindow();
+        PlotOptionsDialog* d = openOptions();
+        QCOMPARE(d->RadiusSpin->value(), 1);
+        QCOMPARE(d->XMargSpin->value(), 99);
+        QCOMPARE(d->LabelSizeSpin->value(), 3);
+        QCOMPARE(d->AxesStyleCombo->currentText(), QString("DashDot"));
+        d->ApplyBtn->click();
+        QCOMPARE(options_->radius, 1);
+        QCOMPARE(IniReadInt("Plt", "Radius", -1), 1);
+        QCOMPARE(IniReadInt("Plt", "xMargin", -1), 99);
+        QCOMPARE(IniReadInt("Plt", "AxesStyle", -1), 3);
+    }
+
+    void applyWritesEveryKeyInItsOrderAndRepaintsAtOnce()
+    {
+        openWindow();
+        PlotOptionsDialog* d = openOptions();
+        d->XMargSpin->setValue(30);
+        d->YMargSpin->setValue(20);
+        d->RadiusSpin->setValue(5);
+        d->PointFillCheck->setChecked(true);
+        d->LabelSizeSpin->setValue(12);
+        d->AxesStyleCombo->setCurrentText("Dash");
+        dialogs_.AnswerColor(QColor(255, 0, 0));
+        d->PointsColorBtn->click();
+        QCOMPARE(dialogs_.RequestsOf(ScriptedDialogs::Kind::ChooseColor).back().color, QColor(0, 0, 0));
+        QCOMPARE(options_->PointColor, 0);  // only the working colour so far
+        QCOMPARE(d->WorkingPointColor, 255);
+
+        d->ApplyBtn->click();
+        const std::vector<std::string> keys = IniFile()->ReadSection("Plt");
+        QCOMPARE(keys, (std::vector<std::string>{"Radius", "PointFill", "LabelPoints", "LabelSize", "xMargin", "yMargin",
+                                                  "BackgroundColor", "PointColor", "AxesColor", "AxesWidth", "AxesStyle",
+                                                  "VisPointColor"}));
+        QCOMPARE(IniReadInt("Plt", "PointColor", -1), 255);
+        QCOMPARE(IniReadInt("Plt", "xMargin", -1), 30);
+        QCOMPARE(IniReadInt("Plt", "AxesStyle", -1), 1);
+        QCOMPARE(IniReadString("Plt", "PointFill", ""), std::string("True"));
+        QTRY_COMPARE(pixelAt(firstDot()).rgb(), QColor(255, 0, 0).rgb());
+
+        // Cancel keeps what Apply applied.
+        dialogs_.AnswerColor(QColor(0, 255, 0));
+        d->PointsColorBtn->click();
+        d->CancelButton->click();
+        flushDeletes();
+        QVERIFY(!window_->OptionsDialog());
+        QCOMPARE(options_->PointColor, 255);
+    }
+
+    void aWideAxisPenSwitchesTheStyleToSolid()
+    {
+        openWindow();
+        PlotOptionsDialog* d = openOptions();
+        d->AxesStyleCombo->setCurrentText("Dot");
+        d->AxesWidthSpin->setValue(3);
+        QCOMPARE(d->AxesStyleCombo->currentText(), QString("Solid"));
+        d->AxesWidthSpin->setValue(1);
+        QCOMPARE(d->AxesStyleCombo->currentText(), QString("Solid"));
+        // A text that names no style leaves the style as it was.
+        options_->AxesStyle = 4;
+        d->AxesStyleCombo->setCurrentText("Wavy");
+        d->OKButton->click();
+        flushDeletes();
+        QCOMPARE(options_->AxesStyle, 4);
+        QCOMPARE(options_->AxesWidth, 1);
+        QVERIFY(!window_->OptionsDialog());
+        // Closing saved the dialog's placement.
+        QCOMPARE(QString::fromStdString(IniReadString("WinPos", "lmkPltOp", "")).split(' ').size(), 10);
+    }
+
+    void plotDefaultsEraseTheSectionAndRestoreEveryDefault()
+    {
+        openWindow();
+        PlotOptionsDialog* d = openOptions();
+        d->RadiusSpin->setValue(9);
+        d->XMargSpin->setValue(5);
+        d->ApplyBtn->click();
+        QVERIFY(IniFile()->SectionExists("Plt"));
+
+        window_->findChild<QAction*>("PlotDefaultsMenu")->trigger();
+        flushDeletes();
+        QVERIFY(!IniFile()->SectionExists("Plt"));
+        QVERIFY(!window_->OptionsDialog());
+        QCOMPARE(options_->radius, 3);
+        QCOMPARE(options_->xMargin, 25);
+        QCOMPARE(options_->BackgroundColor, 16777215);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(dotHasColour(firstDot(), Qt::black));
+    }
+
+    void closingSavesThePlacementAndDestroysTheWindow()
+    {
+        openWindow();
+        openOptions();
+        QTest::keyClick(window_, Qt::Key_F1);
+        QCOMPARE(helpAsked_, 8);
+        window_->CloseBtn->click();
+        QVERIFY(!window_->Drawn());
+        const QStringList fields = QString::fromStdString(IniReadString("WinPos", "lmkPlt", "")).split(' ');
+        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields[1], QString("1"));
+        flushDeletes();
+        QVERIFY(!window_);
+    }
+};
+
+QTEST_MAIN(PlotWindowTest)
+#include "PlotWindowTest.moc"

@@ -1,0 +1,235 @@
+// Window styles, the style chooser and the About box.
+#include "GuiWorld.h"
+
+#include "base/Errors.h"
+#include "gui/AboutDialog.h"
+#include "gui/StyleChooserDialog.h"
+#include "gui/WindowStyles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace ovalis;
+using namespace ovalis::gui;
+using ovalis::test::GuiWorld;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+void choose(StyleChooserDialog& chooser, const QString& name)
+{
+    const int index = chooser.AvailableStylesCombo->findText(name);
+    QVERIFY(index >= 0);
+    chooser.AvailableStylesCombo->setCurrentIndex(index);
+}
+
+QString stored()
+{
+    return QString::fromStdString(IniReadString("Style", "Name", "<none>"));
+}
+
+} // namespace
+
+class WindowStylesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetStyle(QStringLiteral("Iceberg Classico")); }
+    void offersTheNamedStyles();
+    void appliesAStyleByNameInAnyCase();
+    void refusesAnUnknownStyle();
+    void chooserShowsTheCurrentStyleInASortedList();
+    void previewThenCancelRestoresTheStyle();
+    void lastChoiceWinsOnOk();
+    void closingTheFrameAfterAPreviewRestoresAndEnables();
+    void styleMenuStoresTheActiveNameWhateverTheOutcome();
+    void aboutBoxShowsSectionProg();
+    void aboutBoxWithoutProgShowsEmptyLabels();
+};
+
+void WindowStylesTest::offersTheNamedStyles()
+{
+    QStringList names = StyleNames();
+    for (const char* required : {"Windows", "Aqua Graphite", "Iceberg Classico", "Windows10 Dark", "Amethyst Kamri",
+                                 "Cyan Dusk", "Sapphire Kamri"})
+        QVERIFY2(names.contains(QString::fromLatin1(required)), required);
+    QVERIFY(names.size() >= 10);
+    QCOMPARE(names.removeDuplicates(), 0);
+}
+
+void WindowStylesTest::appliesAStyleByNameInAnyCase()
+{
+    QVERIFY(TrySetStyle(QStringLiteral("windows10 dark")));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Windows10 Dark"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    SetStyle(QStringLiteral("Iceberg Classico"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xe8, 0xee, 0xf4));
+    SetStyle(QStringLiteral("Windows"));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Windows"));
+    QCOMPARE(QApplication::palette(), QApplication::style()->standardPalette());
+}
+
+void WindowStylesTest::refusesAnUnknownStyle()
+{
+    GuiWorld world;
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    try {
+        SetStyle(QStringLiteral("Nope"));
+        QFAIL("no error for an unknown style");
+    } catch (const Error& e) {
+        QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Style 'Nope' not found"));
+    }
+    QVERIFY(!TrySetStyle(QStringLiteral("Aqua Nope")));
+    QCOMPARE(world.dialogs.RequestsOf(Kind::ErrorBox).size(), std::size_t(1));
+    QCOMPARE(world.dialogs.Requests()[0].text, QStringLiteral("Style 'Aqua Nope' not found"));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), window);
+}
+
+void WindowStylesTest::chooserShowsTheCurrentStyleInASortedList()
+{
+    GuiWorld world;
+    StyleChooserDialog chooser;
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("Window styles"));
+    QCOMPARE(chooser.CurrentStyleEdit->text(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(chooser.CurrentStyleEdit->isReadOnly());
+    QCOMPARE(chooser.AvailableStylesCombo->currentText(), QStringLiteral("Iceberg Classico"));
+    QStringList listed;
+    for (int i = 0; i < chooser.AvailableStylesCombo->count(); ++i)
+        listed << chooser.AvailableStylesCombo->itemText(i);
+    QStringList sorted = StyleNames();
+    sorted.sort(Qt::CaseInsensitive);
+    QVERIFY(StyleNames() != sorted);  // the facility's own order is not alphabetical
+    QCOMPARE(listed, sorted);
+    QCOMPARE(chooser.PreviewBtn->toolTip(), QStringLiteral("Preview style"));
+    QCOMPARE(chooser.CancelBitBtn->toolTip(), QStringLiteral("Restore original style"));
+    // Choosing in the list applies nothing.
+    choose(chooser, QStringLiteral("Carbon"));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+}
+
+void WindowStylesTest::previewThenCancelRestoresTheStyle()
+{
+    GuiWorld world;
+    QWidget mainWindow;
+    StyleChooserDialog chooser(&mainWindow);
+    choose(chooser, QStringLiteral("Windows10 Dark"));
+    chooser.PreviewBtn->click();
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Windows10 Dark"));
+    QVERIFY(!mainWindow.isEnabled());
+    chooser.CancelBitBtn->click();
+    QCOMPARE(chooser.result(), int(QDialog::Rejected));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(mainWindow.isEnabled());
+    QCOMPARE(stored(), QStringLiteral("<none>"));  // the chooser's Cancel writes nothing itself
+}
+
+void WindowStylesTest::lastChoiceWinsOnOk()
+{
+    GuiWorld world;
+    QWidget mainWindow;
+    StyleChooserDialog chooser(&mainWindow);
+    choose(chooser, QStringLiteral("Windows10 Dark"));
+    chooser.PreviewBtn->click();
+    choose(chooser, QStringLiteral("Aqua Graphite"));
+    chooser.OKBitBtn->click();
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Aqua Graphite"));
+    QCOMPARE(stored(), QStringLiteral("Aqua Graphite"));
+    QVERIFY(mainWindow.isEnabled());
+}
+
+void WindowStylesTest::closingTheFrameAfterAPreviewRestoresAndEnables()
+{
+    GuiWorld world;
+    QWidget mainWindow;
+    StyleChooserDialog chooser(&mainWindow);
+    chooser.show();
+    choose(chooser, QStringLiteral("Cyan Night"));
+    chooser.PreviewBtn->click();
+    QVERIFY(!mainWindow.isEnabled());
+    chooser.close();
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(mainWindow.isEnabled());
+}
+
+void WindowStylesTest::styleMenuStoresTheActiveNameWhateverTheOutcome()
+{
+    GuiWorld world;
+    QWidget mainWindow;
+    const auto answer = [](const QString& style, bool ok) {
+        QTimer::singleShot(0, [style, ok] {
+            auto* chooser = qobject_cast<StyleChooserDialog*>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            QVERIFY(chooser->isModal());
+            choose(*chooser, style);
+            chooser->PreviewBtn->click();
+            (ok ? chooser->OKBitBtn : chooser->CancelBitBtn)->click();
+        });
+    };
+    answer(QStringLiteral("Windows10 Dark"), false);
+    ExecStyleChooser(&mainWindow);
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QCOMPARE(stored(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(mainWindow.isEnabled());
+
+    answer(QStringLiteral("Windows10 Dark"), true);
+    ExecStyleChooser(&mainWindow);
+    QCOMPARE(stored(), QStringLiteral("Windows10 Dark"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void WindowStylesTest::aboutBoxShowsSectionProg()
+{
+    GuiWorld world;
+    {
+        QFile f(QString::fromStdString(IniFile()->FileName()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[WinPos]\r\nAboutF=0 1 -1 -1 -1 -1 30 40 403 306\r\n[PROG]\r\nprogname=Ovalis\r\nPROGVERSION=1.36\r\n"
+                "CopyYear=2021\r\nBits=64-bit\r\n");
+    }
+    OpenIniFileAt(IniFile()->FileName());
+    AboutDialog about;
+    QCOMPARE(about.objectName(), QStringLiteral("AboutF"));
+    QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+    QCOMPARE(about.ProgNameLab->text(), QStringLiteral("Ovalis"));
+    QCOMPARE(about.VersionLab->text(), QStringLiteral("Version: 1.36"));
+    QCOMPARE(about.BitsLab->text(), QStringLiteral("64-bit"));
+    QCOMPARE(about.RightsLab->text(), QStringLiteral("Copyright (c) 2021,"));
+    QCOMPARE(about.Label2->text(), QStringLiteral("Ovalis developers"));
+    QCOMPARE(about.MyVersion, std::string("1.36"));
+    QCOMPARE(about.copyyear, std::string("2021"));
+    QCOMPARE(about.bits, std::string("64-bit"));
+    QCOMPARE(about.pos(), QPoint(30, 40));
+    QVERIFY(!about.ProgramLogo->pixmap().isNull());
+    QCOMPARE(about.ProgramLogo->pixmap().size(), QSize(150, 150));
+    // Every text fits the box.
+    for (QLabel* l : {about.ProgNameLab, about.VersionLab, about.RightsLab, about.Label2})
+        QVERIFY(l->geometry().right() < about.Panel->width());
+    about.show();
+    about.OKButton->click();
+    QVERIFY(about.isHidden());
+    QCOMPARE(IniReadString("WinPos", "AboutF", ""), std::string("0 1 -1 -1 -1 -1 30 40 403 306"));
+}
+
+void WindowStylesTest::aboutBoxWithoutProgShowsEmptyLabels()
+{
+    GuiWorld world;
+    AboutDialog about;
+    QCOMPARE(about.ProgNameLab->text(), QString());
+    QCOMPARE(about.VersionLab->text(), QStringLiteral("Version: "));
+    QCOMPARE(about.RightsLab->text(), QStringLiteral("Copyright (c) ,"));
+    WriteProgramSection();
+    AboutDialog written;
+    QCOMPARE(written.ProgNameLab->text(), QStringLiteral("Ovalis"));
+    QCOMPARE(written.VersionLab->text(), QStringLiteral("Version: 1.36"));
+    QCOMPARE(written.BitsLab->text(), QString());
+}
+
+QTEST_MAIN(WindowStylesTest)
+#include "WindowStylesTest.moc"

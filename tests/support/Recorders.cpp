@@ -1,0 +1,110 @@
+#include "Recorders.h"
+
+namespace ovalis::test {
+
+const char* CommandName(WorkspaceCommand c)
+{
+    switch (c) {
+    case WorkspaceCommand::Compute: return "Compute";
+    case WorkspaceCommand::ViewPlot: return "ViewPlot";
+    case WorkspaceCommand::SaveAlignedSpecimens: return "SaveAlignedSpecimens";
+    case WorkspaceCommand::SaveCentroidSize: return "SaveCentroidSize";
+    case WorkspaceCommand::SaveConsensus: return "SaveConsensus";
+    case WorkspaceCommand::SaveProcrustesDistances: return "SaveProcrustesDistances";
+    case WorkspaceCommand::SaveTangentDistances: return "SaveTangentDistances";
+    case WorkspaceCommand::SaveProcrustesDToReference: return "SaveProcrustesDToReference";
+    case WorkspaceCommand::SaveTangentDToReference: return "SaveTangentDToReference";
+    case WorkspaceCommand::Count_: break;
+    }
+    return "?";
+}
+
+// ---- platform -------------------------------------------------------------------
+
+RecordingPlatform::RecordingPlatform() : previous_(SetPlatform(this)) {}
+
+RecordingPlatform::~RecordingPlatform() { SetPlatform(previous_); }
+
+void RecordingPlatform::ProcessPendingEvents()
+{
+    ++yields;
+    if (onYield)
+        onYield();
+}
+
+void RecordingPlatform::ErrorBox(const std::string& message) { errors.push_back(message); }
+
+void RecordingPlatform::ShowBusyCursor()
+{
+    ++busyShown;
+    ++busyDepth;
+}
+
+void RecordingPlatform::RestoreCursor()
+{
+    ++restored;
+    --busyDepth;
+}
+
+// ---- display --------------------------------------------------------------------
+
+void RecordingDisplay::SetStatusText(const std::string& text)
+{
+    status = text;
+    statusHistory.push_back(text);
+    events.push_back("status:" + text);
+}
+
+void RecordingDisplay::SetCommandEnabled(WorkspaceCommand command, bool on)
+{
+    enabled[command] = on;
+    events.push_back(std::string(CommandName(command)) + (on ? "=1" : "=0"));
+}
+
+void RecordingDisplay::ClosePlotWindow()
+{
+    ++plotClosed;
+    events.push_back("close-plot");
+}
+
+void RecordingDisplay::SetBusy(bool busy) { events.push_back(std::string("busy:") + (busy ? "1" : "0")); }
+
+void RecordingDisplay::ShowGauge(bool visible)
+{
+    gaugeShown = visible;
+    events.push_back(std::string("gauge-shown:") + (visible ? "1" : "0"));
+}
+
+void RecordingDisplay::SetGaugePosition(int percent)
+{
+    gauge.push_back(percent);
+    events.push_back("gauge:" + std::to_string(percent));
+}
+
+std::vector<WorkspaceCommand> RecordingDisplay::Enabled() const
+{
+    std::vector<WorkspaceCommand> on;
+    for (const auto& [c, e] : enabled)
+        if (e)
+            on.push_back(c);
+    return on;
+}
+
+std::size_t RecordingDisplay::Find(const std::string& e, std::size_t from) const
+{
+    for (std::size_t i = from; i < events.size(); ++i)
+        if (events[i] == e)
+            return i;
+    return std::string::npos;
+}
+
+std::vector<int> RecordingDisplay::GaugePositions(std::size_t from, std::size_t to) const
+{
+    std::vector<int> positions;
+    for (std::size_t i = from; i < to && i < events.size(); ++i)
+        if (events[i].rfind("gauge:", 0) == 0)
+            positions.push_back(std::stoi(events[i].substr(6)));
+    return positions;
+}
+
+} // namespace ovalis::test

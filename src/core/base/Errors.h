@@ -3,15 +3,32 @@
 // and shows what() to the user.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace ovalis {
 
-// Base of every error the program raises itself; carries only a message.
+// Where the input that caused an error lies, as far as it is known. The code
+// that knows a place fills it in while the error passes (catch by reference,
+// set, rethrow); what() stays the message alone.
+struct ErrorPlace {
+    std::string file;              // the file read; empty: unknown
+    std::int64_t line = 0;         // 1-based line of file; 0: unknown
+    std::int32_t specimen = 0;     // 1-based specimen number; 0: unknown
+    std::string specimenId;        // that specimen's identifier
+};
+
+// Base of every error the program raises itself: a message and its place.
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    const ErrorPlace& Place() const noexcept { return place_; }
+    ErrorPlace& Place() noexcept { return place_; }
+
+private:
+    ErrorPlace place_;
 };
 
 // Data, file and subscript errors of the program.

@@ -10,6 +10,8 @@
 #include "gui/AboutDialog.h"
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
+#include "gui/HelpWindow.h"
+#include "gui/Icons.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/PlotWindow.h"
 #include "gui/ReportWindow.h"
@@ -128,6 +130,7 @@ MainWindow::~MainWindow()
 {
     // The plot window has no owner and refers to this window's plot options.
     delete FindForm(QStringLiteral("lmkPltF"));
+    delete OpenHelpWindow();
 }
 
 ReportWindow* MainWindow::Report() const noexcept { return report_; }
@@ -184,7 +187,8 @@ void MainWindow::buildControls()
     Gauge->setPalette(lime);
     Gauge->hide();
     CloseBtn = button(StatusPanel, QStringLiteral("Close"), QRect(256, 6, 81, 25), QStringLiteral("Exit this program"));
-    CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // The close mark in the ink of the window style.
+    (new IconInk(this, CloseBtn->iconSize()))->Bind(CloseBtn, QStringLiteral("close"));
 
     connect(DataBtn, &QPushButton::clicked, this, &MainWindow::DataBtnClick);
     connect(ReferenceBtn, &QPushButton::clicked, this, &MainWindow::ReferenceBtnClick);
@@ -333,11 +337,16 @@ void MainWindow::runWorkspaceCommand(Command&& command)
         return;
     // Busy from here, whether or not the workspace says so itself: a command
     // that yields must not meet another one, or the close handler.
+    // Disabling the commands moves the keyboard focus on (to Close); it
+    // returns to where the command was started.
+    const QPointer<QWidget> focus = focusWidget();
     ++running_;
     applyEnabled();
     runCommand(std::forward<Command>(command));
     --running_;
     busyChanged();
+    if (focus && focus->isEnabled() && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::busyChanged()
@@ -703,6 +712,7 @@ void MainWindow::closeHandler()
     plotOptions_.reset();
     if (QWidget* plot = FindForm(QStringLiteral("lmkPltF")))
         plot->close();
+    CloseHelpWindow();
     CloseIniFile();
 }
 

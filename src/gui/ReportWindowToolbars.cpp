@@ -2,10 +2,10 @@
 #include "gui/ReportWindow.h"
 
 #include "gui/Dialogs.h"
+#include "gui/Icons.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QIcon>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,13 +17,6 @@
 #include <algorithm>
 #include <functional>
 
-// The icons are in a resource of the static ovalis_gui library, which the
-// linker drops unless something names its initialiser.
-static void initIconResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
-
 namespace ovalis::gui {
 
 namespace {
@@ -31,20 +24,15 @@ namespace {
 const QString kPictureFilter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif");
 constexpr int kMaxPictureWidth = 600;
 
-// A toolbar picture from the resource file (src/gui/icons).
-QIcon icon(const char* name)
-{
-    static const bool loaded = (initIconResources(), true);
-    (void)loaded;
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
 } // namespace
 
 void ReportWindow::buildToolbars()
 {
-    const auto button = [this](QToolBar* bar, const char* g, const QString& hint, const QKeySequence& key = {}) {
-        QAction* a = bar->addAction(icon(g), hint);
+    // The pictures (src/gui/icons) in the ink of the window style.
+    auto* ink = new IconInk(this, EditToolBar->iconSize());
+    const auto button = [ink](QToolBar* bar, const char* g, const QString& hint, const QKeySequence& key = {}) {
+        QAction* a = bar->addAction(hint);
+        ink->Bind(a, QLatin1String(g));
         a->setToolTip(hint);
         if (!key.isEmpty()) {
             a->setShortcut(key);

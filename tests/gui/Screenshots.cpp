@@ -14,6 +14,7 @@
 #include "gui/Dialogs.h"
 #include "gui/GuiPlatform.h"
 #include "gui/Help.h"
+#include "gui/HelpWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/PlotWindow.h"
@@ -123,6 +124,9 @@ bool windows(const QString& out, MainWindow& main, const QStringList& styles)
         main.AboutBox()->show();
         shot(main.AboutBox(), "about");
         main.AboutBox()->hide();
+        ShowHelp(kHelpMainWindow);
+        shot(OpenHelpWindow(), "help");
+        CloseHelpWindow();
     }
     return ok;
 }

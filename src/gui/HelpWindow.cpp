@@ -39,6 +39,18 @@ public:
             return resource.toByteArray() + paletteRules(palette());
         return resource;
     }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        // A new style's colours reach the page: loaded anew into a fresh
+        // document, as a document keeps the style sheet it loaded once.
+        if (event->type() == QEvent::PaletteChange && !source().isEmpty()) {
+            setDocument(new QTextDocument(this));
+            reload();
+        }
+        QTextBrowser::changeEvent(event);
+    }
 };
 
 bool isWebAddress(const QUrl& url)
@@ -117,12 +129,5 @@ QUrl HelpWindow::CurrentPage() const
     return browser_->source();
 }
 
-void HelpWindow::changeEvent(QEvent* event)
-{
-    // A new style's colours reach the page.
-    if (event->type() == QEvent::PaletteChange && !browser_->source().isEmpty())
-        browser_->reload();
-    QMainWindow::changeEvent(event);
-}
 
 } // namespace ovalis::gui

@@ -29,9 +29,6 @@ public:
     QAction* ForwardAction;
     QAction* HomeAction;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QString folder_;
     QTextBrowser* browser_;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -73,8 +74,16 @@ void HelpWindowTest::navigatesBackForwardAndHome()
     QCOMPARE(help->windowTitle(), QStringLiteral("Ovalis Help"));
     QCOMPARE(pageName(*help), QStringLiteral("report.html"));
     QVERIFY(!help->BackAction->isEnabled() && !help->ForwardAction->isEnabled());
-    // Its style sheet and links work as in a browser.
     QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("report")));
+    // The pages' style sheet applies, in the colours of the window style.
+    SetStyle(QStringLiteral("Windows10 Dark"));
+    QCoreApplication::processEvents();
+    QTextBlock heading = help->Browser()->document()->begin();
+    while (heading.isValid() && heading.blockFormat().headingLevel() != 1)
+        heading = heading.next();
+    QVERIFY(heading.isValid());
+    QCOMPARE(heading.begin().fragment().charFormat().foreground().color(), QColor(0x4d, 0xa3, 0xff));
+    SetStyle(QStringLiteral("Iceberg Classico"));
 
     help->FollowLink(QUrl(QStringLiteral("plot-window.html")));
     QCOMPARE(pageName(*help), QStringLiteral("plot-window.html"));

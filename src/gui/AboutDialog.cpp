@@ -125,6 +125,9 @@ AboutDialog::AboutDialog(QWidget* parent, const std::string& iniName) : QDialog(
     QSize size = sizeHint().expandedTo(QSize(373, 266));
     Label1->setMinimumHeight(Label1->heightForWidth(size.width() - 2 * (8 + 12)));
     setFixedSize(sizeHint().expandedTo(size));
+    // The places now, not only when the box is first shown.
+    layout()->activate();
+    Panel->layout()->activate();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -65,7 +65,8 @@ std::string pathBytes(const QString& path) { return QFile::encodeName(path).toSt
 QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // A frame whose left edge lies outside the window (the "Data" frame): its
-// caption moves in by what is cut off, so that it shows whole.
+// caption moves in by what is cut off and a little more, so that it shows
+// whole and clear of the window's edge.
 class EdgeFrame : public QGroupBox {
 public:
     using QGroupBox::QGroupBox;
@@ -80,7 +81,8 @@ protected:
         frame.subControls &= ~QStyle::SC_GroupBoxLabel;
         p.drawComplexControl(QStyle::CC_GroupBox, frame);
         const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
-        p.drawItemText(label.translated(std::max(0, -x()), 0), Qt::AlignLeft | Qt::TextShowMnemonic, palette(),
+        const int cut = x() < 0 ? -x() + 2 : 0;
+        p.drawItemText(label.translated(cut, 0), Qt::AlignLeft | Qt::TextShowMnemonic, palette(),
                        isEnabled(), title(), QPalette::WindowText);
     }
 };

@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 

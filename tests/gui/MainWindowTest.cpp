@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -37,6 +38,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -408,6 +411,21 @@ void MainWindowTest::nothingIsClipped()
         QVERIFY(w.Data_lab2->geometry().bottom() < w.GroupBox1->height() - 1);
         QVERIFY(w.Data_lab2->y() >= w.ReferenceBtn->geometry().bottom());
         QVERIFY(w.menuBar()->sizeHint().width() <= w.width());
+        // The "Data" frame's caption shows whole: its first ink stands clear of
+        // the window's left edge, where the frame's own edge is cut off.
+        const QImage client = w.centralWidget()->grab().toImage();
+        const int band = w.GroupBox1->fontMetrics().height();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < 40; ++x)
+                ++counts[client.pixel(x, y)];
+        const QRgb background = std::max_element(counts.cbegin(), counts.cend()).key();
+        int firstInk = 40;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (std::abs(qGray(client.pixel(x, y)) - qGray(background)) > 60)
+                    firstInk = std::min(firstInk, x);
+        QVERIFY2(firstInk >= 2 && firstInk < 40, qPrintable(QString::number(firstInk)));
     }
     // A long file name is cut in the middle and shown whole as a hint.
     w.SetDataLabel("a-data-file-with-a-very-long-name-indeed.lmk");

@@ -10,11 +10,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <functional>
 
 namespace ovalis::gui {
@@ -285,16 +288,43 @@ void ReportWindow::setHyperlink()
     if (!address)
         return;
     const QString href = address->trimmed();
-    QTextCharFormat f;
     if (href.isEmpty()) {
-        // No address: the selection is a link no longer.
-        f.setAnchor(false);
-        f.setAnchorHref(QString());
-        f.setFontUnderline(false);
-        f.setForeground(Qt::black);
-        editor_->mergeCurrentCharFormat(f);
+        // No address: the selection is a link no longer, and its text takes
+        // the colour of the rest again (the style's on screen, black on paper).
+        const auto unlinked = [](QTextCharFormat f) {
+            f.setAnchor(false);
+            f.clearProperty(QTextFormat::AnchorHref);
+            f.setFontUnderline(false);
+            f.clearForeground();
+            return f;
+        };
+        if (!c.hasSelection()) {
+            editor_->setCurrentCharFormat(unlinked(editor_->currentCharFormat()));
+            return;
+        }
+        // Run by run, so that each keeps its other properties.
+        std::vector<std::pair<int, int>> runs;
+        QTextDocument* doc = editor_->document();
+        for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid() && b.position() < c.selectionEnd();
+             b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment run = it.fragment();
+                const int from = std::max(c.selectionStart(), run.position());
+                const int to = std::min(c.selectionEnd(), run.position() + run.length());
+                if (from < to)
+                    runs.emplace_back(from, to);
+            }
+        c.beginEditBlock();
+        for (const auto& [from, to] : runs) {
+            QTextCursor part(doc);
+            part.setPosition(from);
+            part.setPosition(to, QTextCursor::KeepAnchor);
+            part.setCharFormat(unlinked(part.charFormat()));
+        }
+        c.endEditBlock();
         return;
     }
+    QTextCharFormat f;
     f.setAnchor(true);
     f.setAnchorHref(href);
     f.setFontUnderline(true);

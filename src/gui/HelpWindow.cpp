@@ -129,5 +129,4 @@ QUrl HelpWindow::CurrentPage() const
     return browser_->source();
 }
 
-
 } // namespace ovalis::gui

@@ -126,6 +126,8 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     CancelButton = button(this, "Cancel", "Close this window");
     ApplyBtn = button(this, "Apply", "Save the changes to the plot");
     OKButton->setDefault(true);
+    for (QPushButton* b : {OKButton, CancelButton, ApplyBtn})
+        b->setMinimumSize(75, 25);
 
     auto* top = new QHBoxLayout;
     top->addWidget(margins);

@@ -12,6 +12,9 @@ packages=(
     # the metrics of Arial and Courier New, which the windows are laid out for
     fonts-liberation
     poppler-utils
+    # packaging: the Debian package's dependencies, and the checks of the
+    # installed tree (desktop entry, AppStream metadata, data file types)
+    dpkg-dev file desktop-file-utils appstream shared-mime-info
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev)

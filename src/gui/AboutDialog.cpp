@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace ovalis::gui {
 
@@ -24,14 +26,11 @@ QFont sized(const QFont& base, int points, bool bold = false)
     return f;
 }
 
-QLabel* label(QWidget* parent, int x, int y, const QFont& font)
+QLabel* label(QWidget* parent, const QFont& font)
 {
     auto* l = new QLabel(parent);
     l->setFont(font);
-    l->move(x, y);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(p);
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
@@ -59,47 +58,61 @@ AboutDialog::AboutDialog(QWidget* parent, const std::string& iniName) : QDialog(
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const QFont system = sized(QApplication::font(), 12);
     setFont(system);
-    setFixedSize(373, 266);
 
-    // The panel keeps its light face in every window style, like the logo.
+    // The panel holds the logo and, beside it, name, version, word size and
+    // rights; the maker below. The box is 373 x 266 pixels, or more where its
+    // fonts need it.
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel->setLineWidth(2);
-    Panel->setGeometry(8, 8, 351, 217);
-    Panel->setAutoFillBackground(true);
-    QPalette face = Panel->palette();
-    face.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf8));
-    Panel->setPalette(face);
 
     ProgramLogo = new QLabel(Panel);
-    ProgramLogo->setGeometry(10, 10, 150, 150);
+    ProgramLogo->setFixedSize(150, 150);
     ProgramLogo->setScaledContents(true);
     SetLogo(gui::ProgramLogo(150));
 
-    ProgNameLab = label(Panel, 174, 15, sized(system, 16, true));
-    VersionLab = label(Panel, 174, 46, system);
-    BitsLab = label(Panel, 174, 72, system);
-    RightsLab = label(Panel, 174, 110, sized(system, 10));
-    Label2 = label(Panel, 174, 128, sized(system, 11));
+    ProgNameLab = label(Panel, sized(system, 16, true));
+    VersionLab = label(Panel, system);
+    BitsLab = label(Panel, system);
+    RightsLab = label(Panel, sized(system, 10));
+    Label2 = label(Panel, sized(system, 11));
     Label2->setText(QString::fromLatin1(kRightsHolder));
-    Label1 = label(Panel, 86, 175, sized(system, 11));
-    Label1->setGeometry(86, 175, 251, 32);
+    Label1 = label(Panel, sized(system, 11));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
     Label1->setText(QString::fromLatin1(kMakerOrganisation));
 
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ProgNameLab);
+    texts->addSpacing(6);
+    texts->addWidget(VersionLab);
+    texts->addWidget(BitsLab);
+    texts->addStretch(1);
+    texts->addWidget(RightsLab);
+    texts->addWidget(Label2);
+    auto* panelGrid = new QGridLayout(Panel);
+    panelGrid->setContentsMargins(10, 10, 12, 10);
+    panelGrid->setHorizontalSpacing(14);
+    panelGrid->addWidget(ProgramLogo, 0, 0, Qt::AlignTop);
+    panelGrid->addLayout(texts, 0, 1);
+    panelGrid->addWidget(Label1, 1, 0, 1, 2);
+    panelGrid->setColumnStretch(1, 1);
+
     OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setGeometry(147, 231, 96, 33);
     OKButton->setFont(sized(system, 11, true));
+    OKButton->setMinimumSize(96, 33);
     OKButton->setDefault(true);
     OKButton->setFocus();
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    EnsureIniFile(INIname);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    RestoreWindowPlacement(this, IniFile(), "AboutF");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 4);
+    column->setSpacing(6);
+    column->addWidget(Panel, 1);
+    column->addWidget(OKButton, 0, Qt::AlignHCenter);
 
+    EnsureIniFile(INIname);
     ProgNameLab->setText(DisplayText(IniReadString("Prog", "ProgName", "")));
     MyVersion = IniReadString("Prog", "ProgVersion", "");
     VersionLab->setText(QStringLiteral("Version: ") + DisplayText(MyVersion));
@@ -107,8 +120,18 @@ AboutDialog::AboutDialog(QWidget* parent, const std::string& iniName) : QDialog(
     bits = IniReadString("Prog", "bits", "");
     BitsLab->setText(DisplayText(bits));
     RightsLab->setText(DisplayText(RightsNotice(copyyear)));
-    for (QLabel* l : {ProgNameLab, VersionLab, BitsLab, RightsLab, Label2})
-        l->adjustSize();
+    // Wide enough for the longest text, then tall enough for the wrapped
+    // maker's line at that width.
+    QSize size = sizeHint().expandedTo(QSize(373, 266));
+    Label1->setMinimumHeight(Label1->heightForWidth(size.width() - 2 * (8 + 12)));
+    setFixedSize(sizeHint().expandedTo(size));
+    // The places now, not only when the box is first shown.
+    layout()->activate();
+    Panel->layout()->activate();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    RestoreWindowPlacement(this, IniFile(), "AboutF");
 }
 
 void AboutDialog::SetLogo(const QPixmap& logo)

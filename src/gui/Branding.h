@@ -9,7 +9,8 @@ namespace ovalis::gui {
 
 inline constexpr const char* kMakerOrganisation = "Free software for geometric morphometrics";
 
-// The logo: two superimposed ovals with their landmarks, size x size pixels.
+// The logo (the program's icon): two superimposed ovals with their landmarks,
+// size x size pixels.
 QPixmap ProgramLogo(int size = 150);
 
 } // namespace ovalis::gui

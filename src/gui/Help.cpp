@@ -1,13 +1,20 @@
 #include "gui/Help.h"
 
 #include "gui/Dialogs.h"
+#include "gui/HelpWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
+#include <QPointer>
 
 namespace ovalis::gui {
+
+namespace {
+
+QPointer<HelpWindow> gHelpWindow;
+
+} // namespace
 
 QString HelpPage(int context)
 {
@@ -22,9 +29,8 @@ QString HelpPage(int context)
     }
 }
 
-QString HelpFolder()
+QString HelpFolderFor(const QString& programDir)
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
         programDir + QStringLiteral("/help"),
         programDir + QStringLiteral("/../share/ovalis/help"),
@@ -38,16 +44,43 @@ QString HelpFolder()
     return {};
 }
 
+QString HelpFolder()
+{
+    return HelpFolderFor(QCoreApplication::applicationDirPath());
+}
+
 bool ShowHelp(int context)
 {
     const QString folder = HelpFolder();
-    const QString page = folder + QLatin1Char('/') + HelpPage(context);
-    if (folder.isEmpty() || !QFileInfo::exists(page)) {
-        CurrentDialogs().ErrorBox(nullptr, QStringLiteral("The help page %1 is not installed beside the program.")
-                                               .arg(HelpPage(context)));
+    const QString page = HelpPage(context);
+    if (folder.isEmpty() || !QFileInfo::exists(folder + QLatin1Char('/') + page)) {
+        CurrentDialogs().ErrorBox(nullptr,
+                                  QStringLiteral("The help page %1 is not installed beside the program.").arg(page));
         return false;
     }
-    return CurrentDialogs().OpenUrl(QUrl::fromLocalFile(page));
+    // Asked for from a modal dialog (its Help button), the window belongs to
+    // that dialog, or the dialog would keep it from being read.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (gHelpWindow && modal && gHelpWindow->parentWidget() != modal && !gHelpWindow->isAncestorOf(modal))
+        delete gHelpWindow;
+    if (!gHelpWindow)
+        gHelpWindow = new HelpWindow(folder, modal);
+    gHelpWindow->ShowPage(page);
+    gHelpWindow->show();
+    gHelpWindow->raise();
+    gHelpWindow->activateWindow();
+    return true;
+}
+
+HelpWindow* OpenHelpWindow()
+{
+    return gHelpWindow;
+}
+
+void CloseHelpWindow()
+{
+    if (gHelpWindow)
+        gHelpWindow->close();
 }
 
 } // namespace ovalis::gui

@@ -1,10 +1,13 @@
-// The help pages: one HTML page per help context, installed in a folder
-// "help" beside the program and opened in the desktop's browser.
+// The help pages: one HTML page per help context, installed in
+// share/ovalis/help (or in a folder "help" beside the program) and shown in
+// the program's help window.
 #pragma once
 
 #include <QString>
 
 namespace ovalis::gui {
+
+class HelpWindow;
 
 enum HelpContext : int {
     kHelpContents = 1,
@@ -19,12 +22,19 @@ enum HelpContext : int {
 // The page of a help context ("report.html"); the contents page for a
 // context that has none.
 QString HelpPage(int context);
-// The folder holding the pages: "help" beside the program, else the installed
-// share folder, else the source tree's (a build that was never installed);
-// empty when none exists.
+// The folder holding the pages of a program in programDir: "help" beside it,
+// else the installed ../share/ovalis/help, else the source tree's (a build
+// that was never installed); empty when none exists.
+QString HelpFolderFor(const QString& programDir);
+// HelpFolderFor the running program.
 QString HelpFolder();
-// Opens the page of the context in the browser. A missing page is reported
-// in an error box; returns whether the browser was asked to show it.
+// Shows the page of the context in the help window, opening the window when
+// needed. Missing pages are reported in an error box; returns whether the
+// page is shown.
 bool ShowHelp(int context);
+// The help window when one is open, else nullptr.
+HelpWindow* OpenHelpWindow();
+// Closes the help window if one is open.
+void CloseHelpWindow();
 
 } // namespace ovalis::gui

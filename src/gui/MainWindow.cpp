@@ -10,6 +10,8 @@
 #include "gui/AboutDialog.h"
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
+#include "gui/HelpWindow.h"
+#include "gui/Icons.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/PlotWindow.h"
 #include "gui/ReportWindow.h"
@@ -37,6 +39,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <functional>
@@ -59,6 +63,29 @@ struct CommandStopped {};
 
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// A frame whose left edge lies outside the window (the "Data" frame): its
+// caption moves in by what is cut off and a little more, so that it shows
+// whole and clear of the window's edge.
+class EdgeFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        QStyleOptionGroupBox frame = option;
+        frame.subControls &= ~QStyle::SC_GroupBoxLabel;
+        p.drawComplexControl(QStyle::CC_GroupBox, frame);
+        const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+        const int cut = x() < 0 ? -x() + 2 : 0;
+        p.drawItemText(label.translated(cut, 0), Qt::AlignLeft | Qt::TextShowMnemonic, palette(),
+                       isEnabled(), title(), QPalette::WindowText);
+    }
+};
 
 } // namespace
 
@@ -115,6 +142,7 @@ MainWindow::MainWindow(const std::vector<std::string>& args, const std::string& 
 
     buildControls();
     buildMenus();
+    placeControls();
     // A fixed client area below the menu bar; the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -128,6 +156,7 @@ MainWindow::~MainWindow()
 {
     // The plot window has no owner and refers to this window's plot options.
     delete FindForm(QStringLiteral("lmkPltF"));
+    delete OpenHelpWindow();
 }
 
 ReportWindow* MainWindow::Report() const noexcept { return report_; }
@@ -136,46 +165,34 @@ AboutDialog* MainWindow::AboutBox() const noexcept { return about_; }
 void MainWindow::buildControls()
 {
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    const auto button = [](QWidget* parent, const QString& caption, QRect geometry, const QString& hint) {
+    const auto button = [](QWidget* parent, const QString& caption, const QString& hint) {
         auto* b = new QPushButton(caption, parent);
-        b->setGeometry(geometry);
         b->setToolTip(hint);
         return b;
     };
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Data"), client);
-    GroupBox1->setGeometry(-3, 0, 209, 101);
-    DataBtn = button(GroupBox1, QStringLiteral("Data"), QRect(8, 24, 73, 25), QStringLiteral("Select data file"));
+    GroupBox1 = new EdgeFrame(QStringLiteral("Data"), client);
+    DataBtn = button(GroupBox1, QStringLiteral("Data"), QStringLiteral("Select data file"));
     DataBtn->installEventFilter(this);
     Data_lab = new ElidedLabel(GroupBox1);
-    Data_lab->setGeometry(88, 29, 209 - 88 - 6, 22);
     Data_lab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Data_lab->SetFullText(QStringLiteral("<- select file"));
-    ReferenceBtn = button(GroupBox1, QStringLiteral("Reference"), QRect(8, 56, 75, 25), QString());
+    ReferenceBtn = button(GroupBox1, QStringLiteral("Reference"), QString());
     ReferenceBtn->hide();
-    // Below the "Reference" button, so that showing it covers nothing.
     Data_lab2 = new QLabel(GroupBox1);
-    Data_lab2->setGeometry(8, 82, 209 - 8 - 6, 17);
     Data_lab2->setTextFormat(Qt::PlainText);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Compute"), client);
-    GroupBox2->setGeometry(212, 0, 125, 89);
-    ComputeBtn = button(GroupBox2, QStringLiteral("Compute"), QRect(16, 25, 89, 25),
-                        QStringLiteral("Align data and compute distances"));
-    ViewPlotBtn = button(GroupBox2, QStringLiteral("View plot"), QRect(16, 56, 89, 25),
-                         QStringLiteral("Plot tangent vs. Procrustes d"));
+    ComputeBtn = button(GroupBox2, QStringLiteral("Compute"), QStringLiteral("Align data and compute distances"));
+    ViewPlotBtn = button(GroupBox2, QStringLiteral("View plot"), QStringLiteral("Plot tangent vs. Procrustes d"));
 
     StatusPanel = new QWidget(client);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    StatusPanel->setGeometry(0, kClientHeight - 34, kClientWidth, 34);
     StatusLabel = new QLabel(QStringLiteral("status ..."), StatusPanel);
     StatusLabel->setTextFormat(Qt::PlainText);
-    StatusLabel->setGeometry(5, 7, 250, 20);
     Gauge = new QProgressBar(StatusPanel);
-    Gauge->setGeometry(140, 4, 105, 28);
     Gauge->setRange(0, 100);
     Gauge->setValue(0);
     QPalette lime = Gauge->palette();
@@ -183,14 +200,60 @@ void MainWindow::buildControls()
     lime.setColor(QPalette::HighlightedText, Qt::black);
     Gauge->setPalette(lime);
     Gauge->hide();
-    CloseBtn = button(StatusPanel, QStringLiteral("Close"), QRect(256, 6, 81, 25), QStringLiteral("Exit this program"));
-    CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    CloseBtn = button(StatusPanel, QStringLiteral("Close"), QStringLiteral("Exit this program"));
+    // The close mark in the ink of the window style.
+    (new IconInk(this, CloseBtn->iconSize()))->Bind(CloseBtn, QStringLiteral("close"));
 
     connect(DataBtn, &QPushButton::clicked, this, &MainWindow::DataBtnClick);
     connect(ReferenceBtn, &QPushButton::clicked, this, &MainWindow::ReferenceBtnClick);
     connect(ComputeBtn, &QPushButton::clicked, this, &MainWindow::ComputeBtnClick);
     connect(ViewPlotBtn, &QPushButton::clicked, this, &MainWindow::ViewPlotBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The controls at their designed places and sizes, all scaled up together
+// where the fonts need more room than the design gives them (larger fonts of
+// the desktop, wider substitutes for Arial).
+void MainWindow::placeControls()
+{
+    const QFontMetrics fm(font());
+    const auto advance = [&fm](const QString& text) { return fm.horizontalAdvance(text); };
+    const auto buttonRoom = [&](const QPushButton* b) {
+        return advance(b->text()) + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 12;
+    };
+    // How much each design size falls short of what its text needs.
+    double scale = 1.0;
+    const auto need = [&scale](double required, double designed) { scale = std::max(scale, required / designed); };
+    for (const auto& [b, width] : {std::pair{DataBtn, 73}, {ReferenceBtn, 75}, {ComputeBtn, 89}, {ViewPlotBtn, 89},
+                                   {CloseBtn, 81}})
+        need(buttonRoom(b), width);
+    need(fm.height() + 8, 25);  // a button's caption
+    need(fm.height() + 6, 24);  // a frame's caption above its first button
+    need(advance(GroupBox1->title()) + 20, 209 - 3);
+    need(advance(GroupBox2->title()) + 20, 125);
+    need(advance(QStringLiteral("n = 10000 for 999 3D landmarks")), 209 - 8 - 6);
+    need(fm.height(), 17);
+    // The longest phase of a compute stops short of the gauge.
+    need(advance(QStringLiteral("Computing statistics")) + 7, 140 - 5);
+    need(menuBar()->sizeHint().width(), kClientWidth);
+
+    const auto at = [scale](int x, int y, int w, int h) {
+        return QRect(qRound(x * scale), qRound(y * scale), qRound(w * scale), qRound(h * scale));
+    };
+    centralWidget()->setFixedSize(at(0, 0, kClientWidth, kClientHeight).size());
+    GroupBox1->setGeometry(at(-3, 0, 209, 101));
+    DataBtn->setGeometry(at(8, 24, 73, 25));
+    Data_lab->setGeometry(at(88, 29, 209 - 88 - 6, 22));
+    ReferenceBtn->setGeometry(at(8, 56, 75, 25));
+    // Below the "Reference" button, so that showing it covers nothing.
+    Data_lab2->setGeometry(at(8, 82, 209 - 8 - 6, 17));
+    GroupBox2->setGeometry(at(212, 0, 125, 89));
+    ComputeBtn->setGeometry(at(16, 25, 89, 25));
+    ViewPlotBtn->setGeometry(at(16, 56, 89, 25));
+    StatusPanel->setGeometry(at(0, kClientHeight - 34, kClientWidth, 34));
+    StatusLabel->setGeometry(at(5, 7, 250, 20));
+    Gauge->setGeometry(at(140, 4, 105, 28));
+    CloseBtn->setGeometry(at(256, 6, 81, 25));
 }
 
 void MainWindow::buildMenus()
@@ -333,11 +396,16 @@ void MainWindow::runWorkspaceCommand(Command&& command)
         return;
     // Busy from here, whether or not the workspace says so itself: a command
     // that yields must not meet another one, or the close handler.
+    // Disabling the commands moves the keyboard focus on (to Close); it
+    // returns to where the command was started.
+    const QPointer<QWidget> focus = focusWidget();
     ++running_;
     applyEnabled();
     runCommand(std::forward<Command>(command));
     --running_;
     busyChanged();
+    if (focus && focus->isEnabled() && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::busyChanged()
@@ -703,6 +771,7 @@ void MainWindow::closeHandler()
     plotOptions_.reset();
     if (QWidget* plot = FindForm(QStringLiteral("lmkPltF")))
         plot->close();
+    CloseHelpWindow();
     CloseIniFile();
 }
 

@@ -136,6 +136,7 @@ private:
 
     void buildControls();
     void buildMenus();
+    void placeControls();
     void creationHandler(const std::vector<std::string>& args, const std::string& programPath);
     void closeHandler();
     // Runs a command at the event boundary: its error goes to the error box.

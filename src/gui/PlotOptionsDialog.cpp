@@ -9,11 +9,18 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace ovalis::gui {
 
@@ -23,36 +30,38 @@ namespace {
 
 constexpr int kHelpContext = 32;
 
-QSpinBox* spin(QWidget* parent, int min, int max, const char* hint, const QRect& place)
+QSpinBox* spin(QWidget* parent, int min, int max, const char* hint)
 {
     auto* s = new QSpinBox(parent);
     s->setRange(min, max);
     s->setToolTip(QString::fromUtf8(hint));
-    s->setGeometry(place);
     return s;
 }
 
-QLabel* label(QWidget* parent, const char* text, const QRect& place, QWidget* buddy)
+QLabel* label(QWidget* parent, const char* text, QWidget* buddy)
 {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setGeometry(place);
     l->setBuddy(buddy);
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* text, const char* hint, const QRect& place)
+QPushButton* button(QWidget* parent, const char* text, const char* hint)
 {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setToolTip(QString::fromUtf8(hint));
-    b->setGeometry(place);
+    b->setMinimumSize(72, 26);
     return b;
 }
 
-QGroupBox* group(QWidget* parent, const char* title, const QRect& place)
+// A frame whose controls sit on a grid.
+std::pair<QGroupBox*, QGridLayout*> group(QWidget* parent, const char* title)
 {
     auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-    g->setGeometry(place);
-    return g;
+    auto* grid = new QGridLayout(g);
+    grid->setContentsMargins(8, 2, 8, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    return {g, grid};
 }
 
 } // namespace
@@ -66,47 +75,81 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setFont(QFont("Arial", 9));
-    setFixedSize(328, 237);
 
-    QGroupBox* margins = group(this, "Margins", QRect(8, 8, 100, 84));
-    XMargSpin = spin(margins, 0, 99, "Change amount of space in X margins", QRect(36, 22, 52, 24));
-    YMargSpin = spin(margins, 0, 99, "Change amount of space in Y margins", QRect(36, 52, 52, 24));
-    label(margins, "X", QRect(12, 24, 20, 20), XMargSpin);
-    label(margins, "Y", QRect(12, 54, 20, 20), YMargSpin);
+    auto [margins, marginGrid] = group(this, "Margins");
+    XMargSpin = spin(margins, 0, 99, "Change amount of space in X margins");
+    YMargSpin = spin(margins, 0, 99, "Change amount of space in Y margins");
+    marginGrid->addWidget(label(margins, "X", XMargSpin), 0, 0);
+    marginGrid->addWidget(XMargSpin, 0, 1);
+    marginGrid->addWidget(label(margins, "Y", YMargSpin), 1, 0);
+    marginGrid->addWidget(YMargSpin, 1, 1);
+    marginGrid->setRowStretch(2, 1);
 
-    QGroupBox* points = group(this, "Points", QRect(116, 8, 204, 112));
-    RadiusSpin = spin(points, 1, 99, "Radius of dot at landmark", QRect(56, 22, 52, 24));
-    label(points, "Radius", QRect(8, 24, 46, 20), RadiusSpin);
-    PointsColorBtn = button(points, "Color", "Color of landmark points", QRect(120, 22, 72, 26));
+    auto [points, pointGrid] = group(this, "Points");
+    RadiusSpin = spin(points, 1, 99, "Radius of dot at landmark");
+    PointsColorBtn = button(points, "Color", "Color of landmark points");
     LabelPointsCheck = new QCheckBox("Label points", points);
     LabelPointsCheck->setToolTip("Label the landmarks?");
-    LabelPointsCheck->setGeometry(8, 54, 104, 22);
-    LabelSizeSpin = spin(points, 3, 72, "Size of labels in points", QRect(140, 52, 52, 24));
-    label(points, "Size", QRect(112, 54, 28, 20), LabelSizeSpin);
+    LabelSizeSpin = spin(points, 3, 72, "Size of labels in points");
     PointFillCheck = new QCheckBox("Fill", points);
     PointFillCheck->setToolTip("Show landmarks as solid dots?");
-    PointFillCheck->setGeometry(8, 82, 104, 22);
+    pointGrid->addWidget(label(points, "Radius", RadiusSpin), 0, 0);
+    pointGrid->addWidget(RadiusSpin, 0, 1);
+    pointGrid->addWidget(PointsColorBtn, 0, 2, 1, 2, Qt::AlignRight);
+    pointGrid->addWidget(LabelPointsCheck, 1, 0, 1, 2);
+    pointGrid->addWidget(label(points, "Size", LabelSizeSpin), 1, 2, Qt::AlignRight);
+    pointGrid->addWidget(LabelSizeSpin, 1, 3);
+    pointGrid->addWidget(PointFillCheck, 2, 0, 1, 2);
+    pointGrid->setColumnStretch(1, 1);
 
-    QGroupBox* axes = group(this, "Axes", QRect(8, 124, 204, 80));
-    AxesWidthSpin = spin(axes, 1, 9, "Width of line for axes", QRect(52, 20, 44, 24));
-    label(axes, "Width", QRect(8, 22, 42, 20), AxesWidthSpin);
-    AxesColorBtn = button(axes, "Color", "Color of axes", QRect(120, 18, 72, 26));
+    auto [axes, axisGrid] = group(this, "Axes");
+    AxesWidthSpin = spin(axes, 1, 9, "Width of line for axes");
+    AxesColorBtn = button(axes, "Color", "Color of axes");
     AxesStyleCombo = new QComboBox(axes);
     AxesStyleCombo->setEditable(true);
     AxesStyleCombo->setInsertPolicy(QComboBox::NoInsert);
     for (const char* name : kStyleNames)
         AxesStyleCombo->addItem(QString::fromUtf8(name));
     AxesStyleCombo->setToolTip("Line style for axes");
-    AxesStyleCombo->setGeometry(52, 48, 140, 24);
-    label(axes, "Style", QRect(8, 50, 42, 20), AxesStyleCombo);
+    axisGrid->addWidget(label(axes, "Width", AxesWidthSpin), 0, 0);
+    axisGrid->addWidget(AxesWidthSpin, 0, 1, Qt::AlignLeft);
+    axisGrid->addWidget(AxesColorBtn, 0, 2, Qt::AlignRight);
+    axisGrid->addWidget(label(axes, "Style", AxesStyleCombo), 1, 0);
+    axisGrid->addWidget(AxesStyleCombo, 1, 1, 1, 2);
+    axisGrid->setColumnStretch(1, 1);
 
-    QGroupBox* background = group(this, "Background", QRect(220, 124, 100, 80));
-    BackgroundColorBtn = button(background, "Color", "Color of background", QRect(14, 30, 72, 26));
+    auto [background, backgroundGrid] = group(this, "Background");
+    BackgroundColorBtn = button(background, "Color", "Color of background");
+    backgroundGrid->addWidget(BackgroundColorBtn, 0, 0, Qt::AlignCenter);
 
-    OKButton = button(this, "OK", "Save and then close this window", QRect(8, 208, 75, 25));
-    CancelButton = button(this, "Cancel", "Close this window", QRect(124, 208, 75, 25));
-    ApplyBtn = button(this, "Apply", "Save the changes to the plot", QRect(245, 208, 75, 25));
+    OKButton = button(this, "OK", "Save and then close this window");
+    CancelButton = button(this, "Cancel", "Close this window");
+    ApplyBtn = button(this, "Apply", "Save the changes to the plot");
     OKButton->setDefault(true);
+    for (QPushButton* b : {OKButton, CancelButton, ApplyBtn})
+        b->setMinimumSize(75, 25);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(margins);
+    top->addWidget(points, 1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(axes, 1);
+    middle->addWidget(background);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OKButton);
+    buttons->addStretch(1);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch(1);
+    buttons->addWidget(ApplyBtn);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 6, 8, 8);
+    column->setSpacing(4);
+    column->addLayout(top);
+    column->addLayout(middle);
+    column->addStretch(1);
+    column->addLayout(buttons);
+    // 328 x 237 pixels, or more where the fonts need it.
+    setFixedSize(sizeHint().expandedTo(QSize(328, 237)));
 
     RestoreWindowPlacement(this, IniFile(), "lmkPltOp");
 
@@ -123,6 +166,7 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     WorkingAxesColor = o.AxesColor;
     if (o.AxesStyle < std::size(kStyleNames))
         AxesStyleCombo->setCurrentIndex(o.AxesStyle);
+    showColours();
 
     // Only a thin pen draws dashes and dots.
     connect(AxesWidthSpin, &QSpinBox::valueChanged, this, [this](int width) {
@@ -143,6 +187,24 @@ void PlotOptionsDialog::chooseColor(TColor& working)
 {
     if (const std::optional<QColor> chosen = CurrentDialogs().ChooseColor(this, ToQColor(working), QString()))
         working = FromQColor(*chosen);
+    showColours();
+}
+
+void PlotOptionsDialog::showColours()
+{
+    // A swatch of the colour the button holds, framed in grey so that black
+    // and white show on any window style.
+    const auto swatch = [](TColor colour) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(ToQColor(colour));
+        QPainter p(&pixmap);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(0, 0, 15, 15);
+        return QIcon(pixmap);
+    };
+    PointsColorBtn->setIcon(swatch(WorkingPointColor));
+    AxesColorBtn->setIcon(swatch(WorkingAxesColor));
+    BackgroundColorBtn->setIcon(swatch(WorkingBackgroundColor));
 }
 
 void PlotOptionsDialog::ApplyBtnClick()

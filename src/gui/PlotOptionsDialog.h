@@ -58,6 +58,7 @@ protected:
 
 private:
     void chooseColor(TColor& working);
+    void showColours();
 
     std::unique_ptr<TOptionsOrd>& options_;
     std::function<void()> repaint_;

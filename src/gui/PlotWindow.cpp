@@ -5,6 +5,7 @@
 #include "base/Platform.h"
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
+#include "gui/Icons.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/WindowHelpers.h"
 #include "plotfiles/PainterCanvas.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,7 +112,8 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     auto* row = new QHBoxLayout(closePanel);
     row->setContentsMargins(0, 3, 5, 3);  // the button keeps 5 pixels to the right edge
     row->addStretch(1);
-    CloseBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "Close", closePanel);
+    CloseBtn = new QPushButton("Close", closePanel);
+    (new IconInk(this, CloseBtn->iconSize()))->Bind(CloseBtn, QStringLiteral("close"));
     CloseBtn->setObjectName("CloseBtn");
     CloseBtn->setFixedSize(81, 30);
     row->addWidget(CloseBtn);

@@ -30,19 +30,6 @@ namespace {
 constexpr int kPumpEvery = 200;
 constexpr int kHeadingLength = 99;
 
-// The report reads like paper in every window style.
-void paperPalette(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::black);
-    p.setColor(QPalette::Button, QColor(0xf2, 0xf2, 0xf2));
-    p.setColor(QPalette::ButtonText, Qt::black);
-    w->setPalette(p);
-}
-
 } // namespace
 
 QFont ReportWindow::ReportFont(double points, bool bold)
@@ -61,7 +48,8 @@ QTextCharFormat ReportWindow::ReportFormat(double points, bool bold)
     f.setFontStyleHint(QFont::TypeWriter);
     f.setFontPointSize(points);
     f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    f.setForeground(Qt::black);
+    // No colour of its own: the text takes the window style's on screen and
+    // black on paper and in PDF.
     return f;
 }
 
@@ -80,8 +68,9 @@ ReportWindow::ReportWindow(QWidget* owner) : QMainWindow(owner, Qt::Window)
     layout->setSpacing(0);
     auto* panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("ToolPanel"));
+    // The toolbars on the editor's colour: white in a light style.
+    panel->setBackgroundRole(QPalette::Base);
     panel->setAutoFillBackground(true);
-    paperPalette(panel);
     panel->setFixedHeight(56);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(2, 0, 2, 0);
@@ -96,7 +85,6 @@ ReportWindow::ReportWindow(QWidget* owner) : QMainWindow(owner, Qt::Window)
     editor_ = new QTextEdit(central);
     editor_->setObjectName(QStringLiteral("Editor"));
     editor_->setLineWrapMode(QTextEdit::NoWrap);
-    paperPalette(editor_);
     editor_->viewport()->installEventFilter(this);
     editor_->viewport()->setMouseTracking(true);
     layout->addWidget(panel);

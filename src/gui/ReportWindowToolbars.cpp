@@ -2,27 +2,23 @@
 #include "gui/ReportWindow.h"
 
 #include "gui/Dialogs.h"
+#include "gui/Icons.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QIcon>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <functional>
-
-// The icons are in a resource of the static ovalis_gui library, which the
-// linker drops unless something names its initialiser.
-static void initIconResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
 
 namespace ovalis::gui {
 
@@ -31,20 +27,15 @@ namespace {
 const QString kPictureFilter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif");
 constexpr int kMaxPictureWidth = 600;
 
-// A toolbar picture from the resource file (src/gui/icons).
-QIcon icon(const char* name)
-{
-    static const bool loaded = (initIconResources(), true);
-    (void)loaded;
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
 } // namespace
 
 void ReportWindow::buildToolbars()
 {
-    const auto button = [this](QToolBar* bar, const char* g, const QString& hint, const QKeySequence& key = {}) {
-        QAction* a = bar->addAction(icon(g), hint);
+    // The pictures (src/gui/icons) in the ink of the window style.
+    auto* ink = new IconInk(this, EditToolBar->iconSize());
+    const auto button = [ink](QToolBar* bar, const char* g, const QString& hint, const QKeySequence& key = {}) {
+        QAction* a = bar->addAction(hint);
+        ink->Bind(a, QLatin1String(g));
         a->setToolTip(hint);
         if (!key.isEmpty()) {
             a->setShortcut(key);
@@ -297,16 +288,43 @@ void ReportWindow::setHyperlink()
     if (!address)
         return;
     const QString href = address->trimmed();
-    QTextCharFormat f;
     if (href.isEmpty()) {
-        // No address: the selection is a link no longer.
-        f.setAnchor(false);
-        f.setAnchorHref(QString());
-        f.setFontUnderline(false);
-        f.setForeground(Qt::black);
-        editor_->mergeCurrentCharFormat(f);
+        // No address: the selection is a link no longer, and its text takes
+        // the colour of the rest again (the style's on screen, black on paper).
+        const auto unlinked = [](QTextCharFormat f) {
+            f.setAnchor(false);
+            f.clearProperty(QTextFormat::AnchorHref);
+            f.setFontUnderline(false);
+            f.clearForeground();
+            return f;
+        };
+        if (!c.hasSelection()) {
+            editor_->setCurrentCharFormat(unlinked(editor_->currentCharFormat()));
+            return;
+        }
+        // Run by run, so that each keeps its other properties.
+        std::vector<std::pair<int, int>> runs;
+        QTextDocument* doc = editor_->document();
+        for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid() && b.position() < c.selectionEnd();
+             b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment run = it.fragment();
+                const int from = std::max(c.selectionStart(), run.position());
+                const int to = std::min(c.selectionEnd(), run.position() + run.length());
+                if (from < to)
+                    runs.emplace_back(from, to);
+            }
+        c.beginEditBlock();
+        for (const auto& [from, to] : runs) {
+            QTextCursor part(doc);
+            part.setPosition(from);
+            part.setPosition(to, QTextCursor::KeepAnchor);
+            part.setCharFormat(unlinked(part.charFormat()));
+        }
+        c.endEditBlock();
         return;
     }
+    QTextCharFormat f;
     f.setAnchor(true);
     f.setAnchorHref(href);
     f.setFontUnderline(true);

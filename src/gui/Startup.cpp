@@ -42,7 +42,12 @@ int RunOvalis(const std::vector<std::string>& args, const std::string& programPa
     for (const char* style : {"Aqua Graphite", "Iceberg Classico", "Iceberg Classico"})
         TrySetStyle(QString::fromLatin1(style));
     QApplication::setApplicationName(QString::fromLatin1(kProgramName));
-    QApplication::setWindowIcon(QIcon(ProgramLogo(64)));
+    // The desktop entry: the desktop shows its icon and name for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(OVALIS_APP_ID));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addPixmap(ProgramLogo(size));
+    QApplication::setWindowIcon(icon);
     int exitCode = 0;
     {
         MainWindow mainWindow(args, programPath);

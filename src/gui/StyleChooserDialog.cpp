@@ -28,6 +28,9 @@ StyleChooserDialog::StyleChooserDialog(QWidget* mainWindow, QWidget* parent)
     CurrentStyleEdit->setReadOnly(true);
     CurrentStyleEdit->setMinimumWidth(193);
     AvailableStylesCombo = new QComboBox(this);
+    // Ten rows when open, with a scroll bar (a style may otherwise drop the
+    // whole list down).
+    AvailableStylesCombo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     AvailableStylesCombo->setMaxVisibleItems(10);
     AvailableStylesCombo->setMinimumWidth(198);
     PreviewBtn = new QPushButton(QStringLiteral("Preview"), this);

@@ -8,6 +8,7 @@
 #include "gui/ElidedLabel.h"
 #include "gui/GuiPlatform.h"
 #include "gui/Help.h"
+#include "gui/HelpWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/ReportWindow.h"
 #include "gui/Startup.h"
@@ -23,6 +24,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -36,6 +38,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -235,6 +239,7 @@ private slots:
     void computeFailingPartWayKeepsItsStages();
     void decimalCommaReachesReportAndFiles();
     void altROnDataButtonTogglesReference();
+    void focusReturnsToTheButtonThatStartedACommand();
     void referenceFitUsesTheReferenceFile();
     void viewPlotReplacesThePlotWindow();
     void busyCommandDisablesWhatWouldStartAnother();
@@ -406,6 +411,21 @@ void MainWindowTest::nothingIsClipped()
         QVERIFY(w.Data_lab2->geometry().bottom() < w.GroupBox1->height() - 1);
         QVERIFY(w.Data_lab2->y() >= w.ReferenceBtn->geometry().bottom());
         QVERIFY(w.menuBar()->sizeHint().width() <= w.width());
+        // The "Data" frame's caption shows whole: its first ink stands clear of
+        // the window's left edge, where the frame's own edge is cut off.
+        const QImage client = w.centralWidget()->grab().toImage();
+        const int band = w.GroupBox1->fontMetrics().height();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < 40; ++x)
+                ++counts[client.pixel(x, y)];
+        const QRgb background = std::max_element(counts.cbegin(), counts.cend()).key();
+        int firstInk = 40;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (std::abs(qGray(client.pixel(x, y)) - qGray(background)) > 60)
+                    firstInk = std::min(firstInk, x);
+        QVERIFY2(firstInk >= 2 && firstInk < 40, qPrintable(QString::number(firstInk)));
     }
     // A long file name is cut in the middle and shown whole as a hint.
     w.SetDataLabel("a-data-file-with-a-very-long-name-indeed.lmk");
@@ -766,6 +786,61 @@ void MainWindowTest::altROnDataButtonTogglesReference()
     QCOMPARE(s.Enabled(), kNoData);
 }
 
+// Keys go where the keyboard focus is, as a user's do.
+void pressOnFocus(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = w.focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
+}
+
+void MainWindowTest::focusReturnsToTheButtonThatStartedACommand()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ScriptedDialogs& d = s.world.dialogs;
+
+    // Data with a cancelled dialog, then with a file: focus stays on Data,
+    // so Alt+R there shows and hides the "Reference" button.
+    w.DataBtn->setFocus();
+    d.AnswerCancel();
+    pressOnFocus(w, Qt::Key_Space);
+    QCOMPARE(d.RequestsOf(Kind::OpenFile).size(), std::size_t(1));
+    QCOMPARE(w.focusWidget(), w.DataBtn);
+    d.AnswerOpenFile(kWings);
+    pressOnFocus(w, Qt::Key_Space);
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    QCOMPARE(w.focusWidget(), w.DataBtn);
+    pressOnFocus(w, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(!w.ReferenceBtn->isHidden());
+    QCOMPARE(w.focusWidget(), w.DataBtn);
+    pressOnFocus(w, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(w.ReferenceBtn->isHidden());
+    pressOnFocus(w, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(!w.ReferenceBtn->isHidden());
+
+    // Reference: the focus comes back to it.
+    w.ReferenceBtn->setFocus();
+    d.AnswerOpenFile(kExamples + QStringLiteral("/wing-reference.lmk"));
+    pressOnFocus(w, Qt::Key_Space);
+    QVERIFY(w.workspace().Reference);
+    QCOMPARE(w.focusWidget(), w.ReferenceBtn);
+
+    // Space twice on Compute computes twice and never reaches Close.
+    w.ComputeBtn->setFocus();
+    for (int round = 1; round <= 2; ++round) {
+        const auto before = s.Report().count(QStringLiteral("Statistics for distance to reference:"));
+        pressOnFocus(w, Qt::Key_Space);
+        QCOMPARE(s.Report().count(QStringLiteral("Statistics for distance to reference:")), before + 1);
+        QCOMPARE(w.focusWidget(), w.ComputeBtn);
+        QVERIFY(w.isVisible());
+    }
+    QCOMPARE(s.Enabled(), kResultsExist);
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+}
+
 void MainWindowTest::referenceFitUsesTheReferenceFile()
 {
     Session s;
@@ -871,6 +946,8 @@ void MainWindowTest::closeHandlerShutsEverythingDown()
     QVERIFY(w.Report()->isVisible());
     w.ViewPlotBtn->click();
     QVERIFY(IsFormOpen(QStringLiteral("lmkPltF")));
+    w.ContentsMenu->trigger();
+    QVERIFY(OpenHelpWindow());
     w.ExitMenu->trigger();
     QVERIFY(!w.isVisible());
     QVERIFY(!w.workspace().DataSet && !w.workspace().AlignedSet && !w.workspace().CentroidSizes &&
@@ -879,6 +956,7 @@ void MainWindowTest::closeHandlerShutsEverythingDown()
     QVERIFY(w.Report()->isHidden());
     QVERIFY(!w.PlotOptions());
     QTRY_VERIFY(!IsFormOpen(QStringLiteral("lmkPltF")));
+    QTRY_VERIFY(!OpenHelpWindow());  // it would keep the program running
     QVERIFY(!IniFile());
     // The report and the plot window left their placements.
     QCOMPARE(s.Stored("WinPos", "lmkLstF").split(' ').size(), 10);
@@ -930,10 +1008,18 @@ void MainWindowTest::helpAboutAndReportCommands()
     Session s;
     MainWindow& w = *s.window;
     ScriptedDialogs& d = s.world.dialogs;
+    // The help pages in the program's own window: the contents, and with F1
+    // the page of the window.
     w.ContentsMenu->trigger();
+    QVERIFY(OpenHelpWindow() && OpenHelpWindow()->isVisible());
+    QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QStringLiteral("contents.html"));
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QStringLiteral("main-window.html"));
+    QVERIFY(d.RequestsOf(Kind::OpenUrl).empty());
+    // The web site in the browser.
     w.WebSiteMenu->trigger();
     const auto urls = d.RequestsOf(Kind::OpenUrl);
-    QCOMPARE(urls.size(), std::size_t(2));
+    QCOMPARE(urls.size(), std::size_t(1));
     for (const auto& r : urls) {
         QVERIFY(r.url.isLocalFile());
         QCOMPARE(QFileInfo(r.url.toLocalFile()).fileName(), QStringLiteral("contents.html"));

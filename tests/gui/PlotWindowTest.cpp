@@ -9,12 +9,15 @@
 #include "gui/PlotWindow.h"
 #include "plotfiles/PainterCanvas.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPrinter>
@@ -316,6 +319,35 @@ private slots:
         QCOMPARE(dialog->size(), QSize(328, 237));
     }
 
+    // Also run at the fonts of a desktop's 150 % text (tests/gui/CMakeLists.txt).
+    void optionsDialogFitsItsTextsWithRoomAtItsEdges()
+    {
+        openWindow();
+        PlotOptionsDialog* d = openOptions();
+        QVERIFY(d->width() >= 328 && d->height() >= 237);
+        for (QPushButton* b : {d->OKButton, d->CancelButton, d->ApplyBtn}) {
+            const QRect r = b->geometry();
+            QVERIFY2(r.left() >= 6 && r.bottom() <= d->height() - 7 && r.right() <= d->width() - 7,
+                     qPrintable(b->text()));
+        }
+        // Every control shows its whole text, and no two overlap.
+        const QList<QWidget*> controls = d->findChildren<QWidget*>();
+        for (QWidget* w : controls) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                                     qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)))
+                continue;
+            QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+                     qPrintable(w->objectName() + w->property("text").toString()));
+            for (QWidget* other : controls)
+                if (other != w && other->parentWidget() == w->parentWidget() && other->isVisible() &&
+                    !qobject_cast<QGroupBox*>(other) && other->parentWidget() != w && w->parentWidget() != other &&
+                    (qobject_cast<QAbstractButton*>(other) || qobject_cast<QLabel*>(other) ||
+                     qobject_cast<QAbstractSpinBox*>(other) || qobject_cast<QComboBox*>(other)))
+                    QVERIFY2(!w->geometry().intersects(other->geometry()),
+                             qPrintable(w->property("text").toString() + " / " + other->property("text").toString()));
+        }
+    }
+
     void theDialogShowsStoredValuesClampedAndApplyStoresThem()
     {
         IniWriteInt("Plt", "Radius", 0);
@@ -351,6 +383,11 @@ private slots:
         QCOMPARE(dialogs_.RequestsOf(ScriptedDialogs::Kind::ChooseColor).back().color, QColor(0, 0, 0));
         QCOMPARE(options_->PointColor, 0);  // only the working colour so far
         QCOMPARE(d->WorkingPointColor, 255);
+        // Each colour button shows the colour it holds.
+        const auto shown = [](QPushButton* b) { return b->icon().pixmap(16, 16).toImage().pixelColor(8, 8); };
+        QCOMPARE(shown(d->PointsColorBtn), QColor(255, 0, 0));
+        QCOMPARE(shown(d->AxesColorBtn), ToQColor(options_->AxesColor));
+        QCOMPARE(shown(d->BackgroundColorBtn), ToQColor(options_->BackgroundColor));
 
         d->ApplyBtn->click();
         const std::vector<std::string> keys = IniFile()->ReadSection("Plt");

@@ -492,6 +492,20 @@ void ReportWindowTest::hyperlinksOpenOnlyWebAddresses()
     report->OpenLink(QStringLiteral("file:///usr/bin/xterm"));
     QCOMPARE(world.dialogs.RequestsOf(Kind::OpenUrl).size(), std::size_t(1));
     QCOMPARE(world.dialogs.RequestsOf(Kind::ErrorBox).size(), std::size_t(1));
+
+    // No address: the text is a link no longer and has no colour of its own,
+    // like the rest of the report (readable in a dark style, black on paper).
+    QTextCursor whole(block(*report, 3));
+    whole.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    editor->setTextCursor(whole);
+    world.dialogs.AnswerText(QString());
+    report->HyperlinkBtn->trigger();
+    const QTextCharFormat f = block(*report, 3).begin().fragment().charFormat();
+    QCOMPARE(block(*report, 3).text(), QStringLiteral("https://example.org/morphometrics"));
+    QVERIFY(!f.isAnchor() && f.anchorHref().isEmpty() && !f.fontUnderline());
+    QCOMPARE(f.foreground().style(), Qt::NoBrush);
+    QCOMPARE(f.fontPointSize(), 10.0);  // the rest of the run's format stays
+    QCOMPARE(firstRun(block(*report, 1)).foreground().style(), Qt::NoBrush);
 }
 
 void ReportWindowTest::aboutShowsTheStartUpBoxOrItsOwn()

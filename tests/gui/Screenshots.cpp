@@ -2,15 +2,30 @@
 // report listing at its statistics. Run it under a display (the
 // screenshot script starts Xvfb):
 //   ovalis_screenshots OUTPUT_FOLDER DATA_FILE
+// With --windows it pictures every window and dialog in each style named
+// (by default a light and a dark one), as <style>-<window>.png, to look at
+// them at a desktop's fonts:
+//   ovalis_screenshots --windows [--font=FAMILY,POINTS] OUTPUT_FOLDER DATA_FILE [STYLE...]
+// --font sets the application font, as a desktop does.
 // The settings go to a temporary folder; the user's own stay untouched.
 #include "ScriptedDialogs.h"
 
+#include "gui/AboutDialog.h"
 #include "gui/Dialogs.h"
 #include "gui/GuiPlatform.h"
+#include "gui/Help.h"
+#include "gui/HelpWindow.h"
 #include "gui/MainWindow.h"
+#include "gui/PlotOptionsDialog.h"
+#include "gui/PlotWindow.h"
 #include "gui/ReportWindow.h"
+#include "gui/StyleChooserDialog.h"
+#include "gui/WindowHelpers.h"
+#include "gui/WindowStyles.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,16 +63,92 @@ bool save(QWidget* window, const QString& path)
     return ok;
 }
 
+// Puts the report's cursor at the statistics of the pairwise distances.
+void showStatistics(ReportWindow& report)
+{
+    QTextEdit* editor = report.Editor();
+    editor->moveCursor(QTextCursor::End);
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().startsWith(QStringLiteral("Statistic"))) {
+            editor->setTextCursor(QTextCursor(b.previous()));
+            break;
+        }
+    }
+}
+
+bool readme(const QString& out, MainWindow& main, const ScriptedDialogs& dialogs)
+{
+    bool ok = true;
+    for (const auto& r : dialogs.RequestsOf(ScriptedDialogs::Kind::ErrorBox)) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(r.text));
+        ok = false;
+    }
+    ok = save(&main, out + QStringLiteral("/main-window.png")) && ok;
+    ReportWindow* report = main.Report();
+    main.ViewReportClick();
+    report->resize(720, 520);
+    showStatistics(*report);
+    return save(report, out + QStringLiteral("/report.png")) && ok;
+}
+
+bool windows(const QString& out, MainWindow& main, const QStringList& styles)
+{
+    bool ok = true;
+    for (const QString& style : styles) {
+        SetStyle(style);
+        const QString prefix = out + QLatin1Char('/') + QString(style).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const auto shot = [&](QWidget* w, const char* name) {
+            ok = save(w, prefix + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png")) && ok;
+        };
+        shot(&main, "main");
+        main.ViewReportClick();
+        showStatistics(*main.Report());
+        shot(main.Report(), "report");
+        main.Report()->hide();
+        main.ViewPlotBtn->click();
+        auto* plot = qobject_cast<PlotWindow*>(FindForm(QStringLiteral("lmkPltF")));
+        if (plot) {
+            shot(plot, "plot");
+            plot->PlotOptionsClick();
+            shot(plot->OptionsDialog(), "plot-options");
+            plot->close();
+        }
+        {
+            StyleChooserDialog chooser;
+            chooser.show();
+            shot(&chooser, "style-chooser");
+            chooser.AvailableStylesCombo->showPopup();
+            shot(chooser.AvailableStylesCombo->view()->window(), "style-list");
+            chooser.AvailableStylesCombo->hidePopup();
+        }
+        main.AboutBox()->show();
+        shot(main.AboutBox(), "about");
+        main.AboutBox()->hide();
+        ShowHelp(kHelpMainWindow);
+        shot(OpenHelpWindow(), "help");
+        CloseHelpWindow();
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ovalis_screenshots OUTPUT_FOLDER DATA_FILE\n");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool all = !args.isEmpty() && args.constFirst() == QStringLiteral("--windows");
+    if (all)
+        args.removeFirst();
+    if (all && !args.isEmpty() && args.constFirst().startsWith(QStringLiteral("--font="))) {
+        const QStringList font = args.takeFirst().mid(7).split(QLatin1Char(','));
+        QApplication::setFont(QFont(font.value(0), font.value(1, QStringLiteral("10")).toInt()));
+    }
+    if (args.size() < 2 || (!all && args.size() != 2)) {
+        std::fprintf(stderr, "usage: ovalis_screenshots [--windows [--font=FAMILY,POINTS]] OUTPUT_FOLDER DATA_FILE [STYLE...]\n");
         return 2;
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString out = args[0];
     QDir().mkpath(out);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -69,29 +160,19 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     {
-        MainWindow main({argv[2]}, QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+        MainWindow main({QFile::encodeName(args[1]).toStdString()},
+                        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
         main.show();
         settle();
         main.ComputeBtn->click();
-        for (const auto& r : dialogs.RequestsOf(ScriptedDialogs::Kind::ErrorBox)) {
-            std::fprintf(stderr, "error: %s\n", qPrintable(r.text));
-            ok = false;
+        if (all) {
+            const QStringList styles = args.size() > 2 ? args.mid(2)
+                                                       : QStringList{QStringLiteral("Iceberg Classico"),
+                                                                     QStringLiteral("Windows10 Dark")};
+            ok = windows(out, main, styles);
+        } else {
+            ok = readme(out, main, dialogs);
         }
-        ok = save(&main, out + QStringLiteral("/main-window.png")) && ok;
-
-        ReportWindow* report = main.Report();
-        main.ViewReportClick();
-        report->resize(720, 520);
-        // The statistics and the regression of the pairwise distances.
-        QTextEdit* editor = report->Editor();
-        editor->moveCursor(QTextCursor::End);
-        for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
-            if (b.text().startsWith(QStringLiteral("Statistic"))) {
-                editor->setTextCursor(QTextCursor(b.previous()));
-                break;
-            }
-        }
-        ok = save(report, out + QStringLiteral("/report.png")) && ok;
         main.close();
     }
     SetPlatform(nullptr);

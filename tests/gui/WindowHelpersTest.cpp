@@ -3,6 +3,7 @@
 
 #include "gui/GuiPlatform.h"
 #include "gui/Help.h"
+#include "gui/HelpWindow.h"
 #include "gui/WindowHelpers.h"
 
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWidget>
 
 using namespace ovalis;
@@ -195,8 +197,10 @@ void WindowHelpersTest::fileDialogShowsExtensionsInAnyCase()
     auto* box = dialog->findChild<QDialogButtonBox*>();
     QVERIFY(box && box->button(QDialogButtonBox::Help));
     box->button(QDialogButtonBox::Help)->click();
-    QCOMPARE(world.dialogs.RequestsOf(ScriptedDialogs::Kind::OpenUrl).size(), std::size_t(1));
-    QVERIFY(world.dialogs.Requests().back().url.path().endsWith(QStringLiteral("/open-dialog.html")));
+    QVERIFY(OpenHelpWindow());
+    QVERIFY(OpenHelpWindow()->CurrentPage().path().endsWith(QStringLiteral("/open-dialog.html")));
+    QVERIFY(world.dialogs.RequestsOf(ScriptedDialogs::Kind::OpenUrl).empty());
+    delete OpenHelpWindow();
 }
 
 void WindowHelpersTest::aPatternIsNoFileName()
@@ -314,11 +318,16 @@ void WindowHelpersTest::helpOpensThePageOfEachContext()
     ScriptedDialogs d;
     DialogsScope scope(d);
     QVERIFY(ShowHelp(context));
-    QCOMPARE(d.Requests().size(), std::size_t(1));
-    const QUrl url = d.Requests()[0].url;
+    // In the program's own window, not the browser.
+    QVERIFY(d.Requests().empty());
+    HelpWindow* help = OpenHelpWindow();
+    QVERIFY(help && help->isVisible());
+    const QUrl url = help->CurrentPage();
     QVERIFY(url.isLocalFile());
     QCOMPARE(QFileInfo(url.toLocalFile()).fileName(), page);
     QVERIFY(QFileInfo::exists(url.toLocalFile()));
+    QVERIFY(!help->Browser()->toPlainText().isEmpty());
+    delete help;
 }
 
 QTEST_MAIN(WindowHelpersTest)

@@ -6,11 +6,13 @@
 #include "gui/StyleChooserDialog.h"
 #include "gui/WindowStyles.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -108,6 +110,14 @@ void WindowStylesTest::chooserShowsTheCurrentStyleInASortedList()
     QCOMPARE(listed, sorted);
     QCOMPARE(chooser.PreviewBtn->toolTip(), QStringLiteral("Preview style"));
     QCOMPARE(chooser.CancelBitBtn->toolTip(), QStringLiteral("Restore original style"));
+    // Open, the list shows ten rows and scrolls to the others.
+    chooser.show();
+    chooser.AvailableStylesCombo->showPopup();
+    QAbstractItemView* rows = chooser.AvailableStylesCombo->view();
+    QVERIFY(rows->isVisible());
+    QVERIFY2(rows->height() <= 11 * rows->sizeHintForRow(0), qPrintable(QString::number(rows->height())));
+    QVERIFY(rows->verticalScrollBar()->isVisible());
+    chooser.AvailableStylesCombo->hidePopup();
     // Choosing in the list applies nothing.
     choose(chooser, QStringLiteral("Carbon"));
     QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
@@ -208,9 +218,22 @@ void WindowStylesTest::aboutBoxShowsSectionProg()
     QCOMPARE(about.pos(), QPoint(30, 40));
     QVERIFY(!about.ProgramLogo->pixmap().isNull());
     QCOMPARE(about.ProgramLogo->pixmap().size(), QSize(150, 150));
-    // Every text fits the box.
+    // Every text fits the box (also at larger fonts: tests/gui/CMakeLists.txt).
     for (QLabel* l : {about.ProgNameLab, about.VersionLab, about.RightsLab, about.Label2})
         QVERIFY(l->geometry().right() < about.Panel->width());
+    for (QLabel* l : {about.ProgNameLab, about.VersionLab, about.BitsLab, about.RightsLab, about.Label2, about.Label1})
+        QVERIFY2(l->width() >= l->minimumSizeHint().width() && l->height() >= l->heightForWidth(l->width()) &&
+                     l->geometry().bottom() < about.Panel->height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 in %4x%5, needs %6x%7")
+                                .arg(l->text())
+                                .arg(l->width())
+                                .arg(l->height())
+                                .arg(about.Panel->width())
+                                .arg(about.Panel->height())
+                                .arg(l->minimumSizeHint().width())
+                                .arg(l->heightForWidth(l->width()))));
+    QVERIFY(about.width() >= 373 && about.height() >= 266);
+    QVERIFY(about.OKButton->width() >= 96 && about.OKButton->height() >= 33);
     about.show();
     about.OKButton->click();
     QVERIFY(about.isHidden());

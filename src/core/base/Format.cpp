@@ -318,13 +318,20 @@ char* WriteScientific(char* out, double value)
     char* p = out;
     if (value < 0)
         *p++ = '-';
-    std::uint64_t rest = n % kE14;
-    p[0] = static_cast<char>('0' + n / kE14);
+    // d1..d7 and d8..d15, each pair taken straight from one of them: short
+    // chains of divisions instead of one long one.
+    const auto high = static_cast<std::uint32_t>(n / 100000000);
+    const auto low = static_cast<std::uint32_t>(n % 100000000);
+    auto pair = [](char* at, std::uint32_t twoDigits) { std::memcpy(at, kDigitPairs + 2 * twoDigits, 2); };
+    p[0] = static_cast<char>('0' + high / 1000000);
     p[1] = gDecimal;
-    for (int i = 7; i >= 1; --i) {
-        std::memcpy(p + 2 * i, kDigitPairs + 2 * (rest % 100), 2);
-        rest /= 100;
-    }
+    pair(p + 2, high / 10000 % 100);
+    pair(p + 4, high / 100 % 100);
+    pair(p + 6, high % 100);
+    pair(p + 8, low / 1000000);
+    pair(p + 10, low / 10000 % 100);
+    pair(p + 12, low / 100 % 100);
+    pair(p + 14, low % 100);
     p += 16;
     p[0] = 'E';
     p[1] = e < 0 ? '-' : '+';

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace ovalis {
 
@@ -64,49 +66,68 @@ std::string nameItem(const std::string& path, bool upper, const char* blank)
 // size needs no more memory than this buffer.
 class Output {
 public:
-    explicit Output(const std::string& path) : file_(path) { text_.reserve(kChunk + 256); }
+    explicit Output(const std::string& path) : file_(path), buffer_(std::size_t{1} << 20) {}
 
     Output& operator<<(std::string_view s)
     {
-        text_.append(s);
-        return spill();
+        if (s.size() > room()) {
+            flush();
+            if (s.size() > buffer_.size()) {
+                file_.Write(s);
+                return *this;
+            }
+        }
+        std::memcpy(buffer_.data() + used_, s.data(), s.size());
+        used_ += s.size();
+        return *this;
     }
     Output& operator<<(char c)
     {
-        text_ += c;
-        return spill();
+        if (room() == 0)
+            flush();
+        buffer_[used_++] = c;
+        return *this;
     }
     // A count in decimal.
     Output& operator<<(std::int64_t n) { return *this << std::string_view(std::to_string(n)); }
     // A real number in the scientific form.
     Output& number(double x)
     {
-        char buf[kScientificMaxSize];
-        text_.append(buf, WriteScientific(buf, x));
-        return spill();
+        if (room() < kScientificMaxSize)
+            flush();
+        used_ = static_cast<std::size_t>(WriteScientific(buffer_.data() + used_, x) - buffer_.data());
+        return *this;
     }
 
     void Commit()
     {
-        file_.Write(text_);
+        flush();
         file_.Commit();
     }
 
 private:
-    static constexpr std::size_t kChunk = std::size_t{1} << 20;
-
-    Output& spill()
+    std::size_t room() const noexcept { return buffer_.size() - used_; }
+    void flush()
     {
-        if (text_.size() >= kChunk) {
-            file_.Write(text_);
-            text_.clear();
-        }
-        return *this;
+        file_.Write(std::string_view(buffer_.data(), used_));
+        used_ = 0;
     }
 
     ReplacingFile file_;
-    std::string text_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
+
+// Row q of m from column 1 to count, as stored. A count beyond the columns
+// raises the subscript error of the first cell that is not there.
+const double* rowOf(const Tmatrix& m, std::uint32_t q, std::uint32_t count)
+{
+    if (count > m.nCols())
+        m.Getij(q, std::int64_t{m.nCols()} + 1);
+    if (IsHalfKind(m.kind()))
+        return m.halfData() + Tmatrix::HalfIndex(q, 1) - 1; // a half row is contiguous up to the diagonal
+    return m.fullData() + std::size_t{q - 1} * m.nCols();
+}
 
 // A label as the matrix reader gives it back. One that needs no quotes is
 // written as it stands (trailing blanks included, which the reader drops);
@@ -203,8 +224,9 @@ void save(const Tmatrix& m, const std::string& fnm)
         for (std::uint32_t q = 1; q <= r; ++q) {
             // The symmetric kinds: the lower triangle with the diagonal.
             const std::uint32_t count = m.kind() == Tkind::Rectangular ? c : q;
+            const double* row = rowOf(m, q, count);
             for (std::uint32_t j = 1; j <= count; ++j) {
-                out.number(m.Getij(q, j)) << ' ';
+                out.number(row[j - 1]) << ' ';
                 if (j % 10 == 0 && j < count)
                     out << kEol;
             }

@@ -85,6 +85,54 @@ TEST(MatrixSave, KmxRowsBreakAfterEveryTenthValue)
               ReadBytes(dir.file("cs.KMX")));
 }
 
+// Each kind writes its type code and, when symmetric, the lower triangle
+// with the diagonal from its own storage.
+TEST(MatrixSave, EveryKindWritesItsTypeAndItsRows)
+{
+    const struct {
+        Tkind kind;
+        const char* header;
+        std::vector<std::vector<double>> rows;
+    } cases[] = {
+        {Tkind::Rectangular, "1 3 3 0", {{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}},
+        {Tkind::dSymmetric, "2 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+        {Tkind::sSymmetric, "3 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+        {Tkind::HalfdSymmetric, "2 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+        {Tkind::HalfsSymmetric, "3 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Tmatrix m("m", c.kind, 3, 3);
+        // Row by row, so that in the half kinds, where (i, j) and (j, i) are
+        // one cell, the lower triangle's value is put last.
+        for (std::int64_t i = 1; i <= 3; ++i)
+            for (std::int64_t j = 1; j <= 3; ++j)
+                m.Putij(i, j, 10.0 * i + j);
+        std::string expected = std::string("\" m\r\n") + c.header + "\r\n";
+        for (const auto& row : c.rows) {
+            for (double x : row)
+                expected += FormatScientific(x) + " ";
+            expected += "\r\n";
+        }
+        save(m, dir.file("m.kmx"));
+        EXPECT_EQ(expected, ReadBytes(dir.file("m.kmx")));
+    }
+
+    // A half matrix with fewer columns than rows runs out of cells in row 3.
+    Tmatrix narrow("m", Tkind::HalfdSymmetric, 3, 2);
+    std::string cellError;
+    try {
+        narrow.Getij(3, 3);
+    } catch (const ElmkException& e) {
+        cellError = e.what();
+    }
+    ASSERT_FALSE(cellError.empty());
+    WriteBytes(dir.file("narrow.kmx"), "precious");
+    EXPECT_THROW_MSG(save(narrow, dir.file("narrow.kmx")), ElmkException, cellError);
+    EXPECT_EQ("precious", ReadBytes(dir.file("narrow.kmx")));
+}
+
 TEST(MatrixSave, MatlabAndCsvForms)
 {
     ScratchDir dir;

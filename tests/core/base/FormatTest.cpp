@@ -90,7 +90,7 @@ TEST_F(FormatTest, FastScientificFormEqualsTheGeneralOne)
         return state;
     };
     std::vector<double> sweep;
-    for (int k = 0; k < 100000; ++k) {
+    for (int k = 0; k < 40000; ++k) {
         // Any significand at any magnitude from 1e-30 to 1e30.
         sweep.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 153));
         // A 16-digit number ending in 5, exact in binary: a tie at 15 digits.

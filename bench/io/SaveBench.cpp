@@ -1,13 +1,17 @@
 // Speed and memory of saving a distance matrix: the half matrix of n
-// specimens (n (n + 1) / 2 values, realistic Procrustes distances) saved as
-// a matrix file through save(), against a raw write of the same bytes (the
+// specimens (n (n + 1) / 2 values, realistic Procrustes distances) saved
+// through save() as a matrix file (or in the form another extension picks),
+// against a raw write of the same bytes (the
 // saved file copied in 1 MiB pieces, only the writes and the final fsync
 // timed), both on disk and, when there is one, in a memory file system.
 // Prints MB/s, the ratio save / raw write, and the memory a save takes
 // beyond the matrix: the peak resident size during the save against the
 // resident size before it, and the growth of the heap.
 //
-//     io_save_bench [n] [folder...]      (n 2000; folders: the temporary folder and /dev/shm)
+//     io_save_bench [n [extension [folder...]]]
+//
+// n is 2000 by default, the extension .kmx (.csv and .m write the whole
+// matrix), the folders the temporary folder and /dev/shm.
 #include "io/ResultExport.h"
 
 #include <algorithm>
@@ -147,8 +151,9 @@ double rawWrite(const std::string& from, const std::string& to)
 int main(int argc, char** argv)
 {
     const std::uint32_t n = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 2000;
+    const std::string extension = argc > 2 ? argv[2] : ".kmx";
     std::vector<std::string> folders;
-    for (int a = 2; a < argc; ++a)
+    for (int a = 3; a < argc; ++a)
         folders.emplace_back(argv[a]);
     if (folders.empty()) {
         folders.push_back(std::filesystem::temp_directory_path().string());
@@ -164,8 +169,8 @@ int main(int argc, char** argv)
 
     for (const std::string& folder : folders) {
         const std::string base = folder + "/ovalis-save-bench-" + std::to_string(::getpid());
-        const std::string saved = base + ".kmx";
-        const std::string raw = base + "-raw.kmx";
+        const std::string saved = base + extension;
+        const std::string raw = base + "-raw" + extension;
 
         const double rssBefore = statusMB("VmRSS");
         const std::size_t heapBefore = gLive;

@@ -129,6 +129,64 @@ const double* rowOf(const Tmatrix& m, std::uint32_t q, std::uint32_t count)
     return m.fullData() + std::size_t{q - 1} * m.nCols();
 }
 
+// The rows of m in full, both triangles of the symmetric kinds, one after
+// the other. A half store holds the upper part of a row as a column of the
+// lower triangle, one value per stored row; reading those columns for a
+// block of rows at once keeps a save of the whole matrix at the speed of
+// memory instead of one cache miss per value.
+class FullRows {
+public:
+    explicit FullRows(const Tmatrix& m) : m_(m), row_(m.nCols())
+    {
+        if (packed())
+            upper_.resize(std::size_t{kBlock} * m.nRows());
+    }
+
+    // Row i (1-based, in increasing order); valid until the next call.
+    const double* row(std::uint32_t i)
+    {
+        const std::uint32_t c = m_.nCols();
+        if (!IsHalfKind(m_.kind()))
+            return m_.fullData() + std::size_t{i - 1} * c;
+        if (!packed()) {
+            for (std::uint32_t j = 1; j <= c; ++j)
+                row_[j - 1] = m_.Getij(i, j);
+            return row_.data();
+        }
+        const std::uint32_t first = (i - 1) / kBlock * kBlock; // rows first + 1 .. first + kBlock
+        if (i == first + 1)
+            readBlock(first);
+        const double* lower = m_.halfData() + Tmatrix::HalfIndex(i, 1) - 1;
+        std::copy(lower, lower + i, row_.begin());
+        const std::size_t b = i - first - 1;
+        for (std::uint32_t j = i + 1; j <= c; ++j)
+            row_[j - 1] = upper_[std::size_t{j - first - 1} * kBlock + b];
+        return row_.data();
+    }
+
+private:
+    static constexpr std::uint32_t kBlock = 32;
+
+    // Square half matrices: the store holds every cell a row names.
+    bool packed() const noexcept { return IsHalfKind(m_.kind()) && m_.nRows() == m_.nCols(); }
+
+    // For the rows first + 1 .. first + kBlock: cell (j, first + 1 + b) of
+    // every later row j, at upper_[(j - first - 1) kBlock + b].
+    void readBlock(std::uint32_t first)
+    {
+        const std::uint32_t n = m_.nRows();
+        for (std::uint32_t j = first + 2; j <= n; ++j) {
+            const double* from = m_.halfData() + Tmatrix::HalfIndex(j, first + 1) - 1;
+            const std::uint32_t count = std::min(kBlock, j - first - 1);
+            std::copy(from, from + count, upper_.begin() + std::ptrdiff_t{j - first - 1} * kBlock);
+        }
+    }
+
+    const Tmatrix& m_;
+    std::vector<double> row_;
+    std::vector<double> upper_;
+};
+
 // A label as the matrix reader gives it back. One that needs no quotes is
 // written as it stands (trailing blanks included, which the reader drops);
 // one holding white space or a double quote, or nothing but blanks, is
@@ -234,31 +292,37 @@ void save(const Tmatrix& m, const std::string& fnm)
         }
         break;
     }
-    case Form::Matlab:
+    case Form::Matlab: {
+        FullRows rows(m);
         out << nameItem(fnm, false, "") << "Mx = [";
         for (std::uint32_t i = 1; i <= r; ++i) {
             if (i > 1)
                 out << kEol;
+            const double* row = rows.row(i);
             for (std::uint32_t j = 1; j <= c; ++j) {
-                out.number(m.Getij(i, j)) << ' ';
+                out.number(row[j - 1]) << ' ';
                 if (j < c)
                     out << ',';
             }
         }
         out << "];" << kEol;
         break;
-    case Form::Csv:
+    }
+    case Form::Csv: {
+        FullRows rows(m);
         out << "' " << nameItem(fnm, false, "_") << kEol;
         for (std::uint32_t i = 1; i <= r; ++i) {
+            const double* row = rows.row(i);
             for (std::uint32_t j = 1; j <= c; ++j) {
                 if (j > 1)
                     out << ListSeparator();
-                out.number(m.Getij(i, j));
+                out.number(row[j - 1]);
             }
             out << kEol;
         }
         out << kEol;
         break;
+    }
     case Form::Landmark:
         break;
     }

@@ -133,6 +133,36 @@ TEST(MatrixSave, EveryKindWritesItsTypeAndItsRows)
     EXPECT_EQ("precious", ReadBytes(dir.file("narrow.kmx")));
 }
 
+// The comma-separated form writes every cell, both triangles of the
+// symmetric kinds, whatever the size (half stores are read a block of rows
+// at a time).
+TEST(MatrixSave, CsvRowsHoldEveryCellOfEveryKind)
+{
+    const struct {
+        Tkind kind;
+        std::uint32_t rows, cols;
+    } cases[] = {
+        {Tkind::Rectangular, 70, 5}, {Tkind::dSymmetric, 70, 70}, {Tkind::HalfdSymmetric, 70, 70},
+        {Tkind::HalfsSymmetric, 33, 33}, {Tkind::HalfdSymmetric, 1, 1},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.rows));
+        Tmatrix m("m", c.kind, c.rows, c.cols);
+        for (std::uint32_t i = 1; i <= c.rows; ++i)
+            for (std::uint32_t j = 1; j <= c.cols; ++j)
+                m.Putij(i, j, i * 1000.0 + j + 0.5);
+        std::string expected = "' m.csv\r\n";
+        for (std::uint32_t i = 1; i <= c.rows; ++i) {
+            for (std::uint32_t j = 1; j <= c.cols; ++j)
+                expected += (j > 1 ? "," : "") + FormatScientific(m.Getij(i, j));
+            expected += "\r\n";
+        }
+        save(m, dir.file("m.csv"));
+        EXPECT_EQ(expected + "\r\n", ReadBytes(dir.file("m.csv")));
+    }
+}
+
 TEST(MatrixSave, MatlabAndCsvForms)
 {
     ScratchDir dir;

@@ -26,6 +26,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +66,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The processor time of this process so far (user and system): beside the
+// elapsed time, it shows what a save costs when other programs share the
+// processors.
+double cpuSeconds()
+{
+    rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 double statusMB(const char* field)
@@ -176,9 +188,11 @@ int main(int argc, char** argv)
         const std::size_t heapBefore = gLive;
         gPeak = gLive;
         resetPeakRss();
+        const double cpuBefore = cpuSeconds();
         t = Clock::now();
         ovalis::save(*matrix, saved);
         const double saveSeconds = secondsSince(t);
+        const double saveCpu = cpuSeconds() - cpuBefore;
         const double peakRss = statusMB("VmHWM");
         const double heapGrowthKB = static_cast<double>(gPeak - heapBefore) / 1024.0;
 
@@ -191,6 +205,8 @@ int main(int argc, char** argv)
         std::printf("  raw write of the same bytes + fsync  %7.2f s  %8.1f MB/s\n", rawSeconds, fileMB / rawSeconds);
         std::printf("  save (format, write, fsync, rename)   %7.2f s  %8.1f MB/s   save / raw write = %.2f\n",
                     saveSeconds, fileMB / saveSeconds, saveSeconds / rawSeconds);
+        std::printf("  processor time of the save            %7.2f s  %8.1f MB per processor second\n", saveCpu,
+                    fileMB / saveCpu);
         std::printf("  memory: resident %.1f MB before the save, peak %.1f MB during it (%+.2f %% of the matrix);"
                     " heap growth %.1f kB\n",
                     rssBefore, peakRss, 100.0 * (peakRss - rssBefore) / matrixMB, heapGrowthKB);

@@ -34,10 +34,10 @@ TEST(SafeFile, AFailedSaveLeavesTheOldFileAndNothingElse)
 {
     struct Case {
         const char* what;
-        std::string target;          // in the scratch folder
+        std::string target; // in the scratch folder
         std::function<void(const std::string&)> save;
         int code;
-        bool needsUnprivileged;      // root may write anywhere
+        bool needsUnprivileged; // root may write anywhere
     };
     const std::vector<Case> cases = {
         {"whole text over the file-size limit", "m.kmx",

@@ -543,8 +543,8 @@ TEST(Writers, AlignedSpecimensKeepTheirIdsThroughTheMatrixForm)
             list.Add(specimen2D({{0.5 * k, -1}, {2, 0.125 + k}, {k / 3.0, 7}}, idList[k]));
         const std::string path = dir.file("aligned.kmx");
         SaveAlignedSpecimens(list, path, "1.36", ScalingMethod::None, ProjectionMethod::None);
-        EXPECT_NE(std::string::npos,
-                  ReadBytes(path).find("\r\n1 4L 6 0\r\n\"left wing 1\" \"left wing 2\" \"right \"\"odd\"\" 3\" plain4 \r\n"));
+        const std::string labels = "\"left wing 1\" \"left wing 2\" \"right \"\"odd\"\" 3\" plain4 \r\n";
+        EXPECT_NE(std::string::npos, ReadBytes(path).find("\r\n1 4L 6 0\r\n" + labels));
 
         std::unique_ptr<TdataList> back;
         std::int32_t nLM = 0, nDims = 0, count = 0;

@@ -16,7 +16,7 @@ namespace ovalis {
 
 namespace {
 
-constexpr const char* kEol = "\r\n";
+constexpr std::string_view kEol = "\r\n";
 
 enum class Form { Landmark, Matrix, Matlab, Csv };
 
@@ -147,7 +147,7 @@ public:
     {
         const std::uint32_t c = m_.nCols();
         if (!IsHalfKind(m_.kind()))
-            return m_.fullData() + std::size_t{i - 1} * c;
+            return rowOf(m_, i, c);
         if (!packed()) {
             for (std::uint32_t j = 1; j <= c; ++j)
                 row_[j - 1] = m_.Getij(i, j);
@@ -156,7 +156,7 @@ public:
         const std::uint32_t first = (i - 1) / kBlock * kBlock; // rows first + 1 .. first + kBlock
         if (i == first + 1)
             readBlock(first);
-        const double* lower = m_.halfData() + Tmatrix::HalfIndex(i, 1) - 1;
+        const double* lower = rowOf(m_, i, i);
         std::copy(lower, lower + i, row_.begin());
         const std::size_t b = i - first - 1;
         for (std::uint32_t j = i + 1; j <= c; ++j)

@@ -6,7 +6,7 @@
 // timed), both on disk and, when there is one, in a memory file system.
 // Prints MB/s, the ratio save / raw write, and the memory a save takes
 // beyond the matrix: the peak resident size during the save against the
-// resident size before it, and the growth of the heap.
+// resident size before it.
 //
 //     io_save_bench [n [extension [folder...]]]
 //
@@ -22,44 +22,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
-#include <new>
 #include <random>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
-
-// ---- heap accounting: every operator new of the program is counted --------
-
-namespace {
-std::size_t gLive = 0;
-std::size_t gPeak = 0;
-} // namespace
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    gLive += malloc_usable_size(p);
-    gPeak = std::max(gPeak, gLive);
-    return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept
-{
-    if (p) {
-        gLive -= malloc_usable_size(p);
-        std::free(p);
-    }
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -185,8 +152,6 @@ int main(int argc, char** argv)
         const std::string raw = base + "-raw" + extension;
 
         const double rssBefore = statusMB("VmRSS");
-        const std::size_t heapBefore = gLive;
-        gPeak = gLive;
         resetPeakRss();
         const double cpuBefore = cpuSeconds();
         t = Clock::now();
@@ -194,7 +159,6 @@ int main(int argc, char** argv)
         const double saveSeconds = secondsSince(t);
         const double saveCpu = cpuSeconds() - cpuBefore;
         const double peakRss = statusMB("VmHWM");
-        const double heapGrowthKB = static_cast<double>(gPeak - heapBefore) / 1024.0;
 
         const double fileMB = static_cast<double>(std::filesystem::file_size(saved)) / 1e6;
         const double rawSeconds = rawWrite(saved, raw);
@@ -207,9 +171,8 @@ int main(int argc, char** argv)
                     saveSeconds, fileMB / saveSeconds, saveSeconds / rawSeconds);
         std::printf("  processor time of the save            %7.2f s  %8.1f MB per processor second\n", saveCpu,
                     fileMB / saveCpu);
-        std::printf("  memory: resident %.1f MB before the save, peak %.1f MB during it (%+.2f %% of the matrix);"
-                    " heap growth %.1f kB\n",
-                    rssBefore, peakRss, 100.0 * (peakRss - rssBefore) / matrixMB, heapGrowthKB);
+        std::printf("  memory: resident %.1f MB before the save, peak %.1f MB during it (%+.2f %% of the matrix)\n",
+                    rssBefore, peakRss, 100.0 * (peakRss - rssBefore) / matrixMB);
     }
     return 0;
 }

@@ -13,6 +13,18 @@ using namespace ovalis;
 
 namespace {
 
+// A fixed sequence of 64-bit numbers (xorshift).
+struct XorShift {
+    std::uint64_t state;
+    std::uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 // Restores the program-wide decimal character after each test.
 class FormatTest : public ::testing::Test {
 protected:
@@ -82,13 +94,7 @@ TEST_F(FormatTest, FastScientificFormEqualsTheGeneralOne)
         }
     }
 
-    std::uint64_t state = 2463534242ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{2463534242ull};
     std::vector<double> sweep;
     for (int k = 0; k < 40000; ++k) {
         // Any significand at any magnitude from 1e-30 to 1e30.
@@ -199,13 +205,7 @@ TEST_F(FormatTest, RealNumbersInTheCurrentNotation)
 // for the text, whichever way the digits are converted.
 TEST_F(FormatTest, RealNumbersAreCorrectlyRounded)
 {
-    std::uint64_t state = 88172645463325252ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{88172645463325252ull};
     const char* const fixed[] = {"9007199254740993", "9007199254740992.5", "0.1", "1e22", "1e23", "123456789012345678901",
                                  "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "-0.0", "0.000000000000000000000000001"};
     auto check = [](const std::string& text) {

@@ -55,13 +55,22 @@ std::unique_ptr<TSpecimen> specimen3D(std::int32_t n, double offset, const std::
     return s;
 }
 
-TEST(MatrixSave, KmxFormOfASymmetricMatrixWithLabels)
+// The distances of three specimens; their rows in the matrix form follow.
+Tmatrix distancesOfThree()
 {
-    ScratchDir dir;
     Tmatrix m("Procrustes distance (radians)", Tkind::HalfdSymmetric, 3, 3);
     m.Putij(2, 1, 0.5);
     m.Putij(3, 1, 1);
     m.Putij(3, 2, 0.125);
+    return m;
+}
+const std::string kRowsOfThree =
+    kZero + " \r\n" + kHalf + " " + kZero + " \r\n" + kOne + " " + kEighth + " " + kZero + " \r\n";
+
+TEST(MatrixSave, KmxFormOfASymmetricMatrixWithLabels)
+{
+    ScratchDir dir;
+    Tmatrix m = distancesOfThree();
     m.setRowLabs(std::make_unique<TStringList>(TStringList{"a", "", "c"}));
     save(m, dir.file("pd.kmx"));
     EXPECT_EQ("\" Procrustes distance (radians)\r\n"
@@ -619,16 +628,12 @@ TEST(MatrixSave, LabelsAreQuotedWhenTheReaderWouldSplitOrLoseThem)
 TEST(MatrixSave, DistanceMatrixRowLabelsWithBlanks)
 {
     ScratchDir dir;
-    Tmatrix m("Procrustes distance (radians)", Tkind::HalfdSymmetric, 3, 3);
-    m.Putij(2, 1, 0.5);
-    m.Putij(3, 1, 1);
-    m.Putij(3, 2, 0.125);
+    Tmatrix m = distancesOfThree();
     const TStringList labels = {"left wing 1", "left wing 2", "right \"odd\" 3"};
     m.setRowLabs(std::make_unique<TStringList>(labels));
     save(m, dir.file("pd.kmx"));
     const std::string labelLine = "\"left wing 1\" \"left wing 2\" \"right \"\"odd\"\" 3\" ";
-    EXPECT_EQ("\" Procrustes distance (radians)\r\n2 3L 3 0\r\n" + labelLine + "\r\n" + kZero + " \r\n" + kHalf +
-                  " " + kZero + " \r\n" + kOne + " " + kEighth + " " + kZero + " \r\n",
+    EXPECT_EQ("\" Procrustes distance (radians)\r\n2 3L 3 0\r\n" + labelLine + "\r\n" + kRowsOfThree,
               ReadBytes(dir.file("pd.kmx")));
     std::unique_ptr<TStringList> items;
     SplitItems(labelLine, ' ', items); // as the reader splits a label block

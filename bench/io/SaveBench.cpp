@@ -1,9 +1,9 @@
 // Speed and memory of saving a distance matrix: the half matrix of n
 // specimens (n (n + 1) / 2 values, realistic Procrustes distances) saved
 // through save() as a matrix file (or in the form another extension picks),
-// against a raw write of the same bytes (the
-// saved file copied in 1 MiB pieces, only the writes and the final fsync
-// timed), both on disk and, when there is one, in a memory file system.
+// against a raw write of the same bytes (the saved file copied in 1 MiB
+// pieces, only the writes and the final fsync timed), both on disk and,
+// when there is one, in a memory file system.
 // Prints MB/s, the ratio save / raw write, and the memory a save takes
 // beyond the matrix: the peak resident size during the save against the
 // resident size before it.

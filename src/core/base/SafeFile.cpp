@@ -59,12 +59,13 @@ int createUnnamed(const std::string& folder, int& err)
 }
 
 // Syncing a folder is refused by some file systems (EINVAL), which then
-// keep names safe by themselves.
+// keep names safe by themselves; a folder one may write to but not read
+// cannot be opened for it, and the save has succeeded all the same.
 int syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return 0;
     int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return err;

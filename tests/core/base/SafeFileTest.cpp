@@ -144,6 +144,21 @@ TEST(SafeFile, AKilledProgramLeavesNoNewFile)
     EXPECT_EQ(std::vector<std::string>{"m.kmx"}, dir.entries());
 }
 
+// A drop folder: files may be written into it, its list not read.
+TEST(SafeFile, AFolderThatCannotBeReadStillTakesTheSave)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    ScratchDir dir;
+    const std::string folder = dir.file("drop");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    WriteBytes(folder + "/m.kmx", kOld);
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0300));
+    EXPECT_NO_THROW(WriteFileReplacing(folder + "/m.kmx", "new"));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0700));
+    EXPECT_EQ("new", ReadBytes(folder + "/m.kmx"));
+}
+
 TEST(SafeFile, ANameWithoutFolderIsInTheWorkingFolder)
 {
     ScratchDir dir;

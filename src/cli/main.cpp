@@ -1,5 +1,6 @@
 // ovalis-cli: parses the command line and hands the work to the runner.
 #include "base/ProgramInfo.h"
+#include "base/SafeFile.h"
 #include "cli/CliRunner.h"
 #include "cli/CommandLine.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     using namespace ovalis::cli;
+    ovalis::IgnoreFileSizeLimitSignal();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     Options options;
     try {

@@ -6,18 +6,19 @@
 #include "base/Format.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 #include "gui/Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -41,13 +42,11 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-// Written whole to a temporary file beside the target, then renamed over it:
-// a failed save leaves an existing file as it was.
+// As every save: a failed one leaves an existing file as it was.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw FileError("Cannot write file \"" + path.toStdString() + "\". " + f.errorString().toStdString());
+    WriteFileReplacing(QFile::encodeName(path).toStdString(),
+                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 } // namespace
@@ -206,11 +205,12 @@ void ReportWindow::ExportToPdf()
 
 void ReportWindow::WritePdf(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError("Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    // A report's PDF is small: it is made in memory and saved whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(300);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -258,8 +258,7 @@ void ReportWindow::WritePdf(const QString& path) const
         if (!painter.end())
             throw FileError("Cannot write file \"" + path.toStdString() + "\".");
     }
-    if (!file.commit())
-        throw FileError("Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    writeFile(path, bytes);
 }
 
 } // namespace ovalis::gui

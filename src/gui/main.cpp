@@ -1,5 +1,6 @@
 // The desktop program: takes the command line and hands over to start-up.
 #include "base/ProgramInfo.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "gui/Startup.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    ovalis::IgnoreFileSizeLimitSignal();
     // Asking for help or the version needs no window (nor a display).
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("Usage: ovalis [-E] [DATAFILE]\n\n"

@@ -3,13 +3,13 @@
 #include "base/Errors.h"
 #include "base/Paths.h"
 #include "base/ProgramInfo.h"
+#include "base/SafeFile.h"
 #include "plot/EmfCanvas.h"
 #include "plotfiles/PainterCanvas.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <memory>
@@ -36,8 +36,6 @@ private:
     int argc_ = 3;
     std::unique_ptr<QGuiApplication> app_;
 };
-
-QString qtPath(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())); }
 
 } // namespace
 
@@ -98,9 +96,7 @@ QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing&
 
 void WriteFileReplacing(const std::string& path, const QByteArray& bytes)
 {
-    QSaveFile file(qtPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
+    WriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void WritePicture(const std::string& path, PictureFormat format, std::int32_t width, std::int32_t height,

@@ -38,8 +38,8 @@ QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing&
 void WritePicture(const std::string& path, PictureFormat format, std::int32_t width, std::int32_t height,
                   const PlotDrawing& draw);
 
-// Writes bytes to path through a temporary file renamed over it, so a
-// failed write leaves an existing file as it was; FileError on failure.
+// Replaces path with bytes as every save does (base/SafeFile): a failed
+// write leaves an existing file as it was and raises SaveError.
 void WriteFileReplacing(const std::string& path, const QByteArray& bytes);
 
 // The command-line program's export: the distance plot of data, width x

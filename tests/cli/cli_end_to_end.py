@@ -11,6 +11,7 @@ and the header and summary lines by hand.
 """
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -19,13 +20,13 @@ CLI = sys.argv[1]
 failures = []
 
 
-def run(*args, env=None):
+def run(*args, env=None, preexec_fn=None):
     e = dict(os.environ)
     # A settings file of its own, so a user's stored decimal comma or plot
     # options cannot change the outcome.
     e["XDG_CONFIG_HOME"] = CONFIG
     e.update(env or {})
-    return subprocess.run([CLI, *args], capture_output=True, text=True, env=e)
+    return subprocess.run([CLI, *args], capture_output=True, text=True, env=e, preexec_fn=preexec_fn)
 
 
 def check(condition, what):
@@ -81,6 +82,26 @@ with tempfile.TemporaryDirectory() as tmp:
     # The aligned specimens read back as data.
     r = run("--quiet", out("aligned.kmx"))
     check(r.returncode == 0, "aligned specimens read back as data: %r" % r.stderr)
+
+    # A save beyond the file-size limit (ulimit -f) fails with status 1, says
+    # why, and leaves the old file and nothing else. SIGXFSZ comes to the
+    # program with its default action (subprocess restores it), so the
+    # program must ignore it itself.
+    def file_size_limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+    limited = out("limited")
+    os.makedirs(limited)
+    for name in ["pd.kmx", "pd.csv", "aligned.lmk"]:
+        target = os.path.join(limited, name)
+        with open(target, "w") as f:
+            f.write("precious")
+        option = "--save-aligned" if name.startswith("aligned") else "--save-procrustes"
+        r = run("--quiet", option, target, "../examples/wings-large-variation.kmx", preexec_fn=file_size_limit)
+        check(r.returncode == 1 and ('Cannot write file "%s". File too large' % target) in r.stderr,
+              "%s beyond the file-size limit: expected 1 and the reason, got %d with %r" % (name, r.returncode, r.stderr))
+        check(open(target).read() == "precious", "%s beyond the file-size limit keeps the old file" % name)
+        check(os.listdir(limited) == [name], "%s beyond the file-size limit leaves no other file: %r" % (name, os.listdir(limited)))
+        os.remove(target)
 
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [

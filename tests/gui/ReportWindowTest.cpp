@@ -1,12 +1,15 @@
 // The report listing window.
+#include "ChildProcess.h"
 #include "GuiWorld.h"
 
 #include "base/DateTimeFormats.h"
+#include "base/SafeFile.h"
 #include "gui/AboutDialog.h"
 #include "gui/ReportWindow.h"
 #include "gui/WindowHelpers.h"
 
 #include <QAction>
+#include <QDir>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
@@ -16,6 +19,8 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
+
+#include <functional>
 
 using namespace ovalis;
 using namespace ovalis::gui;
@@ -100,6 +105,7 @@ private slots:
     void savesAndReopensRichText();
     void opensPlainTextAndRefusesNothingOnCancel();
     void reportsAFileErrorAndKeepsTheReport();
+    void savesBeyondTheFileSizeLimitKeepTheOldFile();
     void exportsAWellFormedPdfAndOpensIt();
     void printsThroughThePrintDialog();
     void toolbarsCarryTheirHintsAndShortcuts();
@@ -336,6 +342,43 @@ void ReportWindowTest::reportsAFileErrorAndKeepsTheReport()
     QVERIFY(errors[1].text.startsWith(QStringLiteral("Cannot open file \"")));
     QCOMPARE(errors[2].text, QStringLiteral("Not a rich text (RTF) file"));
     QVERIFY(lines(*report).contains(QStringLiteral("precious")));
+}
+
+void ReportWindowTest::savesBeyondTheFileSizeLimitKeepTheOldFile()
+{
+    GuiWorld world;
+    const auto report = startedReport();
+    for (int i = 0; i < 100; ++i)
+        report->add("A line of the report, so that every form of it is larger than the limit.");
+    const QString folder = world.Path(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(folder));
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> save;
+    } cases[] = {
+        {"listing.txt", [&](const QString& p) { report->SaveText(p); }},
+        {"listing.rtf", [&](const QString& p) { report->SaveRichText(p); }},
+        {"listing.pdf", [&](const QString& p) { report->WritePdf(p); }},
+    };
+    for (const auto& c : cases) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        QString error;
+        try {
+            test::FileSizeLimit limit(1024);
+            c.save(path);
+        } catch (const SaveError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, QStringLiteral("Cannot write file \"") + path + QStringLiteral("\". File too large"));
+        QCOMPARE(GuiWorld::Read(path), QByteArray("precious"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QLatin1String(c.name)});
+        QVERIFY(QFile::remove(path));
+    }
 }
 
 void ReportWindowTest::exportsAWellFormedPdfAndOpensIt()

@@ -1,9 +1,11 @@
 // The picture files of the plot, written the way the command-line program
 // writes them: no application and no display beforehand.
+#include "ChildProcess.h"
 #include "PlotFixtures.h"
 #include "TestSupport.h"
 
 #include "base/Errors.h"
+#include "base/SafeFile.h"
 #include "plotfiles/PainterCanvas.h"
 #include "plotfiles/PlotPicture.h"
 
@@ -146,4 +148,23 @@ TEST_F(PlotExportTest, AFailedWriteLeavesNoPartialFile)
     const std::string target = path("missing-folder/plot.bmp");
     EXPECT_THROW(SavePlotPicture(target, 300, 200, o, d.inputs(), {true, false}), FileError);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(PlotExportTest, APictureBeyondTheFileSizeLimitKeepsTheOldFile)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o(kPlotSection);
+    for (const char* name : {"plot.bmp", "plot.emf", "plot.svg", "plot.png"}) {
+        SCOPED_TRACE(name);
+        const std::string target = path(name);
+        std::ofstream(target) << "precious";
+        {
+            test::FileSizeLimit limit(512);
+            EXPECT_THROW_MSG(SavePlotPicture(target, 800, 600, o, d.inputs(), {true, false}), SaveError,
+                             "Cannot write file \"" + target + "\". File too large");
+        }
+        EXPECT_EQ("precious", readAll(target));
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+        std::filesystem::remove(target);
+    }
 }

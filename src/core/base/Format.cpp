@@ -2,8 +2,11 @@
 
 #include "base/Errors.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -100,6 +103,64 @@ std::string scientific(double value, int significant)
     }
     return s;
 }
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// 5^0 .. 5^27, the powers that fit 64 bits.
+constexpr auto kPow5 = [] {
+    std::array<std::uint64_t, 28> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = t[i - 1] * 5;
+    return t;
+}();
+constexpr std::uint64_t kE14 = 100000000000000ULL;
+constexpr std::uint64_t kE15 = 1000000000000000ULL;
+
+// The 15 significant digits of a > 0 as an integer n in [10^14, 10^15) and
+// its decimal exponent, rounded as scientific() rounds (halves of the exact
+// binary value away from zero). The product of the 53-bit significand and
+// 5^p is exact in 128 bits, so the digits and the tie test are exact; false
+// outside 1e-13 <= a < 1e15 (roughly), where scientific() takes over.
+bool digits15(double a, std::uint64_t& digits, int& exponent) noexcept
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int b = static_cast<int>((bits >> 52) & 0x7ff) - 1023; // a = m 2^(b - 52)
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // floor(b log10 2): the decimal exponent of a, or one less.
+    const int e0 = (b * 78913) >> 18;
+    const int p = 14 - e0;
+    const int shift = 52 - b - p; // a 10^p = m 5^p / 2^shift
+    if (p < 0 || p > 27 || shift <= 0 || shift >= 128)
+        return false;
+    const Uint128 product = Uint128{m} * kPow5[static_cast<std::size_t>(p)];
+    std::uint64_t n = static_cast<std::uint64_t>(product >> shift);
+    int e = e0;
+    bool up = false;
+    if (n >= kE15) {
+        // One digit too many: the dropped digit and the fraction decide.
+        const unsigned dropped = static_cast<unsigned>(n % 10);
+        n /= 10;
+        ++e;
+        up = dropped >= 5;
+    } else if (n >= kE14) {
+        up = (product & ((Uint128{1} << shift) - 1)) >= (Uint128{1} << (shift - 1));
+    } else {
+        return false;
+    }
+    if (up && ++n == kE15) {
+        n = kE14;
+        ++e;
+    }
+    digits = n;
+    exponent = e;
+    return true;
+}
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
 
 [[noreturn]] void badFormat(std::string_view fmt)
 {
@@ -229,9 +290,55 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args)
 
 std::string FormatFixed(double value, int decimals) { return fixed(value, decimals); }
 
-std::string FormatScientific(double value) { return scientific(value, 15); }
+std::string FormatScientific(double value)
+{
+    char buf[kScientificMaxSize];
+    return std::string(buf, WriteScientific(buf, value));
+}
 
-void AppendScientific(std::string& out, double value) { out += scientific(value, 15); }
+void AppendScientific(std::string& out, double value)
+{
+    char buf[kScientificMaxSize];
+    out.append(buf, WriteScientific(buf, value));
+}
+
+char* WriteScientific(char* out, double value)
+{
+    if (value == 0.0) { // negative zero too
+        std::memcpy(out, "0.00000000000000E+000", 21);
+        out[1] = gDecimal;
+        return out + 21;
+    }
+    std::uint64_t n = 0;
+    int e = 0;
+    if (!std::isfinite(value) || !digits15(std::fabs(value), n, e)) {
+        const std::string s = scientific(value, 15);
+        return std::copy(s.begin(), s.end(), out);
+    }
+    char* p = out;
+    if (value < 0)
+        *p++ = '-';
+    // d1..d7 and d8..d15, each pair taken straight from one of them: short
+    // chains of divisions instead of one long one.
+    const auto high = static_cast<std::uint32_t>(n / 100000000);
+    const auto low = static_cast<std::uint32_t>(n % 100000000);
+    auto pair = [](char* at, std::uint32_t twoDigits) { std::memcpy(at, kDigitPairs + 2 * twoDigits, 2); };
+    p[0] = static_cast<char>('0' + high / 1000000);
+    p[1] = gDecimal;
+    pair(p + 2, high / 10000 % 100);
+    pair(p + 4, high / 100 % 100);
+    pair(p + 6, high % 100);
+    pair(p + 8, low / 1000000);
+    pair(p + 10, low / 10000 % 100);
+    pair(p + 12, low / 100 % 100);
+    pair(p + 14, low % 100);
+    p += 16;
+    p[0] = 'E';
+    p[1] = e < 0 ? '-' : '+';
+    p[2] = '0';
+    std::memcpy(p + 3, kDigitPairs + 2 * (e < 0 ? -e : e), 2);
+    return p + 5;
+}
 
 bool TryStrToFloat(std::string_view text, double& value) noexcept
 {

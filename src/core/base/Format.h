@@ -64,6 +64,13 @@ std::string FormatScientific(double value);           // "%e"
 // Appends FormatScientific(value) to out without building a temporary.
 void AppendScientific(std::string& out, double value);
 
+// The most characters WriteScientific writes.
+constexpr std::size_t kScientificMaxSize = 24;
+// Writes FormatScientific(value) at out, which has room for
+// kScientificMaxSize characters, and returns the end: for writers of
+// millions of numbers, at the speed of the disk.
+char* WriteScientific(char* out, double value);
+
 // A real number in the current decimal notation: optional sign, digits with
 // at most one decimal character, optional exponent (E or e, optional sign,
 // digits). No blanks, no thousands separators.

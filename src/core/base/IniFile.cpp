@@ -1,9 +1,8 @@
 #include "base/IniFile.h"
 
 #include "base/Errors.h"
+#include "base/SafeFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -215,20 +214,10 @@ void TIniFile::save() const
         text += l.text;
         text += eol_;
     }
-    const std::string temp = fileName_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw FileError("Cannot write the settings file " + fileName_);
-        }
-    }
-    if (std::rename(temp.c_str(), fileName_.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temp.c_str());
-        throw FileError("Cannot write the settings file " + fileName_ + ": " + reason);
+    try {
+        WriteFileReplacing(fileName_, text);
+    } catch (const SaveError& e) {
+        throw FileError("Cannot write the settings file " + fileName_ + ": " + std::strerror(e.code()));
     }
 }
 

@@ -4,15 +4,19 @@
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
-#include "io/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace ovalis {
 
 namespace {
 
-constexpr const char* kEol = "\r\n";
+constexpr std::string_view kEol = "\r\n";
 
 enum class Form { Landmark, Matrix, Matlab, Csv };
 
@@ -58,22 +62,173 @@ std::string nameItem(const std::string& path, bool upper, const char* blank)
     return out;
 }
 
-// Appends the coordinates of landmark i (0-based) of s, each in the
-// scientific form, separated by blanks.
-void appendLandmark(std::string& out, const TSpecimen& s, std::int32_t i)
+// The text of one save, handed to its file a chunk at a time: a save of any
+// size needs no more memory than this buffer.
+class Output {
+public:
+    explicit Output(const std::string& path) : file_(path), buffer_(std::size_t{1} << 20) {}
+
+    Output& operator<<(std::string_view s)
+    {
+        if (s.size() > room()) {
+            flush();
+            if (s.size() > buffer_.size()) {
+                file_.Write(s);
+                return *this;
+            }
+        }
+        std::memcpy(buffer_.data() + used_, s.data(), s.size());
+        used_ += s.size();
+        return *this;
+    }
+    Output& operator<<(char c)
+    {
+        if (room() == 0)
+            flush();
+        buffer_[used_++] = c;
+        return *this;
+    }
+    // A count in decimal.
+    Output& operator<<(std::int64_t n) { return *this << std::string_view(std::to_string(n)); }
+    // A real number in the scientific form.
+    Output& number(double x)
+    {
+        if (room() < kScientificMaxSize)
+            flush();
+        used_ = static_cast<std::size_t>(WriteScientific(buffer_.data() + used_, x) - buffer_.data());
+        return *this;
+    }
+
+    void Commit()
+    {
+        flush();
+        file_.Commit();
+    }
+
+private:
+    std::size_t room() const noexcept { return buffer_.size() - used_; }
+    void flush()
+    {
+        file_.Write(std::string_view(buffer_.data(), used_));
+        used_ = 0;
+    }
+
+    ReplacingFile file_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+// Row q of m from column 1 to count, as stored. A count beyond the columns
+// raises the subscript error of the first cell that is not there.
+const double* rowOf(const Tmatrix& m, std::uint32_t q, std::uint32_t count)
+{
+    if (count > m.nCols())
+        m.Getij(q, std::int64_t{m.nCols()} + 1);
+    if (IsHalfKind(m.kind()))
+        return m.halfData() + Tmatrix::HalfIndex(q, 1) - 1; // a half row is contiguous up to the diagonal
+    return m.fullData() + std::size_t{q - 1} * m.nCols();
+}
+
+// The rows of m in full, both triangles of the symmetric kinds, one after
+// the other. A half store holds the upper part of a row as a column of the
+// lower triangle, one value per stored row; reading those columns for a
+// block of rows at once keeps a save of the whole matrix at the speed of
+// memory instead of one cache miss per value.
+class FullRows {
+public:
+    explicit FullRows(const Tmatrix& m) : m_(m), row_(m.nCols())
+    {
+        if (packed())
+            upper_.resize(std::size_t{kBlock} * m.nRows());
+    }
+
+    // Row i (1-based, in increasing order); valid until the next call.
+    const double* row(std::uint32_t i)
+    {
+        const std::uint32_t c = m_.nCols();
+        if (!IsHalfKind(m_.kind()))
+            return rowOf(m_, i, c);
+        if (!packed()) {
+            for (std::uint32_t j = 1; j <= c; ++j)
+                row_[j - 1] = m_.Getij(i, j);
+            return row_.data();
+        }
+        const std::uint32_t first = (i - 1) / kBlock * kBlock; // rows first + 1 .. first + kBlock
+        if (i == first + 1)
+            readBlock(first);
+        const double* lower = rowOf(m_, i, i);
+        std::copy(lower, lower + i, row_.begin());
+        const std::size_t b = i - first - 1;
+        for (std::uint32_t j = i + 1; j <= c; ++j)
+            row_[j - 1] = upper_[std::size_t{j - first - 1} * kBlock + b];
+        return row_.data();
+    }
+
+private:
+    static constexpr std::uint32_t kBlock = 32;
+
+    // Square half matrices: the store holds every cell a row names.
+    bool packed() const noexcept { return IsHalfKind(m_.kind()) && m_.nRows() == m_.nCols(); }
+
+    // For the rows first + 1 .. first + kBlock: cell (j, first + 1 + b) of
+    // every later row j, at upper_[(j - first - 1) kBlock + b].
+    void readBlock(std::uint32_t first)
+    {
+        const std::uint32_t n = m_.nRows();
+        for (std::uint32_t j = first + 2; j <= n; ++j) {
+            const double* from = m_.halfData() + Tmatrix::HalfIndex(j, first + 1) - 1;
+            const std::uint32_t count = std::min(kBlock, j - first - 1);
+            std::copy(from, from + count, upper_.begin() + std::ptrdiff_t{j - first - 1} * kBlock);
+        }
+    }
+
+    const Tmatrix& m_;
+    std::vector<double> row_;
+    std::vector<double> upper_;
+};
+
+// A label as the matrix reader gives it back. One that needs no quotes is
+// written as it stands (trailing blanks included, which the reader drops);
+// one holding white space or a double quote, or nothing but blanks, is
+// quoted with inner quotes doubled and without its trailing blanks. Line
+// breaks and other control characters become blanks, as the reader would
+// make them, so they cannot split the line.
+void writeLabel(Output& out, std::string_view label)
+{
+    std::string_view core = label;
+    while (!core.empty() && core.back() == ' ')
+        core.remove_suffix(1);
+    const bool plain = !core.empty() && std::none_of(core.begin(), core.end(), [](char c) {
+        return c == '"' || static_cast<unsigned char>(c) <= ' ';
+    });
+    if (plain) {
+        out << label;
+        return;
+    }
+    std::string quoted = "\"";
+    for (char c : core) {
+        if (c == '"')
+            quoted += "\"\"";
+        else
+            quoted += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
+    }
+    quoted += '"';
+    out << std::string_view(quoted);
+}
+
+// The coordinates of landmark i (0-based) of s, each in the scientific form,
+// separated by blanks.
+void writeLandmark(Output& out, const TSpecimen& s, std::int32_t i)
 {
     if (s.nDims() == 2) {
         const Tcoords& p = s.xy()->data()[i];
-        AppendScientific(out, p.x);
-        out += ' ';
-        AppendScientific(out, p.y);
+        out.number(p.x) << ' ';
+        out.number(p.y);
     } else {
         const Tcoords3& p = s.xyz()->data()[i];
-        AppendScientific(out, p.x);
-        out += ' ';
-        AppendScientific(out, p.y);
-        out += ' ';
-        AppendScientific(out, p.z);
+        out.number(p.x) << ' ';
+        out.number(p.y) << ' ';
+        out.number(p.z);
     }
 }
 
@@ -89,15 +244,13 @@ std::int32_t landmarks(const TSpecimen& s) noexcept
     return 0;
 }
 
-void write(const std::string& path, const std::string& text) { WriteFileReplacing(path, text); }
-
 } // namespace
 
 void save(const Tmatrix& m, const std::string& fnm)
 {
     const Form form = tableForm(fnm);
     BusyCursor busy;
-    std::string out;
+    Output out(fnm);
     const std::uint32_t r = m.nRows();
     const std::uint32_t c = m.nCols();
     switch (form) {
@@ -107,163 +260,157 @@ void save(const Tmatrix& m, const std::string& fnm)
             code = 2;
         else if (m.kind() == Tkind::sSymmetric || m.kind() == Tkind::HalfsSymmetric)
             code = 3;
-        out += "\" " + m.comment() + kEol;
-        out += std::to_string(code) + " " + std::to_string(r) + (m.RowLabs() ? "L" : "") + " " + std::to_string(c) +
-               (m.ColLabs() ? "L" : "") + " 0" + kEol;
-        if (m.RowLabs()) {
-            for (std::uint32_t q = 1; q <= r; ++q) {
-                const std::string& lab = Tmatrix::Label(*m.RowLabs(), q);
-                out += lab.empty() ? "Row_" + std::to_string(q) + " " : lab + " ";
+        out << "\" " << m.comment() << kEol;
+        out << std::int64_t{code} << ' ' << std::int64_t{r} << (m.RowLabs() ? "L" : "") << ' ' << std::int64_t{c}
+            << (m.ColLabs() ? "L" : "") << " 0" << kEol;
+        // Every label followed by a blank; an empty one named by its place.
+        auto writeLabels = [&out](const TStringList& labels, std::uint32_t count, const char* unnamed) {
+            for (std::uint32_t q = 1; q <= count; ++q) {
+                const std::string& lab = Tmatrix::Label(labels, q);
+                if (lab.empty())
+                    out << unnamed << std::int64_t{q};
+                else
+                    writeLabel(out, lab);
+                out << ' ';
             }
-            out += kEol;
-        }
-        if (m.ColLabs()) {
-            for (std::uint32_t q = 1; q <= c; ++q) {
-                const std::string& lab = Tmatrix::Label(*m.ColLabs(), q);
-                out += lab.empty() ? "Col_" + std::to_string(q) + " " : lab + " ";
-            }
-            out += kEol;
-        }
+            out << kEol;
+        };
+        if (m.RowLabs())
+            writeLabels(*m.RowLabs(), r, "Row_");
+        if (m.ColLabs())
+            writeLabels(*m.ColLabs(), c, "Col_");
         for (std::uint32_t q = 1; q <= r; ++q) {
             // The symmetric kinds: the lower triangle with the diagonal.
             const std::uint32_t count = m.kind() == Tkind::Rectangular ? c : q;
+            const double* row = rowOf(m, q, count);
             for (std::uint32_t j = 1; j <= count; ++j) {
-                AppendScientific(out, m.Getij(q, j));
-                out += ' ';
+                out.number(row[j - 1]) << ' ';
                 if (j % 10 == 0 && j < count)
-                    out += kEol;
+                    out << kEol;
             }
-            out += kEol;
+            out << kEol;
         }
         break;
     }
-    case Form::Matlab:
-        out += nameItem(fnm, false, "") + "Mx = [";
+    case Form::Matlab: {
+        FullRows rows(m);
+        out << nameItem(fnm, false, "") << "Mx = [";
         for (std::uint32_t i = 1; i <= r; ++i) {
             if (i > 1)
-                out += kEol;
+                out << kEol;
+            const double* row = rows.row(i);
             for (std::uint32_t j = 1; j <= c; ++j) {
-                AppendScientific(out, m.Getij(i, j));
-                out += ' ';
+                out.number(row[j - 1]) << ' ';
                 if (j < c)
-                    out += ',';
+                    out << ',';
             }
         }
-        out += "];";
-        out += kEol;
+        out << "];" << kEol;
         break;
-    case Form::Csv:
-        out += "' " + nameItem(fnm, false, "_") + kEol;
+    }
+    case Form::Csv: {
+        FullRows rows(m);
+        out << "' " << nameItem(fnm, false, "_") << kEol;
         for (std::uint32_t i = 1; i <= r; ++i) {
+            const double* row = rows.row(i);
             for (std::uint32_t j = 1; j <= c; ++j) {
                 if (j > 1)
-                    out += ListSeparator();
-                AppendScientific(out, m.Getij(i, j));
+                    out << ListSeparator();
+                out.number(row[j - 1]);
             }
-            out += kEol;
+            out << kEol;
         }
-        out += kEol;
+        out << kEol;
         break;
+    }
     case Form::Landmark:
         break;
     }
-    write(fnm, out);
+    out.Commit();
 }
 
 void save(const TVect& v, const std::string& fnm, int width, int decimal)
 {
     const Form form = tableForm(fnm);
     BusyCursor busy;
-    auto number = [&](std::string& out, double x) {
+    Output out(fnm);
+    auto number = [&](double x) -> Output& {
         if (width > 0)
-            out += Format("%*.*f", {width, decimal, x});
-        else
-            AppendScientific(out, x);
+            return out << std::string_view(Format("%*.*f", {width, decimal, x}));
+        return out.number(x);
     };
-    std::string out;
     const std::int32_t n = v.n();
     switch (form) {
     case Form::Matrix:
         if (!v.comment().empty())
-            out += "\" " + v.comment() + kEol;
-        out += "1 " + std::to_string(n) + " 1 0" + kEol;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            number(out, v.geti(i));
-            out += ' ';
-            out += kEol;
-        }
+            out << "\" " << v.comment() << kEol;
+        out << "1 " << std::int64_t{n} << " 1 0" << kEol;
+        for (std::int32_t i = 1; i <= n; ++i)
+            number(v.geti(i)) << ' ' << kEol;
         break;
     case Form::Matlab:
-        out += nameItem(fnm, true, "") + "=[" + kEol;
+        out << nameItem(fnm, true, "") << "=[" << kEol;
         for (std::int32_t i = 1; i <= n; ++i) {
             if (i > 1)
-                out += kEol;
-            number(out, v.geti(i));
-            out += ' ';
+                out << kEol;
+            number(v.geti(i)) << ' ';
         }
-        out += " ];";
-        out += kEol;
+        out << " ];" << kEol;
         break;
     case Form::Csv:
-        out += '\'';
-        out += nameItem(fnm, true, "_");
-        out += kEol;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            number(out, v.geti(i));
-            out += ' ';
-            out += kEol;
-        }
+        out << '\'' << nameItem(fnm, true, "_") << kEol;
+        for (std::int32_t i = 1; i <= n; ++i)
+            number(v.geti(i)) << ' ' << kEol;
         break;
     case Form::Landmark:
         break;
     }
-    write(fnm, out);
+    out.Commit();
 }
 
 void SaveConsensus(const TSpecimen& consensus, const std::string& path, const std::string& version)
 {
     const Form form = configurationForm(path);
     BusyCursor busy;
+    Output out(path);
     const std::int32_t n = landmarks(consensus);
     const bool d3 = is3D(consensus);
-    const std::string count = std::to_string(n);
-    std::string out;
     switch (form) {
     case Form::Landmark:
-        out += (d3 ? "LM3=" : "LM=") + count + kEol;
+        out << (d3 ? "LM3=" : "LM=") << std::int64_t{n} << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
-            appendLandmark(out, consensus, i);
-            out += kEol;
+            writeLandmark(out, consensus, i);
+            out << kEol;
         }
-        out += "ID=Consensus (Data=" + UpperCase(path) + ")" + kEol;
+        out << "ID=Consensus (Data=" << UpperCase(path) << ")" << kEol;
         if (!consensus.ImageFn().empty())
-            out += "IMAGE=" + consensus.ImageFn() + kEol;
+            out << "IMAGE=" << consensus.ImageFn() << kEol;
         break;
     case Form::Matrix:
-        out += "\"Consensus (Data=" + UpperCase(path) + ")" + kEol;
-        out += "1 " + count + (d3 ? " 3 0 DIM=3" : " 2 0") + kEol;
+        out << "\"Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "1 " << std::int64_t{n} << (d3 ? " 3 0 DIM=3" : " 2 0") << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
-            appendLandmark(out, consensus, i);
-            out += kEol;
+            writeLandmark(out, consensus, i);
+            out << kEol;
         }
         break;
     case Form::Matlab:
-        out += "% Warpline ver." + version + ", consensus configuration" + kEol;
-        out += LowerCase(ExtractFileName(path)) + "=[" + kEol;
+        out << "% Warpline ver." << version << ", consensus configuration" << kEol;
+        out << LowerCase(ExtractFileName(path)) << "=[" << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
-            appendLandmark(out, consensus, i);
-            out += ' ';
+            writeLandmark(out, consensus, i);
+            out << ' ';
             if (i + 1 == n)
-                out += "];";
-            out += kEol;
+                out << "];";
+            out << kEol;
         }
         if (n == 0)
-            out += std::string("];") + kEol;
+            out << "];" << kEol;
         break;
     case Form::Csv:
         break;
     }
-    write(path, out);
+    out.Commit();
 }
 
 void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, const std::string& version,
@@ -271,70 +418,73 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
 {
     const Form form = configurationForm(path);
     BusyCursor busy;
+    Output out(path);
     const int m = aligned.Count();
-    std::string out;
     // One specimen's landmarks, each coordinate followed by a blank; a line
     // break after every `perLine` landmarks when more follow (0: never).
-    auto appendRow = [&out](const TSpecimen& s, std::int32_t perLine) {
+    auto writeRow = [&out](const TSpecimen& s, std::int32_t perLine) {
         const std::int32_t n = landmarks(s);
         for (std::int32_t o = 1; o <= n; ++o) {
-            appendLandmark(out, s, o - 1);
-            out += ' ';
+            writeLandmark(out, s, o - 1);
+            out << ' ';
             if (perLine > 0 && o % perLine == 0 && o < n)
-                out += kEol;
+                out << kEol;
         }
     };
     switch (form) {
     case Form::Landmark:
         for (int k = 0; k < m; ++k) {
             const TSpecimen& s = aligned.Items(k);
-            out += (is3D(s) ? "LM3=" : "LM=") + std::to_string(landmarks(s)) + kEol;
+            out << (is3D(s) ? "LM3=" : "LM=") << std::int64_t{landmarks(s)} << kEol;
             for (std::int32_t i = 0; i < landmarks(s); ++i) {
-                appendLandmark(out, s, i);
-                out += ' ';
-                out += kEol;
+                writeLandmark(out, s, i);
+                out << ' ' << kEol;
             }
-            out += "ID=" + s.ID() + kEol;
-            out += "COMMENT=GLS aligned (from Warpline, ver. " + version + ")" + kEol;
+            out << "ID=" << s.ID() << kEol;
+            out << "COMMENT=GLS aligned (from Warpline, ver. " << version << ")" << kEol;
         }
         break;
     case Form::Matrix: {
         const std::int32_t n = m > 0 ? landmarks(aligned.Items(0)) : 0;
         const bool d3 = m > 0 && is3D(aligned.Items(0));
-        out += std::string("\"Aligned specimens") + kEol;
-        out += "\"(from Warpline, ver. " + version + ")" + kEol;
-        out += "\" " + ScalingLabel(scaling) + kEol;
-        out += "\" " + ProjectionLabel(projection) + kEol;
-        out += "1 " + std::to_string(m) + "L " + std::to_string((d3 ? 3 : 2) * n) + " 0" + (d3 ? " DIM=3" : "") + kEol;
+        out << "\"Aligned specimens" << kEol;
+        out << "\"(from Warpline, ver. " << version << ")" << kEol;
+        out << "\" " << ScalingLabel(scaling) << kEol;
+        out << "\" " << ProjectionLabel(projection) << kEol;
+        out << "1 " << std::int64_t{m} << "L " << std::int64_t{(d3 ? 3 : 2) * n} << " 0" << (d3 ? " DIM=3" : "")
+            << kEol;
         for (int k = 1; k <= m; ++k) {
             const std::string& id = aligned.Items(k - 1).ID();
-            out += id.empty() ? "Spec_" + std::to_string(k) + " " : id + " ";
+            if (id.empty())
+                out << "Spec_" << std::int64_t{k};
+            else
+                writeLabel(out, id);
+            out << ' ';
             if (k % 15 == 0 || k == m)
-                out += kEol;
+                out << kEol;
         }
         for (int k = 0; k < m; ++k) {
-            appendRow(aligned.Items(k), 5);
-            out += kEol;
+            writeRow(aligned.Items(k), 5);
+            out << kEol;
         }
         break;
     }
     case Form::Matlab:
-        out += "% Warpline ver. " + version + ", aligned specimens" + kEol;
-        out += "% " + ScalingLabel(scaling) + kEol;
-        out += "% " + ProjectionLabel(projection) + kEol;
-        out += LowerCase(ExtractFileName(path)) + "=[";
+        out << "% Warpline ver. " << version << ", aligned specimens" << kEol;
+        out << "% " << ScalingLabel(scaling) << kEol;
+        out << "% " << ProjectionLabel(projection) << kEol;
+        out << LowerCase(ExtractFileName(path)) << "=[";
         for (int k = 0; k < m; ++k) {
             if (k > 0)
-                out += kEol;
-            appendRow(aligned.Items(k), 0);
+                out << kEol;
+            writeRow(aligned.Items(k), 0);
         }
-        out += "];";
-        out += kEol;
+        out << "];" << kEol;
         break;
     case Form::Csv:
         break;
     }
-    write(path, out);
+    out.Commit();
 }
 
 } // namespace ovalis

@@ -3,12 +3,27 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace ovalis;
 
 namespace {
+
+// A fixed sequence of 64-bit numbers (xorshift).
+struct XorShift {
+    std::uint64_t state;
+    std::uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
 
 // Restores the program-wide decimal character after each test.
 class FormatTest : public ::testing::Test {
@@ -35,6 +50,79 @@ TEST_F(FormatTest, ScientificTiesRoundAwayFromZero)
     // 16 significant digits ending in 5, exactly representable.
     EXPECT_EQ("1.23456789012346E+015", FormatScientific(1234567890123455.0));
     EXPECT_EQ("-1.23456789012346E+015", FormatScientific(-1234567890123455.0));
+}
+
+// The writers' fast scientific form gives the bytes of the general one
+// (Format's %e) for every number: awkward ones by name, and a sweep over
+// the magnitudes a save meets, exact ties and the neighbours of powers of ten.
+TEST_F(FormatTest, FastScientificFormEqualsTheGeneralOne)
+{
+    const struct {
+        double value;
+        const char* text;
+    } named[] = {
+        {0.0, "0.00000000000000E+000"},
+        {-0.0, "0.00000000000000E+000"},
+        {0.5, "5.00000000000000E-001"},
+        {-2.5, "-2.50000000000000E+000"},
+        {2.384185791015625e-7, "2.38418579101563E-007"},   // 2^-22: a tie, away from zero
+        {-7.152557373046875e-7, "-7.15255737304688E-007"}, // 3 * 2^-22
+        {123456789012345.5, "1.23456789012346E+014"},
+        {12345678901234.25, "1.23456789012343E+013"},
+        {0.1, "1.00000000000000E-001"},
+        {2.0 / 3.0, "6.66666666666667E-001"},
+        {0.99999999999999994, "1.00000000000000E+000"}, // rounds up into the next decade
+        {999999999999999.9, "1.00000000000000E+015"},
+        {1e-13, "1.00000000000000E-013"},
+        {1e15, "1.00000000000000E+015"},
+        {4.9406564584124654e-324, "4.94065645841247E-324"}, // the smallest subnormal
+        {2.2250738585072014e-308, "2.22507385850720E-308"},
+        {-1.7976931348623157e308, "-1.79769313486232E+308"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    };
+    for (char decimal : {'.', ','}) {
+        SetDecimalChar(decimal);
+        for (const auto& c : named) {
+            std::string text = c.text;
+            std::replace(text.begin(), text.end(), '.', decimal);
+            EXPECT_EQ(text, FormatScientific(c.value)) << c.text;
+            EXPECT_EQ(text, Format("%e", {c.value})) << c.text;
+            char buf[kScientificMaxSize];
+            EXPECT_EQ(text, std::string(buf, WriteScientific(buf, c.value))) << c.text;
+        }
+    }
+
+    XorShift next{2463534242ull};
+    std::vector<double> sweep;
+    for (int k = 0; k < 40000; ++k) {
+        // Any significand at any magnitude from 1e-30 to 1e30.
+        sweep.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 153));
+        // A 16-digit number ending in 5, exact in binary: a tie at 15 digits.
+        const std::uint64_t tie = (next() % 800000000000000ull + 100000000000000ull) * 10 + 5;
+        const double exact = std::ldexp(static_cast<double>(tie), -static_cast<int>(next() % 60));
+        sweep.insert(sweep.end(), {exact, std::nextafter(exact, 0.0), std::nextafter(exact, 1.0e300)});
+    }
+    for (int e = -16; e <= 16; ++e) {
+        double up = std::pow(10.0, e), down = up;
+        for (int k = 0; k < 20; ++k) {
+            sweep.insert(sweep.end(), {up, down});
+            up = std::nextafter(up, 1.0e300);
+            down = std::nextafter(down, 0.0);
+        }
+    }
+    for (char decimal : {'.', ','}) {
+        SetDecimalChar(decimal);
+        int mismatches = 0;
+        for (double v : sweep) {
+            for (double x : {v, -v}) {
+                if (FormatScientific(x) != Format("%e", {x}) && ++mismatches <= 5)
+                    ADD_FAILURE() << FormatScientific(x) << " against " << Format("%e", {x});
+            }
+        }
+        EXPECT_EQ(0, mismatches);
+    }
 }
 
 TEST_F(FormatTest, FixedWithWidthAndDecimalsFromArguments)
@@ -117,13 +205,7 @@ TEST_F(FormatTest, RealNumbersInTheCurrentNotation)
 // for the text, whichever way the digits are converted.
 TEST_F(FormatTest, RealNumbersAreCorrectlyRounded)
 {
-    std::uint64_t state = 88172645463325252ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{88172645463325252ull};
     const char* const fixed[] = {"9007199254740993", "9007199254740992.5", "0.1", "1e22", "1e23", "123456789012345678901",
                                  "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "-0.0", "0.000000000000000000000000001"};
     auto check = [](const std::string& text) {

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Format.h"
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <cstdio>
@@ -78,6 +79,24 @@ TEST_F(SettingsTest, EraseSectionAndBadNumbers)
     EXPECT_FALSE(IniFile()->SectionExists("Plt"));
     EXPECT_EQ(3, IniReadInt("Plt", "Radius", 3));
     EXPECT_EQ(1, TIniFile(path_).SectionExists("Other") ? 1 : 0);
+}
+
+TEST_F(SettingsTest, AWriteBeyondTheFileSizeLimitKeepsTheOldFile)
+{
+    const std::string old = "[Plt]\r\nRadius=4\r\n";
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << old;
+    }
+    TIniFile ini(path_);
+    const auto outcome = test::RunInChild([&] {
+        test::FileSizeLimit limit(old.size());
+        ini.WriteString("Plt", "Caption", std::string(4096, 'c'));
+    });
+    EXPECT_EQ(1, outcome.exitStatus);
+    EXPECT_EQ("Cannot write the settings file " + path_ + ": File too large", outcome.error);
+    EXPECT_EQ(old, readAll(path_));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
 }
 
 TEST_F(SettingsTest, TextToBool)

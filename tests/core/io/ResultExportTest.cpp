@@ -1,18 +1,27 @@
 #include "base/Errors.h"
 #include "base/Paths.h"
 #include "io/DataFiles.h"
+#include "io/LineRoutines.h"
+#include "io/MatrixFile.h"
 #include "io/ResultExport.h"
 
+#include "ChildProcess.h"
 #include "Recorders.h"
 #include "TestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ovalis;
 using ovalis::test::DecimalScope;
+using ovalis::test::FileSizeLimit;
 using ovalis::test::ReadBytes;
 using ovalis::test::RecordingPlatform;
+using ovalis::test::RunInChild;
 using ovalis::test::ScratchDir;
 using ovalis::test::WriteBytes;
 
@@ -46,13 +55,22 @@ std::unique_ptr<TSpecimen> specimen3D(std::int32_t n, double offset, const std::
     return s;
 }
 
-TEST(MatrixSave, KmxFormOfASymmetricMatrixWithLabels)
+// The distances of three specimens; their rows in the matrix form follow.
+Tmatrix distancesOfThree()
 {
-    ScratchDir dir;
     Tmatrix m("Procrustes distance (radians)", Tkind::HalfdSymmetric, 3, 3);
     m.Putij(2, 1, 0.5);
     m.Putij(3, 1, 1);
     m.Putij(3, 2, 0.125);
+    return m;
+}
+const std::string kRowsOfThree =
+    kZero + " \r\n" + kHalf + " " + kZero + " \r\n" + kOne + " " + kEighth + " " + kZero + " \r\n";
+
+TEST(MatrixSave, KmxFormOfASymmetricMatrixWithLabels)
+{
+    ScratchDir dir;
+    Tmatrix m = distancesOfThree();
     m.setRowLabs(std::make_unique<TStringList>(TStringList{"a", "", "c"}));
     save(m, dir.file("pd.kmx"));
     EXPECT_EQ("\" Procrustes distance (radians)\r\n"
@@ -74,6 +92,84 @@ TEST(MatrixSave, KmxRowsBreakAfterEveryTenthValue)
     EXPECT_EQ("\" Centroid size\r\n1 1 11L 0\r\nCol_1 Col_2 Col_3 Col_4 Col_5 Col_6 Col_7 Col_8 Col_9 Col_10 Col_11 \r\n" +
                   row + "\r\n",
               ReadBytes(dir.file("cs.KMX")));
+}
+
+// Each kind writes its type code and, when symmetric, the lower triangle
+// with the diagonal from its own storage.
+TEST(MatrixSave, EveryKindWritesItsTypeAndItsRows)
+{
+    const struct {
+        Tkind kind;
+        const char* header;
+        std::vector<std::vector<double>> rows;
+    } cases[] = {
+        {Tkind::Rectangular, "1 3 3 0", {{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}},
+        {Tkind::dSymmetric, "2 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+        {Tkind::sSymmetric, "3 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+        {Tkind::HalfdSymmetric, "2 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+        {Tkind::HalfsSymmetric, "3 3 3 0", {{11}, {21, 22}, {31, 32, 33}}},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Tmatrix m("m", c.kind, 3, 3);
+        // Row by row, so that in the half kinds, where (i, j) and (j, i) are
+        // one cell, the lower triangle's value is put last.
+        for (std::int64_t i = 1; i <= 3; ++i)
+            for (std::int64_t j = 1; j <= 3; ++j)
+                m.Putij(i, j, 10.0 * i + j);
+        std::string expected = std::string("\" m\r\n") + c.header + "\r\n";
+        for (const auto& row : c.rows) {
+            for (double x : row)
+                expected += FormatScientific(x) + " ";
+            expected += "\r\n";
+        }
+        save(m, dir.file("m.kmx"));
+        EXPECT_EQ(expected, ReadBytes(dir.file("m.kmx")));
+    }
+
+    // A half matrix with fewer columns than rows runs out of cells in row 3.
+    Tmatrix narrow("m", Tkind::HalfdSymmetric, 3, 2);
+    std::string cellError;
+    try {
+        narrow.Getij(3, 3);
+    } catch (const ElmkException& e) {
+        cellError = e.what();
+    }
+    ASSERT_FALSE(cellError.empty());
+    WriteBytes(dir.file("narrow.kmx"), "precious");
+    EXPECT_THROW_MSG(save(narrow, dir.file("narrow.kmx")), ElmkException, cellError);
+    EXPECT_EQ("precious", ReadBytes(dir.file("narrow.kmx")));
+}
+
+// The comma-separated form writes every cell, both triangles of the
+// symmetric kinds, whatever the size (half stores are read a block of rows
+// at a time).
+TEST(MatrixSave, CsvRowsHoldEveryCellOfEveryKind)
+{
+    const struct {
+        Tkind kind;
+        std::uint32_t rows, cols;
+    } cases[] = {
+        {Tkind::Rectangular, 70, 5}, {Tkind::dSymmetric, 70, 70}, {Tkind::HalfdSymmetric, 70, 70},
+        {Tkind::HalfsSymmetric, 33, 33}, {Tkind::HalfdSymmetric, 1, 1},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.rows));
+        Tmatrix m("m", c.kind, c.rows, c.cols);
+        for (std::uint32_t i = 1; i <= c.rows; ++i)
+            for (std::uint32_t j = 1; j <= c.cols; ++j)
+                m.Putij(i, j, i * 1000.0 + j + 0.5);
+        std::string expected = "' m.csv\r\n";
+        for (std::uint32_t i = 1; i <= c.rows; ++i) {
+            for (std::uint32_t j = 1; j <= c.cols; ++j)
+                expected += (j > 1 ? "," : "") + FormatScientific(m.Getij(i, j));
+            expected += "\r\n";
+        }
+        save(m, dir.file("m.csv"));
+        EXPECT_EQ(expected + "\r\n", ReadBytes(dir.file("m.csv")));
+    }
 }
 
 TEST(MatrixSave, MatlabAndCsvForms)
@@ -349,6 +445,199 @@ TEST(Writers, ReplacingKeepsTheFileMode)
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777u);
     EXPECT_EQ(0u, ReadBytes(path).find("\" m\r\n"));
+}
+
+// A save is formatted in chunks straight into the file; its bytes are those
+// of the general formatter, value by value, across chunk boundaries.
+TEST(MatrixSave, StreamedTextEqualsTheGeneralFormat)
+{
+    const double awkward[] = {0.0,
+                              -0.0,
+                              0.5,
+                              -2.5,
+                              2.384185791015625e-7, // a tie at 15 digits
+                              0.1,
+                              2.0 / 3.0,
+                              0.99999999999999994,
+                              1e-300,
+                              4.9406564584124654e-324,
+                              -1.7976931348623157e308,
+                              1e15,
+                              123456.78901234567,
+                              std::numeric_limits<double>::infinity()};
+    const std::uint32_t n = 400; // 80,200 values: more than one chunk
+    Tmatrix m("Procrustes distance (radians)", Tkind::HalfdSymmetric, n, n);
+    std::size_t k = 0;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        for (std::uint32_t j = 1; j <= i; ++j, ++k) {
+            // The table first as it stands, then scaled a little each round.
+            const double round = static_cast<double>(k / std::size(awkward));
+            m.Putij(i, j, awkward[k % std::size(awkward)] * (1 + round * 1e-9));
+        }
+    }
+    ScratchDir dir;
+    for (char decimal : {'.', ','}) {
+        DecimalScope scope(decimal);
+        std::string expected = "\" Procrustes distance (radians)\r\n2 400 400 0\r\n";
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            for (std::uint32_t j = 1; j <= i; ++j)
+                expected += Format("%e ", {m.Getij(i, j)}) + (j % 10 == 0 && j < i ? "\r\n" : "");
+            expected += "\r\n";
+        }
+        save(m, dir.file("pd.kmx"));
+        const std::string written = ReadBytes(dir.file("pd.kmx"));
+        ASSERT_EQ(expected.size(), written.size()) << decimal;
+        EXPECT_TRUE(expected == written) << "first difference at byte "
+                                         << std::mismatch(expected.begin(), expected.end(), written.begin()).first -
+                                                expected.begin();
+    }
+}
+
+// A result that fills the disk (here: reaches the file-size limit) half-way
+// leaves the old file and nothing else, and says why.
+TEST(Writers, ASaveBeyondTheFileSizeLimitKeepsTheOldFile)
+{
+    Tmatrix pd("Procrustes distance (radians)", Tkind::HalfdSymmetric, 300, 300);
+    pd.fill(0.25);
+    TVect v(20000);
+    TdataList aligned;
+    for (int k = 1; k <= 200; ++k) {
+        auto s = std::make_unique<TSpecimen>(30, 2);
+        s->setID("wing " + std::to_string(k));
+        aligned.Add(std::move(s));
+    }
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> save;
+    } cases[] = {
+        {"pd.kmx", [&](const std::string& p) { save(pd, p); }},
+        {"pd.csv", [&](const std::string& p) { save(pd, p); }},
+        {"pd.m", [&](const std::string& p) { save(pd, p); }},
+        {"d.kmx", [&](const std::string& p) { save(v, p, 0, 0); }},
+        {"aligned.kmx", [&](const std::string& p) {
+             SaveAlignedSpecimens(aligned, p, "1.36", ScalingMethod::None, ProjectionMethod::None);
+         }},
+        {"aligned.lmk", [&](const std::string& p) {
+             SaveAlignedSpecimens(aligned, p, "1.36", ScalingMethod::None, ProjectionMethod::None);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.file(c.name);
+        WriteBytes(path, "precious");
+        const auto outcome = RunInChild([&] {
+            FileSizeLimit limit(64 * 1024);
+            c.save(path);
+        });
+        EXPECT_EQ(0, outcome.signal);
+        EXPECT_EQ(1, outcome.exitStatus);
+        EXPECT_EQ("Cannot write file \"" + path + "\". File too large", outcome.error);
+        EXPECT_EQ("precious", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::string>{c.name}, dir.entries());
+    }
+}
+
+// Specimen IDs with blanks or quotes come back from the matrix form whole,
+// with either decimal character.
+TEST(Writers, AlignedSpecimensKeepTheirIdsThroughTheMatrixForm)
+{
+    const std::vector<std::string> idList = {"left wing 1", "left wing 2", "right \"odd\" 3", "plain4"};
+    ScratchDir dir;
+    for (char decimal : {'.', ','}) {
+        SCOPED_TRACE(decimal);
+        DecimalScope scope(decimal);
+        TdataList list;
+        for (std::size_t k = 0; k < idList.size(); ++k)
+            list.Add(specimen2D({{0.5 * k, -1}, {2, 0.125 + k}, {k / 3.0, 7}}, idList[k]));
+        const std::string path = dir.file("aligned.kmx");
+        SaveAlignedSpecimens(list, path, "1.36", ScalingMethod::None, ProjectionMethod::None);
+        const std::string labels = "\"left wing 1\" \"left wing 2\" \"right \"\"odd\"\" 3\" plain4 \r\n";
+        EXPECT_NE(std::string::npos, ReadBytes(path).find("\r\n1 4L 6 0\r\n" + labels));
+
+        std::unique_ptr<TdataList> back;
+        std::int32_t nLM = 0, nDims = 0, count = 0;
+        std::unique_ptr<Tmatrix> sizes;
+        ReadDataFile(path, back, nLM, nDims, count, sizes);
+        ASSERT_EQ(4, count);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(idList[static_cast<std::size_t>(k)], back->Items(k).ID());
+            for (std::int32_t i = 1; i <= 3; ++i) {
+                EXPECT_EQ(StrToFloat(FormatScientific(list.Items(k).GetXY(i).x)), back->Items(k).GetXY(i).x);
+                EXPECT_EQ(StrToFloat(FormatScientific(list.Items(k).GetXY(i).y)), back->Items(k).GetXY(i).y);
+            }
+        }
+    }
+}
+
+// Every label position of a matrix: what is written and what the reader
+// makes of it. Labels that need no quotes are written as before; runs of
+// blanks inside a label are halved by the reader, as everywhere.
+TEST(MatrixSave, LabelsAreQuotedWhenTheReaderWouldSplitOrLoseThem)
+{
+    const struct {
+        std::string label;
+        std::string written;
+        std::string readBack;
+    } cases[] = {
+        {"plain4", "plain4", "plain4"},
+        {"a ", "a ", "a"}, // a trailing blank as the landmark reader leaves it
+        {"left wing 1", "\"left wing 1\"", "left wing 1"},
+        {"left wing 1 ", "\"left wing 1\"", "left wing 1"},
+        {"right \"odd\" 3", "\"right \"\"odd\"\" 3\"", "right \"odd\" 3"},
+        {"\"", "\"\"\"\"", "\""},
+        {" lead", "\" lead\"", " lead"},
+        {"tab\there", "\"tab here\"", "tab here"},
+        {"line\r\nbreak", "\"line  break\"", "line break"},
+        {"two  blanks", "\"two  blanks\"", "two blanks"},
+        {"   ", "\"\"", ""},
+        {"", "Row_12", "Row_12"},
+    };
+    const std::uint32_t rows = static_cast<std::uint32_t>(std::size(cases));
+    Tmatrix m("Centroid size", Tkind::Rectangular, rows, 2);
+    auto rowLabels = std::make_unique<TStringList>();
+    std::string labelLine;
+    for (std::uint32_t q = 1; q <= rows; ++q) {
+        rowLabels->push_back(cases[q - 1].label);
+        labelLine += cases[q - 1].written + " ";
+        m.Putij(q, 1, q * 0.5);
+    }
+    m.setRowLabs(std::move(rowLabels));
+    m.setColLabs(std::make_unique<TStringList>(TStringList{"x 1", "y"}));
+    ScratchDir dir;
+    for (char decimal : {'.', ','}) {
+        SCOPED_TRACE(decimal);
+        DecimalScope scope(decimal);
+        save(m, dir.file("cs.kmx"));
+        const std::string text = ReadBytes(dir.file("cs.kmx"));
+        EXPECT_EQ(0u, text.find("\" Centroid size\r\n1 12L 2L 0\r\n" + labelLine + "\r\n\"x 1\" y \r\n"));
+
+        TextFile file(dir.file("cs.kmx"));
+        MatrixFileContent back;
+        ASSERT_TRUE(ReadMatrixFile(file, back));
+        ASSERT_EQ(rows, back.rowLabels->size());
+        for (std::uint32_t q = 1; q <= rows; ++q)
+            EXPECT_EQ(cases[q - 1].readBack, (*back.rowLabels)[q - 1]) << q;
+        EXPECT_EQ((TStringList{"x 1", "y"}), *back.columnLabels);
+        EXPECT_EQ(6.0, back.values[2 * 11]);
+    }
+}
+
+// The distance matrices name their rows by specimen: labels with blanks
+// stay whole in the label block.
+TEST(MatrixSave, DistanceMatrixRowLabelsWithBlanks)
+{
+    ScratchDir dir;
+    Tmatrix m = distancesOfThree();
+    const TStringList labels = {"left wing 1", "left wing 2", "right \"odd\" 3"};
+    m.setRowLabs(std::make_unique<TStringList>(labels));
+    save(m, dir.file("pd.kmx"));
+    const std::string labelLine = "\"left wing 1\" \"left wing 2\" \"right \"\"odd\"\" 3\" ";
+    EXPECT_EQ("\" Procrustes distance (radians)\r\n2 3L 3 0\r\n" + labelLine + "\r\n" + kRowsOfThree,
+              ReadBytes(dir.file("pd.kmx")));
+    std::unique_ptr<TStringList> items;
+    SplitItems(labelLine, ' ', items); // as the reader splits a label block
+    EXPECT_EQ(labels, *items);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "io/DataFiles.h"
 
 #include "base/Errors.h"
+#include "base/InputText.h"
 #include "base/FloatMath.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -14,10 +15,31 @@ namespace {
 
 [[noreturn]] void unknownExtension(const std::string& extension)
 {
-    throw ElmkException("Unknown file extension: " + extension + ". " + kProgramName + " Ver. " + kVersion);
+    throw ElmkException("Unknown file extension: " + Excerpt(extension) + ". " + kProgramName + " Ver. " + kVersion);
 }
 
 std::string extensionOf(const std::string& path) { return UpperCase(ExtractFileExt(path)); }
+
+// Runs the reader; an error of the program that does not say where yet
+// gets the file and the line the reading had reached. File errors name
+// their file in their message already.
+template <typename Read>
+void readPlaced(const TextFile& file, Read read)
+{
+    try {
+        read();
+    } catch (const FileError&) {
+        throw;
+    } catch (Error& e) {
+        ErrorPlace& place = e.Place();
+        if (place.file.empty()) {
+            place.file = file.Name();
+            if (place.line == 0)
+                place.line = file.Line();
+        }
+        throw;
+    }
+}
 
 } // namespace
 
@@ -27,15 +49,17 @@ void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<
 {
     DataSet = std::make_unique<TdataList>();
     try {
-        if (extension == ".LMK") {
-            std::string stopReason;
-            if (!ReadLandmarkFile(file, DataSet, true, &stopReason))
-                throw ElmkException(stopReason);
-        } else if (extension == ".KMX") {
-            MatrixToSpecimens(file, DataSet);
-        } else {
-            unknownExtension(extension);
-        }
+        readPlaced(file, [&] {
+            if (extension == ".LMK") {
+                std::string stopReason;
+                if (!ReadLandmarkFile(file, DataSet, true, &stopReason))
+                    throw ElmkException(stopReason);
+            } else if (extension == ".KMX") {
+                MatrixToSpecimens(file, DataSet);
+            } else {
+                unknownExtension(extension);
+            }
+        });
     } catch (...) {
         // A half-read data set is never handed on.
         DataSet.reset();
@@ -62,15 +86,17 @@ bool ReadReferenceFrom(TextFile& file, const std::string& extension, std::unique
     ReferenceLandmarkCount = 0;
     Reference.reset();
     try {
-        if (extension == ".LMK") {
-            std::string stopReason;
-            if (!ReadLandmarkFile(file, Reference, true, &stopReason))
-                throw ElmkException(stopReason);
-        } else if (extension == ".KMX") {
-            MatrixToSpecimens(file, Reference);
-        } else {
-            unknownExtension(extension);
-        }
+        readPlaced(file, [&] {
+            if (extension == ".LMK") {
+                std::string stopReason;
+                if (!ReadLandmarkFile(file, Reference, true, &stopReason))
+                    throw ElmkException(stopReason);
+            } else if (extension == ".KMX") {
+                MatrixToSpecimens(file, Reference);
+            } else {
+                unknownExtension(extension);
+            }
+        });
     } catch (...) {
         Reference.reset();
         throw;

@@ -115,7 +115,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     TSpecimen& consensus = *items.Reference;
     consensus.Copy(first);
     consensus.setID("Consensus configuration");
-    OnSpecimen(items.DataFile, 1, first, [&] { consensus.Normalize(); });
+    consensus.Normalize();
 
     items.AlignedSet = std::make_unique<TdataList>();
     TdataList& alignedSet = *items.AlignedSet;
@@ -126,7 +126,10 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     int iteration = 0;
     double change = 0.0;
     do {
-        AlignToPrincipalAxes(consensus, principalAxes);
+        if (iteration == 0) // the first consensus is the first specimen
+            OnSpecimen(items.DataFile, 1, first, [&] { AlignToPrincipalAxes(consensus, principalAxes); });
+        else
+            AlignToPrincipalAxes(consensus, principalAxes);
         ++iteration;
         accumulator->clear();
         for (int o = 1; o <= data.Count(); ++o) {
@@ -172,13 +175,13 @@ void RunAlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tm
     reference.FOrigCsize = reference.csize();
     ShownGauge shown(gauge);
     BusyCursor busy;
-    OnSpecimen(items.ReferenceFile, 1, reference, [&] { reference.Normalize(); });
+    reference.Normalize();
     items.AlignedSet = std::make_unique<TdataList>();
     TdataList& alignedSet = *items.AlignedSet;
 
     Say(add, "");
     Say(add, "LS computations:");
-    AlignToPrincipalAxes(reference, principalAxes);
+    OnSpecimen(items.ReferenceFile, 1, reference, [&] { AlignToPrincipalAxes(reference, principalAxes); });
     Say(add, "Reference aligned with its PCA axes.");
 
     TdataList& data = items.DataSet;

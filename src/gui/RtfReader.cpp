@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -363,7 +364,8 @@ private:
     {
         QTextBlockFormat bf;
         bf.setAlignment(par.align);
-        const int steps = (par.li + kTwipsPerIndent / 2) / kTwipsPerIndent;
+        // Any stored indent, up to the largest parameter, rounds to steps.
+        const auto steps = static_cast<int>((std::int64_t{par.li} + kTwipsPerIndent / 2) / kTwipsPerIndent);
         if (!par.list) {
             bf.setIndent(std::max(0, steps));
             cursor_.setBlockFormat(bf);

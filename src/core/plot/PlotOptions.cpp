@@ -9,6 +9,8 @@ namespace ovalis {
 // seconds; values a little outside its ranges stay as they were stored.
 TOptions::TOptions(std::string IniSection) : name(std::move(IniSection))
 {
+    if (name.empty())
+        return;
     PointColor = IniReadInt(name, "PointColor", PointColor);
     radius = IniReadIntIn(name, "Radius", radius, 0, 1000);
     PointFill = IniReadBool(name, "PointFill", PointFill);
@@ -34,6 +36,8 @@ void TOptions::Save() const
 
 TOptionsOrd::TOptionsOrd(std::string IniSection) : TOptions(std::move(IniSection))
 {
+    if (name.empty())
+        return;
     AxesColor = IniReadInt(name, "AxesColor", AxesColor);
     AxesWidth = IniReadIntIn(name, "AxesWidth", AxesWidth, 0, 1000);
     AxesStyle = IniReadByte(name, "AxesStyle", AxesStyle);

@@ -69,7 +69,8 @@ TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
     const Case cases[] = {
         {{"--" + huge, "a.lmk"}, "unknown option '--" + std::string(58, 'q') + "\xE2\x80\xA6'"},
         {{"--scaling", huge, "a.lmk"}, "--scaling must be cos or unit, not '" + shown + "'"},
-        {{"--projection", huge, "a.lmk"}, "--projection must be orthogonal, stereographic or none, not '" + shown + "'"},
+        {{"--projection", huge, "a.lmk"},
+         "--projection must be orthogonal, stereographic or none, not '" + shown + "'"},
         {{"--decimal", huge, "a.lmk"}, "--decimal must be . or , not '" + shown + "'"},
         {{"--plot-size", huge, "a.lmk"}, "--plot-size expects WIDTHxHEIGHT, not '" + shown + "'"},
         {{"--plot-size", "1x" + huge, "a.lmk"},

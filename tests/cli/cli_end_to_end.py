@@ -129,9 +129,11 @@ with tempfile.TemporaryDirectory() as tmp:
 
     # Hostile files end in a short message and exit status 1.
     hostile = [
-        (write("token.lmk", b"LM=" + b"9" * 5000000 + b"\n"), ":1: Error in file,\n\"" + "9" * 60 + "\u2026\" not a valid integer\n"),
+        (write("token.lmk", b"LM=" + b"9" * 5000000 + b"\n"),
+         ":1: Error in file,\n\"" + "9" * 60 + "\u2026\" not a valid integer\n"),
         (write("nul.kmx", b"1 2 6 0\n1 2 3\x00"), " is not a text file (byte 0 at line 2)\n"),
-        (write("count.lmk", b"LM=1999999999\n1 2\n"), ":1: Error in file,\nLM=1999999999 announces more than the rest of the file holds\n"),
+        (write("count.lmk", b"LM=1999999999\n1 2\n"),
+         ":1: Error in file,\nLM=1999999999 announces more than the rest of the file holds\n"),
         (write("count.kmx", b"1 1999999999 6L 0\na b c d e f\n1 2 3 4 5 6\n"), ":3: End of file reading row 2.\n"),
     ]
     os.symlink("/dev/zero", out("zero.lmk"))

@@ -1,9 +1,9 @@
 #include "io/LandmarkFile.h"
 
 #include "base/Errors.h"
-#include "base/InputText.h"
 #include "base/FloatMath.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "io/LineRoutines.h"
 

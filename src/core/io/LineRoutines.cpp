@@ -1,8 +1,8 @@
 #include "io/LineRoutines.h"
 
 #include "base/Errors.h"
-#include "base/InputText.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "io/MatrixFile.h"
 
 #include "base/Errors.h"
-#include "base/InputText.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "io/LineRoutines.h"
 
@@ -234,7 +234,8 @@ std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int
     if (m.missingFlag != 0)
         throw errorAt("No misssing values permitted", m.missingLine);
     if (m.dims != 2 && m.dims != 3)
-        throw errorAt("Error: number of dimensions (DIM=" + std::to_string(m.dims) + ") must be 2 or 3", m.headerLine);
+        throw errorAt("Error: number of dimensions (DIM=" + std::to_string(m.dims) + ") must be 2 or 3",
+                      m.headerLine);
     if (m.columns % m.dims != 0)
         throw errorAt("Error: number of columns not a multple of dimensions", m.headerLine);
     if (m.columns / m.dims < 3)

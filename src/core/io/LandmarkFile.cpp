@@ -86,7 +86,9 @@ private:
             throw ElmkException("Error in file,\n" + keyword_ + "=" + std::to_string(count) +
                                 " announces more than the rest of the file holds");
     }
-    void readKeyword() { ReadKeywordLine(file_, keyword_, first_, rest_); }
+    // A reading shows the box of a line without "=" once: a file of such
+    // lines would otherwise show one box per line.
+    void readKeyword() { ReadKeywordLine(file_, keyword_, first_, rest_, &noEqualsShown_); }
     std::string joined() const { return std::string(first_).append(" ").append(rest_); }
 
     TextFile& file_;
@@ -101,6 +103,7 @@ private:
     std::int32_t gDims_ = 0;   // and its dimension count
     std::string stopReason_;
     bool listDestroyed_ = false;
+    bool noEqualsShown_ = false;
 };
 
 bool LandmarkReader::run()

@@ -93,14 +93,18 @@ std::string_view Trim(std::string_view text) noexcept
     return text.substr(b, e - b);
 }
 
-void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest)
+void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest,
+                     bool* boxShown)
 {
     const std::string_view line = file.ReadLine();
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
         first = {};
         rest = {};
-        ErrorBoxAt("Error in input file, \"=\" not found", file.Place());
+        if (!boxShown || !*boxShown)
+            ErrorBoxAt("Error in input file, \"=\" not found", file.Place());
+        if (boxShown)
+            *boxShown = true;
         return;
     }
     // Every known keyword is short; a longer one is kept only as far as its

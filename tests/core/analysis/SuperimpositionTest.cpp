@@ -293,15 +293,20 @@ TEST(Superimposition, OutOfMemoryReportsFailure)
     }
 }
 
+// s with all its landmarks at one point.
+Shape AtOnePoint(Shape s)
+{
+    for (auto& q : s.points)
+        q = {2.0, 3.0, 0.0};
+    return s;
+}
+
 TEST(Superimposition, OtherErrorsPassThroughAndHideTheGauge)
 {
     // A specimen whose landmarks coincide cannot be fitted in 2D.
     Random rnd(3);
     const Shape s = RandomShape(rnd, 5, 2);
-    Shape point = s;
-    for (auto& q : point.points)
-        q = {2.0, 3.0, 0.0};
-    Alignment run(MakeList({s, Perturbed(s, 0.1, rnd), point}));
+    Alignment run(MakeList({s, Perturbed(s, 0.1, rnd), AtOnePoint(s)}));
     EXPECT_THROW_MSG(run.Gls(), FloatingPointError, "Invalid floating point operation");
     EXPECT_FALSE(run.display.gaugeShown);
     EXPECT_EQ(0, run.platform.busyDepth);
@@ -314,9 +319,7 @@ TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
 {
     Random rnd(5);
     const Shape s = RandomShape(rnd, 5, 2);
-    Shape point = s;
-    for (auto& q : point.points)
-        q = {2.0, 3.0, 0.0};
+    const Shape point = AtOnePoint(s);
     struct Case {
         const char* what;
         std::vector<Shape> data;

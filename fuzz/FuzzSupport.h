@@ -1,5 +1,7 @@
-// Shared by the fuzz targets: a silent platform, and the decimal character
-// chosen by the first byte so both notations are explored.
+// Shared by the fuzz targets: a silent platform, and the first byte of an
+// input choosing the decimal character (so both notations are explored) and
+// how many bytes each read of the file gives (so lines, CR LF pairs and
+// tokens meet the end of the reader's window anywhere).
 #pragma once
 
 #include "base/Errors.h"
@@ -19,15 +21,26 @@ public:
     void ErrorBox(const std::string&) override {}
 };
 
-// Installs the silent platform once; returns the text after the selector byte.
-inline std::string_view Prepare(const std::uint8_t* data, std::size_t size)
+inline void InstallSilentPlatform()
 {
     static SilentPlatform platform;
     SetPlatform(&platform);
+}
+
+struct Selected {
+    std::string_view text;          // the input after the selector byte
+    std::size_t chunk = TextFile::kChunk;
+};
+
+// Installs the silent platform; applies the selector byte.
+inline Selected Prepare(const std::uint8_t* data, std::size_t size)
+{
+    InstallSilentPlatform();
     if (size == 0)
         return {};
     SetDecimalChar((data[0] & 1) ? ',' : '.');
-    return {reinterpret_cast<const char*>(data + 1), size - 1};
+    static constexpr std::size_t kChunks[8] = {TextFile::kChunk, 1, 2, 3, 7, 16, 61, 4096};
+    return {{reinterpret_cast<const char*>(data + 1), size - 1}, kChunks[(data[0] >> 1) & 7]};
 }
 
 // Reads the bytes as a data file and as a reference file with the given
@@ -35,9 +48,9 @@ inline std::string_view Prepare(const std::uint8_t* data, std::size_t size)
 // are expected, anything else (a crash, a sanitizer report) is a finding.
 inline void FeedLoaders(const std::uint8_t* data, std::size_t size, const char* extension)
 {
-    const std::string_view text = Prepare(data, size);
+    const Selected in = Prepare(data, size);
     {
-        TextFile file = TextFile::FromText(text);
+        TextFile file = TextFile::FromText(in.text, "<fuzz>", in.chunk);
         std::unique_ptr<TdataList> dataSet;
         std::unique_ptr<Tmatrix> sizes;
         std::int32_t landmarks = 0, dims = 0, count = 0;
@@ -47,7 +60,7 @@ inline void FeedLoaders(const std::uint8_t* data, std::size_t size, const char* 
         }
     }
     {
-        TextFile file = TextFile::FromText(text);
+        TextFile file = TextFile::FromText(in.text, "<fuzz>", in.chunk);
         std::unique_ptr<TSpecimen> reference;
         std::int32_t refCount = 0, landmarkCount = 0;
         try {

@@ -78,6 +78,10 @@ class TerminalPlatform : public Platform {
 public:
     explicit TerminalPlatform(std::ostream& err) : err_(err) {}
     void ErrorBox(const std::string& message) override { err_ << message << "\n"; }
+    void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
+    {
+        err_ << ErrorText(message, place) << "\n";
+    }
 
 private:
     std::ostream& err_;
@@ -94,17 +98,42 @@ private:
 
 // The decimal character and the plot options stored in the settings file,
 // read without writing to it (nothing a command-line run does is remembered).
-std::unique_ptr<TOptionsOrd> readSettings()
+// Settings that cannot be used leave their defaults, with a warning.
+std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
 {
-    OpenIniFileAt(IniFolder(false, "") + "/" + kProgramName + ".ini");
+    const TIniFile& ini = OpenIniFileAt(IniFolder(false, "") + "/" + kProgramName + ".ini");
     struct Closer {
         ~Closer() { CloseIniFile(); }
     } closer;
+    if (!ini.Kept())
+        err << "Warning: the settings file is not used: " << ini.NotKeptReason() << "\n";
     ApplyNumberFormats();
-    return std::make_unique<TOptionsOrd>(kPlotSection);
+    try {
+        return std::make_unique<TOptionsOrd>(kPlotSection);
+    } catch (const Error& e) {
+        err << "Warning: the plot options of the settings file are not used: " << e.what() << "\n";
+    }
+    auto defaults = std::make_unique<TOptionsOrd>(std::string());
+    defaults->name = kPlotSection;
+    return defaults;
 }
 
 } // namespace
+
+std::string ErrorText(const std::string& message, const ErrorPlace& place)
+{
+    std::string where = place.file;
+    if (place.specimen > 0) {
+        std::string id = place.specimenId;
+        id.erase(0, id.find_first_not_of(' '));
+        id.erase(id.find_last_not_of(' ') + 1);
+        where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) +
+                 " (ID=" + id + ")";
+    } else if (place.line > 0 && !where.empty()) {
+        where += ":" + std::to_string(place.line);
+    }
+    return (where.empty() ? "Error" : where) + ": " + message;
+}
 
 void PrintReportLine(std::ostream& out, const std::string& line)
 {
@@ -123,13 +152,7 @@ int Run(const Options& o, Streams s)
     // The header's date shows a four-digit year, as in the desktop report.
     WidenShortDateFormat();
     WidenShortDateFormat();
-    std::unique_ptr<TOptionsOrd> plotOptions;
-    try {
-        plotOptions = readSettings();
-    } catch (const Error& e) {
-        s.err << "Error in the settings file: " << e.what() << "\n";
-        return 1;
-    }
+    const std::unique_ptr<TOptionsOrd> plotOptions = readSettings(s.err);
     if (o.decimal)
         SetDecimalChar(*o.decimal);
 
@@ -145,10 +168,10 @@ int Run(const Options& o, Streams s)
     }
 
     Workspace ws(display, add);
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();
-        s.err << "Error: " << message << "\n";
+        s.err << ErrorText(message, place) << "\n";
         return 1;
     };
     try {
@@ -184,7 +207,7 @@ int Run(const Options& o, Streams s)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});
     } catch (const Error& e) {
-        return fail(e.what());
+        return fail(e.what(), e.Place());
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     }

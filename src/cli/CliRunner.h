@@ -3,6 +3,7 @@
 // output and errors and progress on standard error.
 #pragma once
 
+#include "base/Errors.h"
 #include "cli/CommandLine.h"
 
 #include <iosfwd>
@@ -21,5 +22,10 @@ int Run(const Options& options, Streams streams);
 // A report line as the terminal shows it: "@H" headings lose the marker and
 // get an empty line above (so one report line may print as two).
 void PrintReportLine(std::ostream& out, const std::string& line);
+
+// An error as the terminal shows it, led by where its cause lies:
+// "FILE:LINE: message", "FILE: specimen 3 (ID=wing3): message", "FILE:
+// message", or "Error: message" when the place is not known.
+std::string ErrorText(const std::string& message, const ErrorPlace& place);
 
 } // namespace ovalis::cli

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "base/InputText.h"
 #include "base/Settings.h"
 
 #include <charconv>
@@ -13,7 +14,7 @@ int parseSize(const std::string& text, const std::string& whole)
     int v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 16 || v > 20000)
-        throw UsageError{"--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '" + whole + "'"};
+        throw UsageError{"--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '" + Excerpt(whole) + "'"};
     return v;
 }
 
@@ -32,7 +33,7 @@ Options ParseCommandLine(const std::vector<std::string>& args)
         };
         if (positionalOnly || a.empty() || a[0] != '-' || a == "-") {
             if (!o.dataFile.empty())
-                throw UsageError{"only one data file can be given (also got '" + a + "')"};
+                throw UsageError{"only one data file can be given (also got '" + Excerpt(a) + "')"};
             o.dataFile = a;
         } else if (a == "--") {
             positionalOnly = true;
@@ -51,7 +52,7 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             else if (v == "unit")
                 o.scaling = ScalingMethod::UnitCentroidSize;
             else
-                throw UsageError{"--scaling must be cos or unit, not '" + v + "'"};
+                throw UsageError{"--scaling must be cos or unit, not '" + Excerpt(v) + "'"};
         } else if (a == "--projection") {
             const std::string& v = value();
             if (v == "orthogonal")
@@ -61,11 +62,11 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             else if (v == "none")
                 o.projection = ProjectionMethod::None;
             else
-                throw UsageError{"--projection must be orthogonal, stereographic or none, not '" + v + "'"};
+                throw UsageError{"--projection must be orthogonal, stereographic or none, not '" + Excerpt(v) + "'"};
         } else if (a == "--decimal") {
             const std::string& v = value();
             if (v != "." && v != ",")
-                throw UsageError{"--decimal must be . or , not '" + v + "'"};
+                throw UsageError{"--decimal must be . or , not '" + Excerpt(v) + "'"};
             o.decimal = v[0];
         } else if (a == "--save-aligned") {
             o.saveAligned = value();
@@ -87,7 +88,7 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             const std::string& v = value();
             const std::size_t x = v.find_first_of("xX");
             if (x == std::string::npos)
-                throw UsageError{"--plot-size expects WIDTHxHEIGHT, not '" + v + "'"};
+                throw UsageError{"--plot-size expects WIDTHxHEIGHT, not '" + Excerpt(v) + "'"};
             o.plotWidth = parseSize(v.substr(0, x), v);
             o.plotHeight = parseSize(v.substr(x + 1), v);
         } else if (a == "--plot-to-reference") {
@@ -97,7 +98,7 @@ Options ParseCommandLine(const std::vector<std::string>& args)
         } else if (a == "--plot-real-minima") {
             o.plotEqualScales = false;
         } else {
-            throw UsageError{"unknown option '" + a + "'"};
+            throw UsageError{"unknown option '" + Excerpt(a) + "'"};
         }
     }
     if (!o.help && !o.version && o.dataFile.empty())

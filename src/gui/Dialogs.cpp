@@ -234,4 +234,21 @@ QString DisplayText(std::string_view bytes)
     return text;
 }
 
+QString ErrorText(std::string_view message, const ErrorPlace& place)
+{
+    QString text = DisplayText(message);
+    const QString file = DisplayText(place.file);
+    const QString id = DisplayText(place.specimenId).trimmed();
+    QString where;
+    if (place.specimen > 0)
+        where = QStringLiteral("Specimen %1 (ID=%2)").arg(place.specimen).arg(id);
+    else if (place.line > 0)
+        where = QStringLiteral("Line %1").arg(place.line);
+    if (!file.isEmpty())
+        where = where.isEmpty() ? file : where + QStringLiteral(" of ") + file;
+    if (!where.isEmpty())
+        text += QStringLiteral("\n\n") + where;
+    return text;
+}
+
 } // namespace ovalis::gui

@@ -4,6 +4,8 @@
 // install their own, which answer from a queue and record what was asked.
 #pragma once
 
+#include "base/Errors.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -101,6 +103,10 @@ QString WithoutDot(const QString& ext);
 // Text from the program's 8-bit world for a window: UTF-8 when it is valid
 // UTF-8, otherwise Windows-1252.
 QString DisplayText(std::string_view bytes);
+
+// An error box's text: the message and, below it, where in the input its
+// cause lies ("Line 12 of FILE", "Specimen 3 (ID=wing3) of FILE").
+QString ErrorText(std::string_view message, const ErrorPlace& place);
 
 // Installs dialogs for its lifetime and puts the earlier ones back.
 class DialogsScope {

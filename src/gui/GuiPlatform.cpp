@@ -17,6 +17,11 @@ void GuiPlatform::ErrorBox(const std::string& message)
     CurrentDialogs().ErrorBox(QApplication::activeWindow(), DisplayText(message));
 }
 
+void GuiPlatform::ErrorBoxAt(const std::string& message, const ErrorPlace& place)
+{
+    CurrentDialogs().ErrorBox(QApplication::activeWindow(), ErrorText(message, place));
+}
+
 void GuiPlatform::ShowBusyCursor()
 {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

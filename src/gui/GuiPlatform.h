@@ -11,6 +11,7 @@ class GuiPlatform : public Platform {
 public:
     void ProcessPendingEvents() override;
     void ErrorBox(const std::string& message) override;
+    void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override;
     void ShowBusyCursor() override;
     void RestoreCursor() override;
 };

@@ -51,6 +51,7 @@ namespace ovalis::gui {
 namespace {
 
 constexpr const char* kInitialStyle = "Iceberg Classico";
+constexpr const char* kSettingsNotKept = "Settings will not be kept";
 constexpr int kKeyR = 82;
 constexpr int kClientWidth = 339;
 constexpr int kClientHeight = 138;
@@ -114,6 +115,10 @@ public:
             throw CommandStopped{};
     }
     void ErrorBox(const std::string& message) override { forward_.ErrorBox(message); }
+    void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
+    {
+        forward_.ErrorBoxAt(message, place);
+    }
     void ShowBusyCursor() override { forward_.ShowBusyCursor(); }
     void RestoreCursor() override { forward_.RestoreCursor(); }
 
@@ -335,7 +340,14 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
         }
     };
     // The help pages are found beside the program when asked for (Help.h).
-    step([&] { OpenIniFile(args, programPath); });
+    step([&] {
+        // Settings that cannot be read or written leave the defaults for
+        // this run; the status line says so once.
+        OpenIniFile(args, programPath).OnStopKeeping([this](const std::string& reason) {
+            StatusLabel->setText(QString::fromLatin1(kSettingsNotKept));
+            StatusLabel->setToolTip(DisplayText(reason));
+        });
+    });
     setWindowTitle(QString::fromStdString(MainWindowCaption()));
     step([] { WriteProgramSection(); });
     step([] {
@@ -384,6 +396,8 @@ void MainWindow::runCommand(Command&& command)
     } catch (const Abort&) {
     } catch (const std::bad_alloc&) {
         CurrentDialogs().ErrorBox(this, QStringLiteral("Out of memory"));
+    } catch (const Error& e) {
+        CurrentDialogs().ErrorBox(this, ErrorText(e.what(), e.Place()));
     } catch (const std::exception& e) {
         CurrentDialogs().ErrorBox(this, DisplayText(e.what()));
     }

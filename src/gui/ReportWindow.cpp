@@ -1,5 +1,6 @@
 #include "gui/ReportWindow.h"
 
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
 #include "base/Settings.h"
@@ -255,7 +256,7 @@ void ReportWindow::OpenLink(const QString& href)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto") &&
         scheme != QLatin1String("ftp")) {
         CurrentDialogs().ErrorBox(this, QStringLiteral("Only web and e-mail links are opened from the report: %1")
-                                            .arg(href));
+                                            .arg(QString::fromStdString(Excerpt(href.toStdString()))));
         return;
     }
     CurrentDialogs().OpenUrl(url);

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -63,10 +64,19 @@ public:
             if (c == '{') {
                 flush();
                 skipAfterUnicode_ = 0;
-                stack_.push_back(stack_.back());
+                // Groups nested deeper than any document's share the state of
+                // the deepest, so a file of braces costs no memory per brace.
+                if (stack_.size() < kDeepestGroup)
+                    stack_.push_back(stack_.back());
+                else
+                    ++sharedGroups_;
             } else if (c == '}') {
                 flush();
                 skipAfterUnicode_ = 0;
+                if (sharedGroups_ > 0) {
+                    --sharedGroups_;
+                    continue;
+                }
                 if (stack_.size() == 2) {
                     // The end of the document: its last paragraph keeps the
                     // properties in force inside the outer group.
@@ -363,7 +373,8 @@ private:
     {
         QTextBlockFormat bf;
         bf.setAlignment(par.align);
-        const int steps = (par.li + kTwipsPerIndent / 2) / kTwipsPerIndent;
+        // Any stored indent, up to the largest parameter, rounds to steps.
+        const auto steps = static_cast<int>((std::int64_t{par.li} + kTwipsPerIndent / 2) / kTwipsPerIndent);
         if (!par.list) {
             bf.setIndent(std::max(0, steps));
             cursor_.setBlockFormat(bf);
@@ -414,8 +425,11 @@ private:
     const QByteArray& in_;
     QTextDocument& doc_;
     QTextCursor cursor_;
+    static constexpr std::size_t kDeepestGroup = 10000;
+
     qsizetype pos_ = 0;
     std::vector<Group> stack_;
+    qsizetype sharedGroups_ = 0; // opened beyond kDeepestGroup, not yet closed
     bool ignorableNext_ = false;
     int skipAfterUnicode_ = 0;
     QString pending_;

@@ -21,6 +21,8 @@ constexpr const char* kSection = "WinPos";
 
 // At least this much of a restored window must lie on a screen.
 constexpr int kMinVisible = 40;
+// The largest window side a window system draws.
+constexpr std::int64_t kLargestSide = 32767;
 
 } // namespace
 
@@ -90,9 +92,14 @@ void RestoreWindowPlacement(QWidget* window, TIniFile* ini, const std::string& k
     if (!ini || !window)
         return;
     const auto p = ParseWindowPlacement(ini->ReadString(kSection, key, ""));
-    if (!p || p->right <= p->left || p->bottom <= p->top)
+    if (!p)
         return;
-    const QRect r(p->left, p->top, p->right - p->left, p->bottom - p->top);
+    // A hand-edited size beyond any screen is no placement.
+    const std::int64_t width = std::int64_t{p->right} - p->left;
+    const std::int64_t height = std::int64_t{p->bottom} - p->top;
+    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
+        return;
+    const QRect r(p->left, p->top, static_cast<int>(width), static_cast<int>(height));
     bool onScreen = false;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect shown = screen->availableGeometry().intersected(r);

@@ -1,6 +1,7 @@
 #include "gui/WindowStyles.h"
 
 #include "base/Errors.h"
+#include "base/InputText.h"
 #include "gui/Dialogs.h"
 
 #include <QApplication>
@@ -142,7 +143,7 @@ void SetStyle(const QString& name)
 {
     const Theme* theme = findTheme(name);
     if (!theme && !isPlatformName(name))
-        throw Error("Style '" + name.toStdString() + "' not found");
+        throw Error("Style '" + Excerpt(name.toStdString()) + "' not found");
     remember(QApplication::style());
     QStyle* style = QStyleFactory::create(theme ? QStringLiteral("Fusion") : gPlatformKey);
     if (!style)

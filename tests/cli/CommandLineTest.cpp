@@ -57,6 +57,55 @@ TEST(CommandLine, UsageErrors)
     EXPECT_NO_THROW(ParseCommandLine({"--help"}));
 }
 
+// A usage error quotes at most 60 characters of what it refuses.
+TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
+{
+    const std::string huge(100000, 'q');
+    const std::string shown = std::string(60, 'q') + "\xE2\x80\xA6";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--" + huge, "a.lmk"}, "unknown option '--" + std::string(58, 'q') + "\xE2\x80\xA6'"},
+        {{"--scaling", huge, "a.lmk"}, "--scaling must be cos or unit, not '" + shown + "'"},
+        {{"--projection", huge, "a.lmk"},
+         "--projection must be orthogonal, stereographic or none, not '" + shown + "'"},
+        {{"--decimal", huge, "a.lmk"}, "--decimal must be . or , not '" + shown + "'"},
+        {{"--plot-size", huge, "a.lmk"}, "--plot-size expects WIDTHxHEIGHT, not '" + shown + "'"},
+        {{"--plot-size", "1x" + huge, "a.lmk"},
+         "--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '1x" + std::string(58, 'q') +
+             "\xE2\x80\xA6'"},
+        {{"a.lmk", huge}, "only one data file can be given (also got '" + shown + "')"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseCommandLine(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(c.message, e.message);
+        }
+    }
+}
+
+// Where an error's cause lies, in front of its unchanged message.
+TEST(CliRunner, ErrorsSayWhere)
+{
+    struct Case {
+        ErrorPlace place;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"data.lmk", 12, 0, ""}, "data.lmk:12: Error in file,\n\"x\" not a valid integer"},
+        {{"data.kmx", 0, 0, ""}, "data.kmx: Error in file,\n\"x\" not a valid integer"},
+        {{"data.lmk", 0, 3, "wing3 "}, "data.lmk: specimen 3 (ID=wing3): Error in file,\n\"x\" not a valid integer"},
+        {{"", 0, 2, "S2"}, "specimen 2 (ID=S2): Error in file,\n\"x\" not a valid integer"},
+        {{}, "Error: Error in file,\n\"x\" not a valid integer"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
+}
+
 TEST(CommandLine, HeadingsPrintWithoutTheirMarker)
 {
     std::ostringstream out;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of ovalis-cli: the whole report of an example, results
-written by extension, and the exit status of failures.
+written by extension, the exit status of failures, errors that say where
+their cause lies, hostile files, and settings that cannot be used.
 
 The expected report (expected/wings-small-variation.txt, without its date
 line) was checked line by line against an independent implementation
@@ -127,6 +128,68 @@ with tempfile.TemporaryDirectory() as tmp:
 
     r = run("--help")
     check(r.returncode == 0 and "--projection orthogonal|stereographic|none" in r.stdout, "--help")
+
+    # Errors point at their cause: FILE:LINE for a reading error, the
+    # specimen for an analysis error; the message itself is unchanged.
+    def write(name, data):
+        with open(out(name), "wb") as f:
+            f.write(data)
+        return out(name)
+
+    bad = write("bad.lmk", b"LM=3\r\n0 0\r\n1 x\r\n2 2\r\n")
+    r = run("--quiet", bad)
+    check(r.returncode == 1 and r.stderr == bad + ":3: 'x' is not a valid floating point value\n"
+          "Bad decimal character in coordinates?\n", "a reading error names its line: %r" % r.stderr)
+    r = run("--quiet", "core/workspace/data/one-point.lmk")
+    check(r.returncode == 1 and r.stderr == "core/workspace/data/one-point.lmk: specimen 3 (ID=wing3): "
+          "Invalid floating point operation\n", "an analysis error names its specimen: %r" % r.stderr)
+    r = run("--quiet", "--reference", write("ref.kmx", b"1 1 8 0\n0 0 1 0 1 1 zero 1\n"),
+            "core/workspace/data/one-point.lmk")
+    check(r.returncode == 1 and r.stderr == out("ref.kmx") + ":2: Invalid data value (zero) for row 1, column 7\n",
+          "a reference's reading error names its line: %r" % r.stderr)
+
+    # Hostile files end in a short message and exit status 1.
+    hostile = [
+        (write("token.lmk", b"LM=" + b"9" * 5000000 + b"\n"),
+         ":1: Error in file,\n\"" + "9" * 60 + "\u2026\" not a valid integer\n"),
+        (write("nul.kmx", b"1 2 6 0\n1 2 3\x00"), " is not a text file (byte 0 at line 2)\n"),
+        (write("count.lmk", b"LM=1999999999\n1 2\n"),
+         ":1: Error in file,\nLM=1999999999 announces more than the rest of the file holds\n"),
+        (write("count.kmx", b"1 1999999999 6L 0\na b c d e f\n1 2 3 4 5 6\n"), ":3: End of file reading row 2.\n"),
+    ]
+    os.symlink("/dev/zero", out("zero.lmk"))
+    hostile.append((out("zero.lmk"), " is not a text file (byte 0 at line 1)\n"))
+    for path, tail in hostile:
+        r = run("--quiet", path)
+        check(r.returncode == 1 and r.stderr.endswith(tail) and len(r.stderr) < 400,
+              "%s: exit 1 with a short message, got %d with %r" % (path, r.returncode, r.stderr[:500]))
+
+    # Settings that cannot be used: both programs start with the defaults.
+    def ours(stderr):  # without Qt's remarks about the session it runs in
+        return "".join(l for l in stderr.splitlines(True) if not l.startswith("QStandardPaths: "))
+
+    ini = os.path.join(CONFIG, "lmk", "Ovalis.ini")
+    garbage = b"[Config]\r\nDecimalChar=,\r\n" + bytes(range(256)) * 4
+    with open(ini, "wb") as f:
+        f.write(garbage)
+    r = run("../examples/wings-small-variation.lmk")
+    check(r.returncode == 0 and "Largest possible Procrustes d = 1.570796" in r.stdout
+          and r.stderr == "Warning: the settings file is not used: " + ini + " is not a text file (byte 0 at line 3)\n",
+          "a binary settings file is not used: %d %r" % (r.returncode, r.stderr))
+    check(open(ini, "rb").read() == garbage, "the binary settings file is left as it was")
+    with open(ini, "wb") as f:
+        f.write(b"[Plt]\r\nRadius=2000000000\r\nLabelSize=x\r\n")
+    r = run("--quiet", "--plot", out("absurd.png"), "../examples/wings-small-variation.lmk")
+    check(r.returncode == 0 and os.path.getsize(out("absurd.png")) > 0 and ours(r.stderr) ==
+          "Warning: the plot options of the settings file are not used: "
+          "'2000000000' is not a valid value for Radius (0 to 1000)\n",
+          "absurd plot options leave the defaults: %d %r" % (r.returncode, r.stderr))
+    os.remove(ini)
+    plain = write("plain", b"not a folder")
+    r = run("--quiet", "--plot", out("plain.png"), "../examples/wings-small-variation.lmk",
+            env={"XDG_CONFIG_HOME": os.path.join(plain, "config")})
+    check(r.returncode == 0 and ours(r.stderr) == "" and os.path.getsize(out("plain.png")) > 0,
+          "a settings folder under a file: %d %r" % (r.returncode, r.stderr))
 
 if failures:
     print("\n\n".join(failures))

@@ -226,6 +226,7 @@ private slots:
     void startUpWritesProgramSectionAndShowsTheInitialState();
     void startUpAppliesTheStoredSettings();
     void startUpGoesOnAfterFailedSteps();
+    void settingsThatCannotBeKeptLeaveTheDefaults();
     void exeFolderFlagKeepsTheIniBesideTheProgram();
     void windowHasItsSizeCaptionsAndHints();
     void nothingIsClipped();
@@ -237,6 +238,7 @@ private slots:
     void saveCommandsSetUpTheirDialogsAndReport();
     void cancelledAndRefusedSaves();
     void computeFailingPartWayKeepsItsStages();
+    void errorBoxesSayWhereTheCauseLies();
     void decimalCommaReachesReportAndFiles();
     void altROnDataButtonTogglesReference();
     void focusReturnsToTheButtonThatStartedACommand();
@@ -324,6 +326,60 @@ void MainWindowTest::startUpGoesOnAfterFailedSteps()
     QCOMPARE(s.Report().size(), 4);
     s.Open(kWings);
     QVERIFY(s.Reported(QStringLiteral("There are 30 2D specimens with 12 landmarks.")));
+
+    // Stored values are quoted in part, however long.
+    Session again({}, "[Style]\r\nName=" + QByteArray(100000, 'N') + "\r\n[Plt]\r\nRadius=5000\r\n");
+    const auto quoted = again.world.dialogs.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(quoted.size(), std::size_t(2));
+    QCOMPARE(quoted[0].text, QStringLiteral("Style '") + QString(60, QLatin1Char('N')) + QChar(0x2026) +
+                                 QStringLiteral("' not found"));
+    QCOMPARE(quoted[1].text, QStringLiteral("'5000' is not a valid value for Radius (0 to 1000)"));
+    QCOMPARE(again.window->PlotOptions()->radius, 3);
+}
+
+// A settings folder that cannot be created and a settings file of binary
+// garbage: the program starts without an error box, works with the
+// defaults, says so once in its status line and leaves the file alone.
+void MainWindowTest::settingsThatCannotBeKeptLeaveTheDefaults()
+{
+    static const char kGarbage[] = "[Style]\r\nName=Windows10 Dark\r\n[Plt]\r\nRadius=7\r\n\x01\x00\x7f";
+    const QByteArray garbage(kGarbage, sizeof kGarbage - 1);
+    for (const bool binaryFile : {false, true}) {
+        GuiWorld world;
+        GuiPlatform platform;
+        PlatformScope platformScope(platform);
+        const QString ini = world.Path(QStringLiteral("lmk/Ovalis.ini"));
+        QString reason;
+        if (binaryFile) {
+            QDir(world.Folder()).mkpath(QStringLiteral("lmk"));
+            writeFile(ini, garbage);
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Folder()));
+            reason = ini + QStringLiteral(" is not a text file (byte 0 at line 5)");
+        } else {
+            writeFile(world.Path(QStringLiteral("plain")), "a file, not a folder");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Path(QStringLiteral("plain/config"))));
+        }
+        MainWindow w({}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+        QVERIFY(world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+        QCOMPARE(w.StatusLabel->text(), QStringLiteral("Settings will not be kept"));
+        QVERIFY(binaryFile ? w.StatusLabel->toolTip() == reason : !w.StatusLabel->toolTip().isEmpty());
+        QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+        QCOMPARE(w.PlotOptions()->radius, 3);
+
+        // Everything works for this run, with nothing written.
+        world.dialogs.AnswerOpenFile(kWings);
+        w.DataBtn->click();
+        w.ComputeBtn->click();
+        QVERIFY(w.ViewPlotBtn->isEnabled());
+        w.PlotOptions()->radius = 5;
+        w.PlotOptions()->Save();
+        QCOMPARE(IniReadInt("Plt", "Radius", 3), 5);
+        QVERIFY(world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+        if (binaryFile)
+            QCOMPARE(GuiWorld::Read(ini), garbage);
+        else
+            QVERIFY(!QFileInfo::exists(world.Path(QStringLiteral("plain/config"))));
+    }
 }
 
 void MainWindowTest::exeFolderFlagKeepsTheIniBesideTheProgram()
@@ -741,6 +797,37 @@ void MainWindowTest::computeFailingPartWayKeepsItsStages()
     // An option change now: the stages that show the results as current go.
     w.NoneMenu->trigger();
     QCOMPARE(s.Enabled(), QStringList({"Compute", "Centroid", "Consensus"}));
+}
+
+// The error box names the line of the file, or the specimen, that caused
+// the error below its unchanged message.
+void MainWindowTest::errorBoxesSayWhereTheCauseLies()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    const QString bad = s.world.Path(QStringLiteral("bad.kmx"));
+    writeFile(bad, "1 3 6 0\r\n1 2 3 4 5 6\r\n1 2 3 4 5 six\r\n");
+    s.Open(bad);
+    QByteArray onePoint;
+    for (const char* points : {"0 0\r\n10 0\r\n10 6\r\n", "1 1\r\n11 2\r\n10 8\r\n", "5 5\r\n5 5\r\n5 5\r\n",
+                               "0 0\r\n9 -1\r\n4 9\r\n"})
+        onePoint += QByteArray("LM=3\r\n") + points + "ID=w" + QByteArray::number(onePoint.count("LM") + 1) + "\r\n";
+    const QString data = s.world.Path(QStringLiteral("one-point.lmk"));
+    writeFile(data, onePoint);
+    s.Open(data);
+    s.Compute();
+    const QString ref = s.world.Path(QStringLiteral("ref.lmk"));
+    writeFile(ref, "LM=3\r\n0 0\r\n1 0\r\n0 one\r\n");
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    s.world.dialogs.AnswerOpenFile(ref);
+    w.ReferenceBtn->click();
+
+    const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(errors.size(), std::size_t(3));
+    QCOMPARE(errors[0].text, QStringLiteral("Invalid data value (six) for row 2, column 6\n\nLine 3 of ") + bad);
+    QCOMPARE(errors[1].text, QStringLiteral("Invalid floating point operation\n\nSpecimen 3 (ID=w3) of ") + data);
+    QCOMPARE(errors[2].text, QStringLiteral("'one' is not a valid floating point value\n"
+                                            "Bad decimal character in coordinates?\n\nLine 4 of ") + ref);
 }
 
 void MainWindowTest::decimalCommaReachesReportAndFiles()

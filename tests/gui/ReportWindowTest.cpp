@@ -535,6 +535,11 @@ void ReportWindowTest::hyperlinksOpenOnlyWebAddresses()
     report->OpenLink(QStringLiteral("file:///usr/bin/xterm"));
     QCOMPARE(world.dialogs.RequestsOf(Kind::OpenUrl).size(), std::size_t(1));
     QCOMPARE(world.dialogs.RequestsOf(Kind::ErrorBox).size(), std::size_t(1));
+    // A link of a loaded file is quoted in part.
+    report->OpenLink(QStringLiteral("file:///") + QString(5000, QLatin1Char('x')));
+    QCOMPARE(world.dialogs.RequestsOf(Kind::ErrorBox).back().text,
+             QStringLiteral("Only web and e-mail links are opened from the report: file:///") +
+                 QString(52, QLatin1Char('x')) + QChar(0x2026));
 
     // No address: the text is a link no longer and has no colour of its own,
     // like the rest of the report (readable in a dark style, black on paper).

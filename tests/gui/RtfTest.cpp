@@ -199,6 +199,12 @@ void RtfTest::readsRtfOfOtherPrograms_data()
         "{\\stylesheet{\\s0 Normal;}}{\\info{\\author someone}}{\\*\\unknown hidden}"
         "\\pard\\plain{\\b Title}\\par second line}")
                                     << QStringLiteral("Title\nsecond line") << QStringLiteral("Title");
+    QTest::newRow("parameters at the ends of their range") << QByteArray(
+        "{\\rtf1\\li2147483647 far\\par\\li-2147483648\\fs-5\\fs99999999999 {\\b near}\\uc-3 \\u8364? x}")
+                                    << QStringLiteral("far\nnear€? x") << QStringLiteral("near");
+    QTest::newRow("groups nested deeper than any document") << QByteArray(
+        "{\\rtf1 a" + QByteArray(20000, '{') + "\\b b" + QByteArray(20000, '}') + "c{\\b d}}")
+                                    << QStringLiteral("abcd") << QStringLiteral("bd");
     QTest::newRow("escaped braces and a two-byte fallback") << QByteArray(
         "{\\rtf1\\ansi\\uc2 a\\{b\\}c\\\\ \\u945\\'3f\\'3f done}")
                                     << QStringLiteral("a{b}c\\ α done") << QString();

@@ -133,6 +133,15 @@ void WindowHelpersTest::restoresOnlyTheSizeOfARectangleNoScreenShows()
     IniWriteString("WinPos", "lmkPltOp", "garbage");
     RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
     QCOMPARE(w.size(), QSize(300, 200));
+
+    // Absurd values, as a hand-edited file may hold, change nothing.
+    for (const char* absurd : {"0 1 0 0 0 0 -2147483648 0 2147483647 100", "0 1 0 0 0 0 0 0 100000 100000",
+                               "0 1 0 0 0 0 10 10 10 300"}) {
+        IniWriteString("WinPos", "lmkPltOp", absurd);
+        RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
+        QCOMPARE(w.size(), QSize(300, 200));
+        QCOMPARE(w.pos(), QPoint(10, 10));
+    }
 }
 
 void WindowHelpersTest::writesNothingWithoutIniOrForANeverShownWindow()

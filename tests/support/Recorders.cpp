@@ -32,7 +32,17 @@ void RecordingPlatform::ProcessPendingEvents()
         onYield();
 }
 
-void RecordingPlatform::ErrorBox(const std::string& message) { errors.push_back(message); }
+void RecordingPlatform::ErrorBox(const std::string& message)
+{
+    errors.push_back(message);
+    places.emplace_back();
+}
+
+void RecordingPlatform::ErrorBoxAt(const std::string& message, const ErrorPlace& place)
+{
+    errors.push_back(message);
+    places.push_back(place);
+}
 
 void RecordingPlatform::ShowBusyCursor()
 {

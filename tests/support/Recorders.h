@@ -28,10 +28,12 @@ public:
 
     void ProcessPendingEvents() override;
     void ErrorBox(const std::string& message) override;
+    void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override;
     void ShowBusyCursor() override;
     void RestoreCursor() override;
 
     std::vector<std::string> errors;  // error-box messages, in order
+    std::vector<ErrorPlace> places;   // and where each one lies (empty: not said)
     int yields = 0;                   // ProcessPendingEvents calls
     int busyShown = 0;                // ShowBusyCursor calls
     int restored = 0;                 // RestoreCursor calls

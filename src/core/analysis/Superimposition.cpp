@@ -1,6 +1,7 @@
 #include "analysis/Superimposition.h"
 
 #include "analysis/Fits.h"
+#include "base/Errors.h"
 #include "base/FloatMath.h"
 #include "base/Format.h"
 #include "base/Platform.h"
@@ -37,6 +38,24 @@ public:
 private:
     GaugeDisplay& gauge_;
 };
+
+// Runs work on specimen `number` of file; an error of the program that
+// names no specimen yet names this one.
+template <typename Work>
+void OnSpecimen(std::string_view file, int number, const TSpecimen& s, Work work)
+{
+    try {
+        work();
+    } catch (Error& e) {
+        ErrorPlace& place = e.Place();
+        if (place.specimen == 0) {
+            place.file = file;
+            place.specimen = number;
+            place.specimenId = s.ID();
+        }
+        throw;
+    }
+}
 
 std::string AlignedID(const TSpecimen& x, int position)
 {
@@ -107,14 +126,17 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     int iteration = 0;
     double change = 0.0;
     do {
-        AlignToPrincipalAxes(consensus, principalAxes);
+        if (iteration == 0) // the first consensus is the first specimen
+            OnSpecimen(items.DataFile, 1, first, [&] { AlignToPrincipalAxes(consensus, principalAxes); });
+        else
+            AlignToPrincipalAxes(consensus, principalAxes);
         ++iteration;
         accumulator->clear();
         for (int o = 1; o <= data.Count(); ++o) {
             TSpecimen& x = data.Items(o - 1);
             TSpecimen* aligned;
             if (iteration == 1) {
-                x.Normalize();
+                OnSpecimen(items.DataFile, o, x, [&] { x.Normalize(); });
                 auto created = std::make_unique<TSpecimen>(p, consensus.nDims());
                 created->setID(AlignedID(x, o));
                 created->setComment(x.comment());
@@ -123,7 +145,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
             } else {
                 aligned = &alignedSet.Items(o - 1);
             }
-            FitOnto(x, consensus, *aligned, items.Scaling, true);
+            OnSpecimen(items.DataFile, o, x, [&] { FitOnto(x, consensus, *aligned, items.Scaling, true); });
             accumulator->Sum(*aligned);
         }
         accumulator->Normalize();
@@ -159,7 +181,7 @@ void RunAlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tm
 
     Say(add, "");
     Say(add, "LS computations:");
-    AlignToPrincipalAxes(reference, principalAxes);
+    OnSpecimen(items.ReferenceFile, 1, reference, [&] { AlignToPrincipalAxes(reference, principalAxes); });
     Say(add, "Reference aligned with its PCA axes.");
 
     TdataList& data = items.DataSet;
@@ -167,11 +189,11 @@ void RunAlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tm
     const std::int32_t p = n > 0 ? data.Items(0).nLM() : 0;
     for (int w = 1; w <= n; ++w) {
         TSpecimen& x = data.Items(w - 1);
-        x.Normalize();
+        OnSpecimen(items.DataFile, w, x, [&] { x.Normalize(); });
         auto created = std::make_unique<TSpecimen>(p, reference.nDims());
         created->setID(AlignedID(x, w));
         TSpecimen& aligned = alignedSet.Add(std::move(created));
-        FitOnto(x, reference, aligned, items.Scaling, false);
+        OnSpecimen(items.DataFile, w, x, [&] { FitOnto(x, reference, aligned, items.Scaling, false); });
         gauge.SetGaugePosition(fp::roundToInt32(100.0 * (w - 1) / n));
         if (w % 200 == 0)
             ProcessPendingEvents();

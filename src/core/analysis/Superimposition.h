@@ -13,6 +13,7 @@
 #include "model/Specimen.h"
 
 #include <memory>
+#include <string_view>
 
 namespace ovalis {
 
@@ -23,12 +24,17 @@ struct SuperimpositionItems {
     std::unique_ptr<TdataList>& AlignedSet;
     ScalingMethod Scaling;
     ProjectionMethod Projection;
+    // The files the data and the reference came from: an error caused by
+    // one specimen names it (ErrorPlace) with its file.
+    std::string_view DataFile = {};
+    std::string_view ReferenceFile = {};
 };
 
 // Replaces AlignedSet and Reference (the final consensus, "Consensus
 // configuration"). principalAxes receives the axes of the last rotation.
 // Returns false after running out of memory (shown with ErrorBox; AlignedSet
-// and Reference are then absent); other errors pass to the caller.
+// and Reference are then absent); other errors pass to the caller, naming the
+// specimen whose normalisation or fit failed.
 bool GeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<Tmatrix>& principalAxes,
                           const AddProc& add, GaugeDisplay& gauge);
 

@@ -1,6 +1,7 @@
 #include "base/Format.h"
 
 #include "base/Errors.h"
+#include "base/InputText.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace ovalis {
@@ -355,15 +357,15 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
     for (; p < e && isDigit(*p); ++p)
         mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     std::size_t digits = static_cast<std::size_t>(p - intStart);
-    int fractionDigits = 0;
+    std::size_t fractionDigits = 0;
     const char* point = nullptr;
     if (p < e && *p == gDecimal) {
         point = p++;
         const char* const fracStart = p;
         for (; p < e && isDigit(*p); ++p)
             mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        fractionDigits = static_cast<int>(p - fracStart);
-        digits += static_cast<std::size_t>(fractionDigits);
+        fractionDigits = static_cast<std::size_t>(p - fracStart);
+        digits += fractionDigits;
     }
     if (digits == 0)
         return false;
@@ -390,7 +392,7 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
     // from_chars would round it.
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const int scale = exponent - fractionDigits;
+    const int scale = digits <= 19 ? exponent - static_cast<int>(fractionDigits) : 0;
     if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         double v = static_cast<double>(mantissa);
         v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
@@ -399,14 +401,23 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
     }
 
     // Otherwise convert exactly with from_chars, which wants '.' as the
-    // decimal point and no leading '+'.
-    const std::size_t skip = (!text.empty() && text[0] == '+') ? 1 : 0;
-    std::string buf(text.substr(skip));
-    if (point)
-        buf[static_cast<std::size_t>(point - text.data()) - skip] = '.';
+    // decimal point and no leading '+'. Only a decimal comma needs a copy,
+    // so a number as long as the file costs no second file in memory.
+    const std::string_view digitsText = text.substr((!text.empty() && text[0] == '+') ? 1 : 0);
+    std::string withPoint;
+    std::string_view convert = digitsText;
+    if (point && *point != '.') {
+        try {
+            withPoint.assign(digitsText);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        withPoint[static_cast<std::size_t>(point - digitsText.data())] = '.';
+        convert = withPoint;
+    }
     double v = 0.0;
-    const auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v);
-    if (r.ec != std::errc() || r.ptr != buf.data() + buf.size() || !std::isfinite(v))
+    const auto r = std::from_chars(convert.data(), convert.data() + convert.size(), v);
+    if (r.ec != std::errc() || r.ptr != convert.data() + convert.size() || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -455,12 +466,12 @@ std::int32_t StrToInt(std::string_view text)
 
 std::string InvalidFloatMessage(std::string_view text)
 {
-    return std::string("'").append(text).append("' is not a valid floating point value");
+    return "'" + Excerpt(text) + "' is not a valid floating point value";
 }
 
 std::string InvalidIntegerMessage(std::string_view text)
 {
-    return std::string("'").append(text).append("' is not a valid integer value");
+    return "'" + Excerpt(text) + "' is not a valid integer value";
 }
 
 } // namespace ovalis

@@ -1,11 +1,16 @@
 #include "base/IniFile.h"
 
 #include "base/Errors.h"
+#include "base/InputText.h"
 #include "base/SafeFile.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <memory>
+#include <sys/stat.h>
 
 namespace ovalis {
 
@@ -65,26 +70,87 @@ bool keyValue(std::string_view line, std::string_view& key, std::string_view& va
 
 } // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName))
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { read(); }
+
+TIniFile TIniFile::FromText(std::string_view text)
 {
-    std::ifstream in(fileName_, std::ios::binary);
-    if (!in)
-        return;
-    std::ostringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
-    if (text.find("\r\n") != std::string::npos)
+    TIniFile ini;
+    ini.parse(text);
+    ini.kept_ = false;
+    return ini;
+}
+
+void TIniFile::read()
+{
+    // Looked at before it is opened: opening a pipe could wait for ever.
+    struct stat st {};
+    if (stat(fileName_.c_str(), &st) != 0)
+        return; // none yet: the first write creates it
+    if (!S_ISREG(st.st_mode))
+        return stopKeeping(fileName_ + " is not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > kStreamLimit)
+        return stopKeeping(fileName_ + " is larger than 1 GB");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName_.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return stopKeeping("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
+    std::string text;
+    char chunk[1 << 14];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0 && text.size() <= kStreamLimit)
+        text.append(chunk, got);
+    if (std::ferror(file.get()))
+        return stopKeeping("Cannot read file \"" + fileName_ + "\". " + std::strerror(errno));
+    if (text.size() > kStreamLimit)
+        return stopKeeping(fileName_ + " is larger than 1 GB");
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        const std::int64_t line = CountLineEnds(std::string_view(text).substr(0, nul), false) + 1;
+        return stopKeeping(NotTextFileMessage(fileName_, line));
+    }
+    parse(text);
+}
+
+void TIniFile::parse(std::string_view text)
+{
+    if (text.find("\r\n") != std::string_view::npos)
         eol_ = "\r\n";
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
         std::size_t stop = end;
         if (stop > start && text[stop - 1] == '\r')
             --stop;
-        lines_.push_back({text.substr(start, stop - start)});
+        lines_.push_back({std::string(text.substr(start, stop - start))});
         start = end + 1;
+    }
+}
+
+void TIniFile::OnStopKeeping(std::function<void(const std::string&)> handler)
+{
+    onStopKeeping_ = std::move(handler);
+    if (!kept_ && onStopKeeping_)
+        onStopKeeping_(notKeptReason_);
+}
+
+void TIniFile::stopKeeping(std::string reason)
+{
+    if (!kept_)
+        return;
+    kept_ = false;
+    notKeptReason_ = std::move(reason);
+    if (onStopKeeping_)
+        onStopKeeping_(notKeptReason_);
+}
+
+void TIniFile::changed()
+{
+    if (!kept_)
+        return;
+    try {
+        save();
+    } catch (const FileError& e) {
+        stopKeeping(e.what());
     }
 }
 
@@ -179,20 +245,20 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
             lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), {line});
         }
     }
-    save();
+    changed();
 }
 
 void TIniFile::EraseSection(std::string_view section)
 {
     std::size_t header = 0, end = 0;
-    bool changed = false;
+    bool erased = false;
     while (findSection(section, header, end)) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
                      lines_.begin() + static_cast<std::ptrdiff_t>(end));
-        changed = true;
+        erased = true;
     }
-    if (changed)
-        save();
+    if (erased)
+        changed();
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key)
@@ -204,7 +270,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
     if (at == std::string::npos)
         return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
-    save();
+    changed();
 }
 
 void TIniFile::save() const

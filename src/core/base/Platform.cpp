@@ -16,6 +16,8 @@ void Platform::ErrorBox(const std::string& message)
     std::fprintf(stderr, "%s\n", message.c_str());
 }
 
+void Platform::ErrorBoxAt(const std::string& message, const ErrorPlace&) { ErrorBox(message); }
+
 Platform& CurrentPlatform() noexcept { return gCurrent ? *gCurrent : gDefault; }
 
 Platform* SetPlatform(Platform* p) noexcept

@@ -5,6 +5,8 @@
 // (ErrorBox writes to standard error).
 #pragma once
 
+#include "base/Errors.h"
+
 #include <string>
 
 namespace ovalis {
@@ -17,6 +19,10 @@ public:
     virtual void ProcessPendingEvents() {}
     // Error beep and a modal box with the message and one OK button.
     virtual void ErrorBox(const std::string& message);
+    // The same for a message about a place in the input (a line of a file,
+    // a specimen), which each program shows in its own form. Without one of
+    // its own, the message alone.
+    virtual void ErrorBoxAt(const std::string& message, const ErrorPlace& place);
     // Pushes the current cursor and shows the hourglass; RestoreCursor pops.
     virtual void ShowBusyCursor() {}
     virtual void RestoreCursor() {}
@@ -30,6 +36,10 @@ Platform* SetPlatform(Platform* p) noexcept;
 
 inline void ProcessPendingEvents() { CurrentPlatform().ProcessPendingEvents(); }
 inline void ErrorBox(const std::string& message) { CurrentPlatform().ErrorBox(message); }
+inline void ErrorBoxAt(const std::string& message, const ErrorPlace& place)
+{
+    CurrentPlatform().ErrorBoxAt(message, place);
+}
 
 // Shows the busy cursor for its lifetime, also when an error passes.
 class BusyCursor {

@@ -40,9 +40,11 @@ TIniFile& OpenIniFile(const std::vector<std::string>& args, const std::string& p
     return OpenIniFileAt(TidyPath(folder + "/" + kProgramName + ".ini"));
 }
 
-TIniFile& OpenIniFileAt(const std::string& path)
+TIniFile& OpenIniFileAt(const std::string& path) { return UseIniFile(TIniFile(path)); }
+
+TIniFile& UseIniFile(TIniFile ini)
 {
-    gIni = std::make_unique<TIniFile>(path);
+    gIni = std::make_unique<TIniFile>(std::move(ini));
     return *gIni;
 }
 
@@ -74,6 +76,16 @@ void IniWriteString(std::string_view section, std::string_view key, std::string_
 std::int32_t IniReadInt(std::string_view section, std::string_view key, std::int32_t def)
 {
     return StrToInt(IniReadString(section, key, std::to_string(def)));
+}
+
+std::int32_t IniReadIntIn(std::string_view section, std::string_view key, std::int32_t def, std::int32_t low,
+                          std::int32_t high)
+{
+    const std::int32_t v = IniReadInt(section, key, def);
+    if (v < low || v > high)
+        throw ConversionError(Format("'%d' is not a valid value for %s (%d to %d)",
+                                     {v, key, low, high}));
+    return v;
 }
 
 void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value)

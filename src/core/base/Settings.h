@@ -20,6 +20,8 @@ namespace ovalis {
 TIniFile& OpenIniFile(const std::vector<std::string>& args, const std::string& programPath);
 // Opens the INI file at an explicit path (tests, tools).
 TIniFile& OpenIniFileAt(const std::string& path);
+// Makes ini the run's settings (tests, fuzzing).
+TIniFile& UseIniFile(TIniFile ini);
 // The INI object of the run, or nullptr before OpenIniFile / after CloseIniFile.
 TIniFile* IniFile() noexcept;
 void CloseIniFile() noexcept;
@@ -35,6 +37,10 @@ void WriteProgramSection();
 // their default and the writes do nothing. A stored integer that is not one
 // raises ConversionError.
 std::int32_t IniReadInt(std::string_view section, std::string_view key, std::int32_t def);
+// As IniReadInt for a value that must lie in [low, high]; one outside raises
+// ConversionError naming the key and the range.
+std::int32_t IniReadIntIn(std::string_view section, std::string_view key, std::int32_t def, std::int32_t low,
+                          std::int32_t high);
 void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value);
 std::uint8_t IniReadByte(std::string_view section, std::string_view key, std::uint8_t def);
 void IniWriteByte(std::string_view section, std::string_view key, std::uint8_t value);

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/FloatMath.h"
+#include "base/InputText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
@@ -14,10 +15,41 @@ namespace {
 
 [[noreturn]] void unknownExtension(const std::string& extension)
 {
-    throw ElmkException("Unknown file extension: " + extension + ". " + kProgramName + " Ver. " + kVersion);
+    throw ElmkException("Unknown file extension: " + Excerpt(extension) + ". " + kProgramName + " Ver. " +
+                        kVersion);
 }
 
 std::string extensionOf(const std::string& path) { return UpperCase(ExtractFileExt(path)); }
+
+// Reads file by the reader its extension chooses into target (a data set
+// or a reference). An error of the program that does not say where yet gets
+// the file and the line the reading had reached; file errors name their
+// file in their message already.
+template <typename Target>
+void readByExtension(TextFile& file, const std::string& extension, std::unique_ptr<Target>& target)
+{
+    try {
+        if (extension == ".LMK") {
+            std::string stopReason;
+            if (!ReadLandmarkFile(file, target, true, &stopReason))
+                throw ElmkException(stopReason);
+        } else if (extension == ".KMX") {
+            MatrixToSpecimens(file, target);
+        } else {
+            unknownExtension(extension);
+        }
+    } catch (const FileError&) {
+        throw;
+    } catch (Error& e) {
+        ErrorPlace& place = e.Place();
+        if (place.file.empty()) {
+            place.file = file.Name();
+            if (place.line == 0)
+                place.line = file.Line();
+        }
+        throw;
+    }
+}
 
 } // namespace
 
@@ -27,15 +59,7 @@ void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<
 {
     DataSet = std::make_unique<TdataList>();
     try {
-        if (extension == ".LMK") {
-            std::string stopReason;
-            if (!ReadLandmarkFile(file, DataSet, true, &stopReason))
-                throw ElmkException(stopReason);
-        } else if (extension == ".KMX") {
-            MatrixToSpecimens(file, DataSet);
-        } else {
-            unknownExtension(extension);
-        }
+        readByExtension(file, extension, DataSet);
     } catch (...) {
         // A half-read data set is never handed on.
         DataSet.reset();
@@ -62,15 +86,7 @@ bool ReadReferenceFrom(TextFile& file, const std::string& extension, std::unique
     ReferenceLandmarkCount = 0;
     Reference.reset();
     try {
-        if (extension == ".LMK") {
-            std::string stopReason;
-            if (!ReadLandmarkFile(file, Reference, true, &stopReason))
-                throw ElmkException(stopReason);
-        } else if (extension == ".KMX") {
-            MatrixToSpecimens(file, Reference);
-        } else {
-            unknownExtension(extension);
-        }
+        readByExtension(file, extension, Reference);
     } catch (...) {
         Reference.reset();
         throw;

@@ -18,9 +18,11 @@ namespace ovalis {
 // dimension counts (of its specimens), the specimen count and CentroidSizes
 // ("Centroid size", one row per specimen: its centroid size times its scale
 // when the scale is not 0). Shows the busy cursor while reading. Raises
-// FileError when the file cannot be read and ElmkException for an unknown
-// extension, a format error or a reading that stopped early; DataSet is
-// then empty, the counts and CentroidSizes keep their old values.
+// FileError when the file cannot be read or is no text, and ElmkException
+// for an unknown extension, a format error or a reading that stopped early;
+// DataSet is then empty, the counts and CentroidSizes keep their old values.
+// Every error but a FileError (whose message names the file) carries the
+// file and the line that caused it in its ErrorPlace.
 void ReadDataFile(const std::string& DataFileName, std::unique_ptr<TdataList>& DataSet,
                   std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
                   std::unique_ptr<Tmatrix>& CentroidSizes);

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/FloatMath.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "io/LineRoutines.h"
 
@@ -28,7 +29,7 @@ void readPoints(TextFile& file, Point* points, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i) {
         const std::string_view line = file.ReadLine();
         if (items.Split(line) != Dims)
-            throw ElmkException("Error in reading coordinates: " + std::string(line));
+            throw ElmkException("Error in reading coordinates: " + Excerpt(line));
         Point& p = points[i];
         p.x = coordinate(items[0]);
         p.y = coordinate(items[1]);
@@ -85,20 +86,24 @@ private:
             throw ElmkException("Error in file,\n" + keyword_ + "=" + std::to_string(count) +
                                 " announces more than the rest of the file holds");
     }
-    void readKeyword() { ReadKeywordLine(file_, keyword_, first_, rest_); }
-    std::string joined() const { return first_ + " " + rest_; }
+    // A reading shows the box of a line without "=" once: a file of such
+    // lines would otherwise show one box per line.
+    void readKeyword() { ReadKeywordLine(file_, keyword_, first_, rest_, &noEqualsShown_); }
+    std::string joined() const { return std::string(first_).append(" ").append(rest_); }
 
     TextFile& file_;
     TdataList* list_;
     bool checkCounts_;
     std::unique_ptr<TSpecimen> single_;
     TSpecimen* specimen_ = nullptr; // the specimen begun last
-    std::string keyword_, first_, rest_;
+    std::string keyword_;
+    std::string_view first_, rest_; // in the file's window until its next read
     std::int32_t h_ = 0;       // specimens begun
     std::int32_t g_ = 0;       // landmark count of the last specimen with landmarks
     std::int32_t gDims_ = 0;   // and its dimension count
     std::string stopReason_;
     bool listDestroyed_ = false;
+    bool noEqualsShown_ = false;
 };
 
 bool LandmarkReader::run()
@@ -138,7 +143,7 @@ bool LandmarkReader::run()
             refuseRepeat(specimen_->scale() != 0.0, "SCALE");
             specimen_->setScale(StrToFloat(first_));
         } else {
-            throw ElmkException("Error in file,\nunrecognized parameter: " + k);
+            throw ElmkException("Error in file,\nunrecognized parameter: " + Excerpt(k));
         }
         if (step == Step::Stop)
             return false;
@@ -285,9 +290,9 @@ LandmarkReader::Step LandmarkReader::outlinePoints(TOutlineList& list, TOutlineK
         }
     } else {
         for (std::uint32_t i = 1; i <= n; ++i) {
-            const std::string line(file_.ReadLine());
-            o.putRij(i, 1, roundedItem(GetItem(line, 1)));
-            o.putRij(i, 2, roundedItem(GetItem(line, 2)));
+            const std::string_view line = file_.ReadLine();
+            o.putRij(i, 1, roundedItem(GetItem(line, 1, &file_)));
+            o.putRij(i, 2, roundedItem(GetItem(line, 2, &file_)));
         }
     }
     o.setN(n);
@@ -299,7 +304,7 @@ LandmarkReader::Step LandmarkReader::outlineRadii(TOutlineList& list)
     const std::int32_t r = ParseCount(first_);
     if (r == -1)
         return missingCount();
-    std::string params(file_.ReadLine());
+    const std::string_view params = Trim(file_.ReadLine());
     if (CountItems(params) != 4) {
         stopReason_ = "Error in file,\nRADII parameter line must hold four items: x1 y1 xBar yBar (specimen " +
                       std::to_string(h_) + ")";
@@ -315,18 +320,17 @@ LandmarkReader::Step LandmarkReader::outlineRadii(TOutlineList& list)
                                                       TOutlineKind::OutlineRadii, xBar, yBar));
     o.setClockwise(r < 0);
     std::uint32_t i = 0;
-    std::string line;
     while (i < count && !file_.Eof()) {
         if (file_.SeekEoln())
             file_.ReadLine();
-        line.assign(file_.ReadLine());
+        const std::string_view line = Trim(file_.ReadLine());
         const int items = CountItems(line);
         std::size_t pos = 0;
         for (int k = 0; k < items; ++k) {
             while (line[pos] == ' ')
                 ++pos;
             const std::size_t end = std::min(line.find(' ', pos), line.size());
-            o.putri(++i, StrToFloat(std::string_view(line).substr(pos, end - pos)));
+            o.putri(++i, StrToFloat(line.substr(pos, end - pos)));
             pos = end;
         }
     }

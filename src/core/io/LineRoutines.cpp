@@ -2,8 +2,10 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ovalis {
@@ -91,28 +93,34 @@ std::string_view Trim(std::string_view text) noexcept
     return text.substr(b, e - b);
 }
 
-void ReadKeywordLine(TextFile& file, std::string& keyword, std::string& first, std::string& rest)
+void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest,
+                     bool* boxShown)
 {
     const std::string_view line = file.ReadLine();
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-        first.clear();
-        rest.clear();
-        ErrorBox("Error in input file, \"=\" not found");
+        first = {};
+        rest = {};
+        if (!boxShown || !*boxShown)
+            ErrorBoxAt("Error in input file, \"=\" not found", file.Place());
+        if (boxShown)
+            *boxShown = true;
         return;
     }
-    keyword.assign(line.substr(0, eq));
+    // Every known keyword is short; a longer one is kept only as far as its
+    // message quotes it (four bytes per character at most, and one more).
+    keyword.assign(line.substr(0, std::min(eq, 4 * kExcerptLength + 4)));
     for (char& c : keyword)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 32);
     const std::string_view value = Trim(line.substr(eq + 1));
     const std::size_t blank = value.find(' ');
     if (blank == std::string_view::npos) {
-        first.assign(value);
-        rest.clear();
+        first = value;
+        rest = {};
     } else {
-        first.assign(value.substr(0, blank));
-        rest.assign(Trim(value.substr(blank + 1, 999)));
+        first = value.substr(0, blank);
+        rest = Trim(value.substr(blank + 1, 999));
     }
 }
 
@@ -122,13 +130,19 @@ std::int32_t ParseCount(std::string_view text)
         return -1;
     std::int32_t v = 0;
     if (!TryStrToInt(text, v))
-        throw ElmkException("Error in file,\n\"" + std::string(text) + "\" not a valid integer");
+        throw ElmkException("Error in file,\n\"" + Excerpt(text) + "\" not a valid integer");
     return v;
 }
 
 int CountItems(std::string& line)
 {
     line = std::string(Trim(line));
+    return CountItems(std::string_view(line));
+}
+
+int CountItems(std::string_view line)
+{
+    line = Trim(line);
     if (line.empty())
         return 0;
     int count = 1;
@@ -138,7 +152,7 @@ int CountItems(std::string& line)
     return count;
 }
 
-std::string GetItem(std::string_view line, int k)
+std::string GetItem(std::string_view line, int k, const TextFile* file)
 {
     if (k <= 0)
         return {};
@@ -150,8 +164,13 @@ std::string GetItem(std::string_view line, int k)
         found.assign(item);
         return false;
     });
-    if (seen < k)
-        ErrorBox("Too few tokens in input parameter line");
+    if (seen < k) {
+        constexpr const char* kTooFew = "Too few tokens in input parameter line";
+        if (file)
+            ErrorBoxAt(kTooFew, file->Place());
+        else
+            ErrorBox(kTooFew);
+    }
     return found;
 }
 

@@ -17,11 +17,15 @@ namespace ovalis {
 std::string_view Trim(std::string_view text) noexcept;
 
 // Reads one line "KEYWORD=value": keyword := the text before the first "="
-// in upper case (not trimmed); first := the value's text up to its first
-// blank; rest := the text after that blank, cut to 999 characters and
-// trimmed. A line without "=" shows an error box, empties first and rest and
-// leaves keyword as it was.
-void ReadKeywordLine(TextFile& file, std::string& keyword, std::string& first, std::string& rest);
+// in upper case (not trimmed; of a keyword too long to be known, only what a
+// message quotes); first := the value's text up to its first blank; rest :=
+// the text after that blank, cut to 999 characters and trimmed. first and
+// rest lie in the file's window: valid until its next read. A line without
+// "=" shows an error box at its line (unless *boxShown says one was shown
+// already; it is set then), empties first and rest and leaves keyword as it
+// was.
+void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest,
+                     bool* boxShown = nullptr);
 
 // A count: -1 for empty text (a missing count), else a decimal integer;
 // anything else raises ElmkException.
@@ -29,10 +33,13 @@ std::int32_t ParseCount(std::string_view text);
 
 // Trims line (in place) and counts its blank-separated items.
 int CountItems(std::string& line);
+// The same count, leaving line as it is.
+int CountItems(std::string_view line);
 
-// Item k (1-based) of the blank-separated items of line; an error box and an
-// empty item when there are fewer than k; empty for k <= 0.
-std::string GetItem(std::string_view line, int k);
+// Item k (1-based) of the blank-separated items of line; an error box (at
+// the current line of file, when given) and an empty item when there are
+// fewer than k; empty for k <= 0.
+std::string GetItem(std::string_view line, int k, const TextFile* file = nullptr);
 
 // Trims, turns control characters into blanks and halves each pair of
 // adjacent blanks in one pass; a single blank becomes empty.

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "io/LineRoutines.h"
 
@@ -42,13 +43,22 @@ bool nextItems(TextFile& file, LineItems& items)
 // Appends the items of lines until at least count labels have been read.
 void readLabelBlock(TextFile& file, TStringList& labels, std::int32_t count, const char* endMessage)
 {
-    std::unique_ptr<TStringList> items;
+    LineItems items;
     while (labels.size() < static_cast<std::size_t>(count)) {
         if (file.Eof())
             throw ElmkException(endMessage);
-        SplitItems(file.ReadLine(), ' ', items);
-        labels.insert(labels.end(), items->begin(), items->end());
+        items.Split(file.ReadLine());
+        for (std::size_t k = 0; k < items.size(); ++k)
+            labels.emplace_back(items[k]);
     }
+}
+
+// An error about the line of the file that caused it.
+ElmkException errorAt(const std::string& message, std::int64_t line)
+{
+    ElmkException e(message);
+    e.Place().line = line;
+    return e;
 }
 
 } // namespace
@@ -58,7 +68,7 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
     m = MatrixFileContent{};
 
     // Comment lines, then the header.
-    std::string header;
+    std::string_view header;
     for (bool firstLine = true;; firstLine = false) {
         if (file.SeekEof())
             throw ElmkException("Empty file");
@@ -71,34 +81,35 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
             m.comments->emplace_back(line);
             continue;
         }
-        header.assign(line);
+        header = line;
         break;
     }
+    m.headerLine = file.Line();
 
-    std::unique_ptr<TStringList> items;
-    const int itemCount = SplitItems(header, ' ', items);
-    const TStringList& h = *items;
+    // The header's items lie in the file's window until the next read.
+    LineItems h;
+    const std::size_t itemCount = h.Split(header);
     if (itemCount < 4)
         throw ElmkException("Bad format for KMX header line.");
     if (h[0] != "1")
         throw ElmkException("Must be Clavimat matrix type = 1");
 
     char rowMode = 0;
-    std::string rowItem = h[1];
+    std::string_view rowItem = h[1];
     if (rowItem.size() > 1) {
         const char last = upper(rowItem.substr(rowItem.size() - 1))[0];
         if (last == 'L' || last == 'B' || last == 'E') {
             rowMode = last;
-            rowItem.pop_back();
+            rowItem.remove_suffix(1);
         }
     }
     m.rows = headerCount(rowItem);
 
     bool columnLabels = false;
-    std::string colItem = h[2];
+    std::string_view colItem = h[2];
     if (colItem.size() > 1 && (colItem.back() == 'L' || colItem.back() == 'l')) {
         columnLabels = true;
-        colItem.pop_back();
+        colItem.remove_suffix(1);
     }
     m.columns = headerCount(colItem);
 
@@ -107,10 +118,11 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
         if (itemCount < 5)
             throw ElmkException("Missing value code must be provided.");
         m.missingCode = h[4];
+        m.missingLine = m.headerLine;
     }
-    const int dimItem = m.missingFlag == 0 ? 4 : 5;
-    if (itemCount > dimItem && upper(h[dimItem]).rfind("DIM=", 0) == 0)
-        m.dims = StrToInt(std::string_view(h[dimItem]).substr(4));
+    const std::size_t dimItem = m.missingFlag == 0 ? 4 : 5;
+    if (itemCount > dimItem && upper(h[dimItem].substr(0, 4)) == "DIM=")
+        m.dims = StrToInt(h[dimItem].substr(4));
 
     if (rowMode != 0)
         m.rowLabels = std::make_unique<TStringList>();
@@ -151,12 +163,14 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
             }
             const std::size_t j = row.size() + 1;
             if (item.size() == 1 && item[0] == decimal) {
+                if (m.missingFlag == 0)
+                    m.missingLine = file.Line();
                 m.missingFlag = 1;
                 item = m.missingCode;
             }
             double v = 0.0;
             if (!TryStrToFloat(item, v))
-                throw ElmkException("Invalid data value (" + std::string(item) + ") for row " + std::to_string(i) +
+                throw ElmkException("Invalid data value (" + Excerpt(item) + ") for row " + std::to_string(i) +
                                     ", column " + std::to_string(j));
             row.push_back(v);
         }
@@ -215,14 +229,17 @@ std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int
     };
     ReadMatrixFile(file, m, sink);
 
+    // Found after the whole file was read, but caused by the header (or the
+    // first missing-value marker).
     if (m.missingFlag != 0)
-        throw ElmkException("No misssing values permitted");
+        throw errorAt("No misssing values permitted", m.missingLine);
     if (m.dims != 2 && m.dims != 3)
-        throw ElmkException("Error: number of dimensions (DIM=" + std::to_string(m.dims) + ") must be 2 or 3");
+        throw errorAt("Error: number of dimensions (DIM=" + std::to_string(m.dims) + ") must be 2 or 3",
+                      m.headerLine);
     if (m.columns % m.dims != 0)
-        throw ElmkException("Error: number of columns not a multple of dimensions");
+        throw errorAt("Error: number of columns not a multple of dimensions", m.headerLine);
     if (m.columns / m.dims < 3)
-        throw ElmkException("Error: cannot use < 3 landmarks");
+        throw errorAt("Error: cannot use < 3 landmarks", m.headerLine);
     return built;
 }
 

@@ -28,6 +28,8 @@ struct MatrixFileContent {
     std::unique_ptr<TStringList> comments;     // the comment lines, in file order
     std::string missingCode = "9999";
     std::int32_t missingFlag = 0;      // set to 1 by a missing-value marker
+    std::int64_t headerLine = 0;       // line of the header in the file
+    std::int64_t missingLine = 0;      // line that set the missing flag
 };
 
 // Receives row `row` (1-based) as soon as it and its label are read; the

@@ -4,15 +4,20 @@
 
 namespace ovalis {
 
+// Values far beyond anything the options dialog offers are refused, so a
+// hand-edited settings file cannot ask for a drawing that fails or takes
+// seconds; values a little outside its ranges stay as they were stored.
 TOptions::TOptions(std::string IniSection) : name(std::move(IniSection))
 {
+    if (name.empty())
+        return;
     PointColor = IniReadInt(name, "PointColor", PointColor);
-    radius = IniReadInt(name, "Radius", radius);
+    radius = IniReadIntIn(name, "Radius", radius, 0, 1000);
     PointFill = IniReadBool(name, "PointFill", PointFill);
     LabelPoints = IniReadBool(name, "LabelPoints", LabelPoints);
-    LabelSize = IniReadInt(name, "LabelSize", LabelSize);
-    xMargin = IniReadInt(name, "xMargin", xMargin);
-    yMargin = IniReadInt(name, "yMargin", yMargin);
+    LabelSize = IniReadIntIn(name, "LabelSize", LabelSize, 1, 1000);
+    xMargin = IniReadIntIn(name, "xMargin", xMargin, 0, 10000);
+    yMargin = IniReadIntIn(name, "yMargin", yMargin, 0, 10000);
     BackgroundColor = IniReadInt(name, "BackgroundColor", BackgroundColor);
     ShowImage = IniReadBool(name, "Image", ShowImage);
 }
@@ -31,8 +36,10 @@ void TOptions::Save() const
 
 TOptionsOrd::TOptionsOrd(std::string IniSection) : TOptions(std::move(IniSection))
 {
+    if (name.empty())
+        return;
     AxesColor = IniReadInt(name, "AxesColor", AxesColor);
-    AxesWidth = IniReadInt(name, "AxesWidth", AxesWidth);
+    AxesWidth = IniReadIntIn(name, "AxesWidth", AxesWidth, 0, 1000);
     AxesStyle = IniReadByte(name, "AxesStyle", AxesStyle);
     VisPointColor = IniReadInt(name, "VisPointColor", VisPointColor);
 }

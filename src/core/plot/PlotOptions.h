@@ -19,7 +19,9 @@ inline constexpr TColor kWhite = 16777215;
 class TOptions {
 public:
     // Reads every key of section IniSection, each with its default; a stored
-    // integer that is not one raises ConversionError.
+    // integer that is not one, or a size or margin far beyond any plot's,
+    // raises ConversionError. An empty IniSection gives every default
+    // without reading.
     explicit TOptions(std::string IniSection);
     virtual ~TOptions() = default;
     TOptions(const TOptions&) = default;

@@ -82,7 +82,8 @@ void Workspace::ComputeBtnClick()
     say(ProjectionLabel(ProjectionMethod));
 
     // Superimposition.
-    const SuperimpositionItems items{*DataSet, Reference, AlignedSet, ScalingMethod, ProjectionMethod};
+    const SuperimpositionItems items{*DataSet, Reference, AlignedSet, ScalingMethod, ProjectionMethod, DataFileName,
+                                     ReferenceFileName};
     bool aligned;
     if (ReferenceMode && Reference) {
         aligned = AlignWithReference(items, principalAxes, Add(), display);

@@ -54,7 +54,7 @@ void Workspace::openChosenData(const std::string& fn)
     } catch (const Error& e) {
         // Every error of the program, not only format errors, leaves the
         // workspace without data rather than with a half-read set.
-        ErrorBox(e.what());
+        ErrorBoxAt(e.what(), e.Place());
         display_.SetDataLabel(kSelectFile);
         display_.SetDataSummary("");
         DataSet.reset();

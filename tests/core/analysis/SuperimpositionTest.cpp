@@ -21,13 +21,13 @@ struct Alignment {
 
     bool Gls(ScalingMethod s = ScalingMethod::UnitCentroidSize, ProjectionMethod p = ProjectionMethod::Orthogonal)
     {
-        const SuperimpositionItems items{*data, reference, aligned, s, p};
+        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk"};
         return GeneralizedAlignment(items, axes, report.sink(), display);
     }
     bool ToReference(ScalingMethod s = ScalingMethod::UnitCentroidSize,
                      ProjectionMethod p = ProjectionMethod::Orthogonal)
     {
-        const SuperimpositionItems items{*data, reference, aligned, s, p};
+        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk"};
         return AlignWithReference(items, axes, report.sink(), display);
     }
     // The iteration lines of a GLS run, as (iteration, change).
@@ -293,19 +293,64 @@ TEST(Superimposition, OutOfMemoryReportsFailure)
     }
 }
 
+// s with all its landmarks at one point.
+Shape AtOnePoint(Shape s)
+{
+    for (auto& q : s.points)
+        q = {2.0, 3.0, 0.0};
+    return s;
+}
+
 TEST(Superimposition, OtherErrorsPassThroughAndHideTheGauge)
 {
     // A specimen whose landmarks coincide cannot be fitted in 2D.
     Random rnd(3);
     const Shape s = RandomShape(rnd, 5, 2);
-    Shape point = s;
-    for (auto& q : point.points)
-        q = {2.0, 3.0, 0.0};
-    Alignment run(MakeList({s, Perturbed(s, 0.1, rnd), point}));
+    Alignment run(MakeList({s, Perturbed(s, 0.1, rnd), AtOnePoint(s)}));
     EXPECT_THROW_MSG(run.Gls(), FloatingPointError, "Invalid floating point operation");
     EXPECT_FALSE(run.display.gaugeShown);
     EXPECT_EQ(0, run.platform.busyDepth);
     EXPECT_TRUE(run.platform.errors.empty());
+}
+
+// An error caused by one specimen (here all its landmarks at one point)
+// names that specimen, its identifier and its file, in either fit.
+TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
+{
+    Random rnd(5);
+    const Shape s = RandomShape(rnd, 5, 2);
+    const Shape point = AtOnePoint(s);
+    struct Case {
+        const char* what;
+        std::vector<Shape> data;
+        bool toReference;
+        bool pointReference;
+        ErrorPlace place;
+    };
+    const Case cases[] = {
+        {"third of a GLS", {s, Perturbed(s, 0.1, rnd), point, s}, false, false, {"data.lmk", 0, 3, "wing3 "}},
+        {"first of a GLS", {point, s, Perturbed(s, 0.1, rnd)}, false, false, {"data.lmk", 0, 1, "wing1 "}},
+        {"second fitted to a reference", {s, point, s}, true, false, {"data.lmk", 0, 2, "wing2 "}},
+        {"the reference", {s, s, s}, true, true, {"ref.lmk", 0, 1, "Ref"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Alignment run(MakeList(c.data));
+        for (int i = 0; i < run.data->Count(); ++i)
+            run.data->Items(i).setID("wing" + std::to_string(i + 1) + " ");
+        if (c.toReference)
+            run.reference = MakeSpecimen(c.pointReference ? point : s, "Ref");
+        try {
+            c.toReference ? run.ToReference() : run.Gls();
+            ADD_FAILURE() << "no error";
+        } catch (const FloatingPointError& e) {
+            EXPECT_STREQ("Invalid floating point operation", e.what());
+            EXPECT_EQ(c.place.file, e.Place().file);
+            EXPECT_EQ(0, e.Place().line);
+            EXPECT_EQ(c.place.specimen, e.Place().specimen);
+            EXPECT_EQ(c.place.specimenId, e.Place().specimenId);
+        }
+    }
 }
 
 } // namespace

@@ -231,6 +231,31 @@ TEST_F(FormatTest, RealNumbersAreCorrectlyRounded)
     }
 }
 
+// Numbers beyond the fast path (many digits, large exponents) in both
+// notations, and numbers as long as a file.
+TEST_F(FormatTest, LongNumbersInEitherNotation)
+{
+    const std::string longPi = "3." + std::string(5000, '1') + "4";
+    for (const std::string& text : {std::string("123456789012345678901.5"), std::string("1.5e300"), longPi,
+                                    "0." + std::string(400, '0') + "1e400"}) {
+        double expected = 0, got = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        SetDecimalChar('.');
+        ASSERT_TRUE(TryStrToFloat(text, got)) << text.substr(0, 40);
+        EXPECT_EQ(expected, got) << text.substr(0, 40);
+        std::string comma = text;
+        comma[comma.find('.')] = ',';
+        SetDecimalChar(',');
+        ASSERT_TRUE(TryStrToFloat(comma, got)) << comma.substr(0, 40);
+        EXPECT_EQ(expected, got) << comma.substr(0, 40);
+    }
+    SetDecimalChar('.');
+    double v = 0;
+    EXPECT_FALSE(TryStrToFloat("1" + std::string(400, '0'), v)) << "beyond the largest double";
+    EXPECT_THROW_MSG(StrToFloat(std::string(100, '9') + "x"), ConversionError,
+                     "'" + std::string(60, '9') + "\xE2\x80\xA6' is not a valid floating point value");
+}
+
 TEST_F(FormatTest, Integers)
 {
     std::int32_t v = 0;
@@ -244,6 +269,8 @@ TEST_F(FormatTest, Integers)
     EXPECT_FALSE(TryStrToInt("", v));
     EXPECT_FALSE(TryStrToInt("+", v));
     EXPECT_THROW_MSG(StrToInt("3x"), ConversionError, "'3x' is not a valid integer value");
+    EXPECT_THROW_MSG(StrToInt(std::string(61, '4')), ConversionError,
+                     "'" + std::string(60, '4') + "\xE2\x80\xA6' is not a valid integer value");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace ovalis;
 
@@ -92,11 +93,85 @@ TEST_F(SettingsTest, AWriteBeyondTheFileSizeLimitKeepsTheOldFile)
     const auto outcome = test::RunInChild([&] {
         test::FileSizeLimit limit(old.size());
         ini.WriteString("Plt", "Caption", std::string(4096, 'c'));
+        // A failed write stops the keeping of settings; the child reports why.
+        if (!ini.Kept())
+            throw std::runtime_error(ini.NotKeptReason());
     });
     EXPECT_EQ(1, outcome.exitStatus);
     EXPECT_EQ("Cannot write the settings file " + path_ + ": File too large", outcome.error);
     EXPECT_EQ(old, readAll(path_));
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+}
+
+TEST_F(SettingsTest, IntegersOutsideTheirRange)
+{
+    OpenIniFileAt(path_);
+    IniWriteString("Plt", "Radius", "2000000000");
+    IniWriteString("Plt", "xMargin", "-1");
+    EXPECT_EQ(7, IniReadIntIn("Plt", "LabelSize", 7, 1, 1000)) << "a missing key has its default";
+    EXPECT_THROW_MSG(IniReadIntIn("Plt", "Radius", 3, 0, 1000), ConversionError,
+                     "'2000000000' is not a valid value for Radius (0 to 1000)");
+    EXPECT_THROW_MSG(IniReadIntIn("Plt", "xMargin", 25, 0, 10000), ConversionError,
+                     "'-1' is not a valid value for xMargin (0 to 10000)");
+}
+
+// A settings file that is not text, or not a file, is left as it is: the
+// settings start empty, live in memory, and their owner is told once.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAlone)
+{
+    using namespace std::string_literals;
+    const std::string garbage = "[Plt]\r\nRadius=7\r\n\x01\x02\x00\xff"s + "junk";
+    test::WriteBytes(path_, garbage);
+    std::vector<std::string> told;
+    TIniFile& ini = OpenIniFileAt(path_);
+    ini.OnStopKeeping([&told](const std::string& reason) { told.push_back(reason); });
+    EXPECT_FALSE(ini.Kept());
+    EXPECT_EQ(std::vector<std::string>{path_ + " is not a text file (byte 0 at line 3)"}, told);
+    EXPECT_EQ(3, IniReadInt("Plt", "Radius", 3));
+    WriteProgramSection();
+    IniWriteInt("Plt", "Radius", 9);
+    EXPECT_EQ(9, IniReadInt("Plt", "Radius", 3)) << "changes live on in memory";
+    EXPECT_EQ(garbage, test::ReadBytes(path_));
+    EXPECT_EQ(1u, told.size());
+
+    for (const char* kind : {"folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        const std::string odd = (dir_ / kind).string();
+        if (std::string(kind) == "folder")
+            std::filesystem::create_directory(odd);
+        else
+            ASSERT_EQ(0, mkfifo(odd.c_str(), 0600)); // opening it would wait for a writer
+        TIniFile& other = OpenIniFileAt(odd);
+        EXPECT_FALSE(other.Kept());
+        EXPECT_EQ(odd + " is not a regular file", other.NotKeptReason());
+        IniWriteString("Files", "Directory", "/x/");
+        EXPECT_EQ("/x/", IniReadString("Files", "Directory", ""));
+    }
+}
+
+// A settings folder that cannot be created: the first write fails, the
+// settings go on in memory and the failure is told once.
+TEST_F(SettingsTest, AFolderThatCannotBeWrittenStopsKeeping)
+{
+    test::WriteBytes((dir_ / "plain").string(), "a file, not a folder");
+    setenv("XDG_CONFIG_HOME", (dir_ / "plain" / "config").c_str(), 1);
+    TIniFile& ini = OpenIniFile({}, (dir_ / "ovalis").string());
+    unsetenv("XDG_CONFIG_HOME");
+    int told = 0;
+    ini.OnStopKeeping([&told](const std::string& reason) {
+        ++told;
+        EXPECT_FALSE(reason.empty());
+    });
+    EXPECT_TRUE(ini.Kept()) << "nothing has failed yet";
+    EXPECT_NO_THROW(WriteProgramSection());
+    EXPECT_FALSE(ini.Kept());
+    EXPECT_EQ(1, told);
+    IniWriteBool("Plt", "PointFill", true);
+    IniFile()->EraseSection("Prog");
+    EXPECT_TRUE(IniReadBool("Plt", "PointFill", false));
+    EXPECT_FALSE(IniFile()->SectionExists("Prog"));
+    EXPECT_EQ(1, told);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "plain" / "config"));
 }
 
 TEST_F(SettingsTest, TextToBool)

@@ -113,6 +113,131 @@ TEST(ReadDataFile, FailuresLeaveNoDataSetAndKeepTheOldSizes)
     EXPECT_EQ(0, platform.busyDepth);
 }
 
+// Every error found while reading says where: the file and the line the
+// reading had reached, or, for a check made once the whole matrix is read,
+// the line that caused it. The message stays as it was.
+TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        std::int64_t line;
+    };
+    const std::string triangle = "LM=3\n0 0\n3 0\n0 4\n";
+    const Case cases[] = {
+        {"float.lmk", "LM=3\n0 0\n1 x\n2 2\n",
+         "'x' is not a valid floating point value\nBad decimal character in coordinates?", 3},
+        {"keyword.lmk", triangle + "\n  \nWEIGHT=3\n", "Error in file,\nunrecognized parameter: WEIGHT", 7},
+        {"empty-line.lmk", "LM=3\r\n0 0\r\n\r\n1 1\r\n", "Error in reading coordinates: ", 3},
+        {"short.lmk", "LM=3\n1 2\n", "Error in reading coordinates: ", 3},
+        {"count.lmk", triangle + "ID=a\nLM=4\n",
+         "Error in specimen 2, number of landmarks (4)\nnot the same as for previous specimen (3)", 6},
+        {"stop.lmk", triangle + "LM=\n", "Error in file,\nno count in LM= line (specimen 2)", 5},
+        {"radii.lmk", triangle + "OUTLINES=1\nRADII=2\n0 0 0 0\n1 2 3\n", test::Subscript("TVect.puti: 3"), 8},
+        {"scale.lmk", triangle + "SCALE=big\n", "'big' is not a valid floating point value", 5},
+        {"value.kmx", "\"comment\n1 2 6 0\n1 2 3 4 5 6\n\n1 2 3 x 5 6\n",
+         "Invalid data value (x) for row 2, column 4", 5},
+        {"header.kmx", "\"comment\n1 2x 6 0\n", "'2x' is not a valid integer value", 2},
+        {"rows.kmx", "1 3 6 0\n1 2 3\n4 5 6\n1 2 3 4 5 6\n", "End of file reading row 3.", 4},
+        {"columns.kmx", "'c\n\"c\n1 2 7 0\n1 2 3 4 5 6 7\n1 2 3 4 5 6 7\n",
+         "Error: number of columns not a multple of dimensions", 3},
+        {"missing.kmx", "1 3 6 0\n1 2 3 4 5 6\n1 2\n3 . 5 6\n1 2 3 4 5 6\n", "No misssing values permitted", 4},
+        {"flag.kmx", "1 1 6 1 -9\n1 2 3 4 5 6\n", "No misssing values permitted", 1},
+        {"nothing.kmx", "", "Empty file", 0},
+        {"data.txt", "LM=3\n", "Unknown file extension: .TXT. Ovalis Ver. 1.36", 0},
+    };
+    RecordingPlatform platform;
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        WriteBytes(path, c.text);
+        Loaded w;
+        try {
+            w.read(path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(c.message, e.what());
+            EXPECT_EQ(path, e.Place().file);
+            EXPECT_EQ(c.line, e.Place().line);
+            EXPECT_EQ(0, e.Place().specimen);
+        }
+    }
+    EXPECT_TRUE(platform.errors.empty());
+
+    // The error boxes of the reading point at their lines too.
+    WriteBytes(dir.file("box.lmk"), triangle + "ID=a\nno equals sign\nOUTLINES=1\nRADIIXY=1\n7\n");
+    Loaded w;
+    EXPECT_THROW_MSG(w.read(dir.file("box.lmk")), ConversionError, "'' is not a valid floating point value");
+    const std::vector<std::string> boxes = {"Error in input file, \"=\" not found",
+                                            "Too few tokens in input parameter line"};
+    EXPECT_EQ(boxes, platform.errors);
+    ASSERT_EQ(2u, platform.places.size());
+    EXPECT_EQ(dir.file("box.lmk"), platform.places[0].file);
+    EXPECT_EQ(6, platform.places[0].line);
+    EXPECT_EQ(dir.file("box.lmk"), platform.places[1].file);
+    EXPECT_EQ(9, platform.places[1].line);
+}
+
+// A file that is not text says so, and where, in its message.
+TEST(ReadDataFile, AByteZeroEndsTheReadingAtOnce)
+{
+    ScratchDir dir;
+    using namespace std::string_literals;
+    WriteBytes(dir.file("binary.lmk"), "LM=3\n0 0\n1 1\n2 2\n"s + "LM=3\n\x7f\x00\x01"s + std::string(100000, 'x'));
+    Loaded w;
+    try {
+        w.read(dir.file("binary.lmk"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(dir.file("binary.lmk") + " is not a text file (byte 0 at line 6)", e.what());
+        EXPECT_TRUE(e.Place().file.empty()) << "the message says where already";
+    }
+    EXPECT_FALSE(w.DataSet);
+}
+
+// Input quoted in a message is cut to 60 characters, however long the
+// token: every message of the readers that quotes the file.
+TEST(ReadDataFile, MessagesQuoteAtMostSixtyCharacters)
+{
+    const std::string token(100000, '7');
+    const std::string shown = std::string(60, '7') + "\xE2\x80\xA6";
+    const std::string triangle = "LM=3\n0 0\n3 0\n0 4\n";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"count.lmk", "LM=" + token + "x\n", "Error in file,\n\"" + shown + "\" not a valid integer"},
+        {"coordinate.lmk", "LM=3\n" + token + "x 1\n",
+         "'" + shown + "' is not a valid floating point value\nBad decimal character in coordinates?"},
+        {"items.lmk", "LM=3\n1 2 " + token + "\n", "Error in reading coordinates: 1 2 " + std::string(56, '7') +
+                                                         "\xE2\x80\xA6"},
+        {"keyword.lmk", triangle + token + "=1\n", "Error in file,\nunrecognized parameter: " + shown},
+        {"scale.lmk", triangle + "SCALE=" + token + "x\n", "'" + shown + "' is not a valid floating point value"},
+        {"value.kmx", "1 1 6 0\n1 2 " + token + "x 4 5 6\n",
+         "Invalid data value (" + shown + ") for row 1, column 3"},
+        {"header.kmx", "1 " + token + " 6 0\n", "'" + shown + "' is not a valid integer value"},
+        {"data." + std::string(100, 'l'), "LM=3\n",
+         "Unknown file extension: ." + std::string(59, 'L') + "\xE2\x80\xA6. Ovalis Ver. 1.36"},
+    };
+    RecordingPlatform platform;
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.file(c.name), c.text);
+        Loaded w;
+        try {
+            w.read(dir.file(c.name));
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(c.message, e.what());
+        }
+    }
+}
+
 TEST(ReadReferenceFile, FirstSpecimenOfEitherForm)
 {
     RecordingPlatform platform;
@@ -154,6 +279,17 @@ TEST(ReadReferenceFile, ErrorsLeaveNoReference)
     EXPECT_THROW_MSG(ReadReferenceFile(dir.file("stop.lmk"), ref, refCount, landmarkCount), ElmkException,
                      "Error in file,\nno count in CURVES= line (specimen 1)");
     EXPECT_FALSE(ref);
+
+    // Its errors say where, as those of a data file do.
+    WriteBytes(dir.file("bad.kmx"), "1 2 6 0\n1 2 3 4 5 6\n1 2 3 4 5 six\n");
+    try {
+        ReadReferenceFile(dir.file("bad.kmx"), ref, refCount, landmarkCount);
+        ADD_FAILURE() << "no error";
+    } catch (const ElmkException& e) {
+        EXPECT_EQ("Invalid data value (six) for row 2, column 6", std::string(e.what()));
+        EXPECT_EQ(dir.file("bad.kmx"), e.Place().file);
+        EXPECT_EQ(3, e.Place().line);
+    }
 
     WriteBytes(dir.file("ref.dat"), "LM=3\n");
     EXPECT_THROW_MSG(ReadReferenceFile(dir.file("ref.dat"), ref, refCount, landmarkCount), ElmkException,

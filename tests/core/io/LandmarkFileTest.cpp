@@ -241,6 +241,22 @@ TEST(LandmarkReader, PlatformErrors)
     EXPECT_EQ(std::vector<std::string>{"Too few tokens in input parameter line"}, platform.errors);
 }
 
+// A line without "=" shows its error box and the reading goes on with the
+// keyword before; a file of such lines shows one box, not one per line.
+TEST(LandmarkReader, LinesWithoutEqualsShowOneBox)
+{
+    RecordingPlatform platform;
+    std::string text = kTriangle + "ID=a\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "no equals sign\n";
+    const DataRead r = readData(text + "LM=3\n1 2\n3 4\n5 6\n");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(2, r.list->Count());
+    EXPECT_EQ(" ", r.list->Items(0).ID()) << "the last line gave the ID an empty value";
+    EXPECT_EQ(std::vector<std::string>{"Error in input file, \"=\" not found"}, platform.errors);
+    EXPECT_EQ(6, platform.places.at(0).line);
+}
+
 TEST(LandmarkReader, NegativeGroupCountsMeanNoGroups)
 {
     const auto r = readData(kTriangle + "CURVES=-2\nOUTLINES=-3\nID=after\n");

@@ -94,7 +94,8 @@ TEST(ReadKeywordLine, SplitsKeywordFirstItemAndRest)
                              "no equals sign\n"
                              "IMAGE=a.jpg\n";
     TextFile f = TextFile::FromText(text);
-    std::string keyword, first, rest;
+    std::string keyword;
+    std::string_view first, rest;
     ReadKeywordLine(f, keyword, first, rest);
     EXPECT_EQ("LM", keyword);
     EXPECT_EQ("12", first);
@@ -119,7 +120,8 @@ TEST(ReadKeywordLine, RestIsCutTo999Characters)
 {
     const std::string text = "COMMENT=a " + std::string(1200, 'x');
     TextFile f = TextFile::FromText(text);
-    std::string keyword, first, rest;
+    std::string keyword;
+    std::string_view first, rest;
     ReadKeywordLine(f, keyword, first, rest);
     EXPECT_EQ(std::string(999, 'x'), rest);
 }

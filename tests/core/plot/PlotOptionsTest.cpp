@@ -118,3 +118,30 @@ TEST_F(PlotOptionsTest, AStoredValueThatIsNoIntegerIsAConversionError)
     writeIni("[Plt]\nAxesStyle=300\n");
     EXPECT_THROW_MSG(TOptionsOrd("Plt"), RangeError, "Range check error");
 }
+
+// Sizes far beyond any plot are refused like text that is no number; the
+// defaults the programs fall back on then read nothing, not even a section
+// named "".
+TEST_F(PlotOptionsTest, AbsurdSizesAreRefusedAndTheDefaultsReadNothing)
+{
+    struct Case {
+        const char* stored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Radius=2000000000", "'2000000000' is not a valid value for Radius (0 to 1000)"},
+        {"Radius=-1", "'-1' is not a valid value for Radius (0 to 1000)"},
+        {"LabelSize=0", "'0' is not a valid value for LabelSize (1 to 1000)"},
+        {"xMargin=10001", "'10001' is not a valid value for xMargin (0 to 10000)"},
+        {"yMargin=-2147483648", "'-2147483648' is not a valid value for yMargin (0 to 10000)"},
+        {"AxesWidth=1001", "'1001' is not a valid value for AxesWidth (0 to 1000)"},
+    };
+    for (const Case& c : cases) {
+        writeIni(std::string("[Plt]\n") + c.stored + "\n");
+        EXPECT_THROW_MSG(TOptionsOrd("Plt"), ConversionError, c.message);
+    }
+    writeIni("[]\nRadius=big\nAxesStyle=300\n");
+    const TOptionsOrd defaults{std::string()};
+    EXPECT_EQ(3, defaults.radius);
+    EXPECT_EQ(0, defaults.AxesStyle);
+}

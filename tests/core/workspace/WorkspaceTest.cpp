@@ -87,6 +87,31 @@ TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
               report.lines.end());
 }
 
+// The error box of a file that cannot be read, and the error of a compute
+// that one specimen stops, say where their cause lies.
+TEST_F(WorkspaceTest, ErrorsPointAtTheLineOrTheSpecimen)
+{
+    const std::string bad = "core/workspace/data/bad-coordinate.lmk";
+    ws.OpenDataFile(bad);
+    ASSERT_EQ(1u, platform.errors.size());
+    EXPECT_EQ("'x' is not a valid floating point value\nBad decimal character in coordinates?", platform.errors[0]);
+    EXPECT_EQ(bad, platform.places[0].file);
+    EXPECT_EQ(14, platform.places[0].line);
+
+    const std::string onePoint = "core/workspace/data/one-point.lmk";
+    ws.OpenDataFile(onePoint);
+    ASSERT_TRUE(ws.DataSet);
+    try {
+        ws.ComputeBtnClick();
+        ADD_FAILURE() << "no error";
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ("Invalid floating point operation", e.what());
+        EXPECT_EQ(onePoint, e.Place().file);
+        EXPECT_EQ(3, e.Place().specimen);
+        EXPECT_EQ("wing3 ", e.Place().specimenId);
+    }
+}
+
 TEST_F(WorkspaceTest, CancellingTheDialogKeepsTheData)
 {
     FixedChooser open(kWings);

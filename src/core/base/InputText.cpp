@@ -1,0 +1,76 @@
+#include "base/InputText.h"
+
+namespace ovalis {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of s, or 0.
+std::size_t utf8Length(std::string_view s) noexcept
+{
+    const auto lead = static_cast<unsigned char>(s[0]);
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF; // bounds of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0)
+            lo = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0)
+            lo = 0x90;
+        else if (lead == 0xF4)
+            hi = 0x8F; // nothing above U+10FFFF
+    } else
+        return 0;
+    if (s.size() < n)
+        return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < (i == 1 ? lo : 0x80) || c > (i == 1 ? hi : 0xBF))
+            return 0;
+    }
+    return n;
+}
+
+} // namespace
+
+std::string Excerpt(std::string_view text)
+{
+    std::size_t end = 0;
+    std::size_t characters = 0;
+    bool utf8 = true;
+    while (end < text.size() && characters < kExcerptLength) {
+        const std::size_t n = utf8Length(text.substr(end));
+        utf8 = utf8 && n != 0;
+        end += n != 0 ? n : 1;
+        ++characters;
+    }
+    if (end == text.size())
+        return std::string(text);
+    // U+2026 in UTF-8, or byte 0x85, the same character in Windows-1252.
+    return std::string(text.substr(0, end)).append(utf8 ? "\xE2\x80\xA6" : "\x85");
+}
+
+std::int64_t CountLineEnds(std::string_view text, bool afterCR) noexcept
+{
+    std::int64_t ends = 0;
+    for (const char c : text) {
+        if (c == '\r' || (c == '\n' && !afterCR))
+            ++ends;
+        afterCR = c == '\r';
+    }
+    return ends;
+}
+
+std::string NotTextFileMessage(std::string_view name, std::int64_t line)
+{
+    return std::string(name) + " is not a text file (byte 0 at line " + std::to_string(line) + ")";
+}
+
+} // namespace ovalis

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QRectF>
 
 #include <algorithm>
 
@@ -92,11 +93,24 @@ void PainterCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
 {
     applyPen();
     applyBrush();
-    // A stroked QRect covers one pixel more than its size: [left, right).
-    painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    if (Pen.Width <= 1 || Pen.Style == PenStyle::Clear) {
+        // A stroked QRect covers one pixel more than its size: [left, right).
+        painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+        return;
+    }
+    // A wide pen (on a printer) straddles the outline: keep it inside
+    // [left, right) as the thin pen is.
+    const double inset = Pen.Width / 2.0;
+    painter_.drawEllipse(QRectF(left + inset - 0.5, top + inset - 0.5, right - left - 2 * inset, bottom - top - 2 * inset));
 }
 
-void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
+namespace {
+
+QString qtText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+int PainterCanvas::applyFont()
 {
     const int points = std::max(FontSize, 1);
     if (ascent_ < 0 || font_.pointSize() != points) {
@@ -104,9 +118,33 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
         ascent_ = QFontMetrics(font_, painter_.device()).ascent();
     }
     painter_.setFont(font_);
-    painter_.setPen(QColor(Qt::black));
+    painter_.setPen(ToQColor(FontColor));
     penApplied_ = false;
-    painter_.drawText(QPoint(x, y + ascent_), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return ascent_;
+}
+
+void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
+{
+    const int ascent = applyFont();
+    painter_.drawText(QPoint(x, y + ascent), qtText(text));
+}
+
+void PainterCanvas::TextOutUp(std::int32_t x, std::int32_t y, const std::string& text)
+{
+    const int ascent = applyFont();
+    painter_.save();
+    painter_.translate(x, y);
+    painter_.rotate(-90);
+    painter_.drawText(QPoint(0, ascent), qtText(text));
+    painter_.restore();
+}
+
+TextExtent PainterCanvas::MeasureText(const std::string& text)
+{
+    QFont font = font_;
+    font.setPointSize(std::max(FontSize, 1));
+    const QFontMetrics metrics(font, painter_.device());
+    return {metrics.horizontalAdvance(qtText(text)), metrics.height()};
 }
 
 } // namespace ovalis

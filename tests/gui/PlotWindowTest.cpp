@@ -356,7 +356,7 @@ private slots:
         const std::vector<std::string> keys = IniFile()->ReadSection("Plt");
         QCOMPARE(keys, (std::vector<std::string>{"Radius", "PointFill", "LabelPoints", "LabelSize", "xMargin", "yMargin",
                                                   "BackgroundColor", "PointColor", "AxesColor", "AxesWidth", "AxesStyle",
-                                                  "VisPointColor"}));
+                                                  "VisPointColor", "AxisNumbers"}));
         QCOMPARE(IniReadInt("Plt", "PointColor", -1), 255);
         QCOMPARE(IniReadInt("Plt", "xMargin", -1), 30);
         QCOMPARE(IniReadInt("Plt", "AxesStyle", -1), 1);

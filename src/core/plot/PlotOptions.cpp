@@ -35,6 +35,7 @@ TOptionsOrd::TOptionsOrd(std::string IniSection) : TOptions(std::move(IniSection
     AxesWidth = IniReadInt(name, "AxesWidth", AxesWidth);
     AxesStyle = IniReadByte(name, "AxesStyle", AxesStyle);
     VisPointColor = IniReadInt(name, "VisPointColor", VisPointColor);
+    AxisNumbers = IniReadBool(name, "AxisNumbers", AxisNumbers);
 }
 
 void TOptionsOrd::Save() const
@@ -44,6 +45,7 @@ void TOptionsOrd::Save() const
     IniWriteInt(name, "AxesWidth", AxesWidth);
     IniWriteByte(name, "AxesStyle", AxesStyle);
     IniWriteInt(name, "VisPointColor", VisPointColor);
+    IniWriteBool(name, "AxisNumbers", AxisNumbers);
 }
 
 } // namespace ovalis

@@ -66,7 +66,7 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setFont(QFont("Arial", 9));
-    setFixedSize(328, 237);
+    setFixedSize(328, 261);
 
     QGroupBox* margins = group(this, "Margins", QRect(8, 8, 100, 84));
     XMargSpin = spin(margins, 0, 99, "Change amount of space in X margins", QRect(36, 22, 52, 24));
@@ -87,7 +87,7 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     PointFillCheck->setToolTip("Show landmarks as solid dots?");
     PointFillCheck->setGeometry(8, 82, 104, 22);
 
-    QGroupBox* axes = group(this, "Axes", QRect(8, 124, 204, 80));
+    QGroupBox* axes = group(this, "Axes", QRect(8, 124, 204, 104));
     AxesWidthSpin = spin(axes, 1, 9, "Width of line for axes", QRect(52, 20, 44, 24));
     label(axes, "Width", QRect(8, 22, 42, 20), AxesWidthSpin);
     AxesColorBtn = button(axes, "Color", "Color of axes", QRect(120, 18, 72, 26));
@@ -99,13 +99,16 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     AxesStyleCombo->setToolTip("Line style for axes");
     AxesStyleCombo->setGeometry(52, 48, 140, 24);
     label(axes, "Style", QRect(8, 50, 42, 20), AxesStyleCombo);
+    AxisNumbersCheck = new QCheckBox("Axis numbers and titles", axes);
+    AxisNumbersCheck->setToolTip("Numbers at the long ticks and titles along the axes");
+    AxisNumbersCheck->setGeometry(8, 76, 188, 22);
 
-    QGroupBox* background = group(this, "Background", QRect(220, 124, 100, 80));
+    QGroupBox* background = group(this, "Background", QRect(220, 124, 100, 104));
     BackgroundColorBtn = button(background, "Color", "Color of background", QRect(14, 30, 72, 26));
 
-    OKButton = button(this, "OK", "Save and then close this window", QRect(8, 208, 75, 25));
-    CancelButton = button(this, "Cancel", "Close this window", QRect(124, 208, 75, 25));
-    ApplyBtn = button(this, "Apply", "Save the changes to the plot", QRect(245, 208, 75, 25));
+    OKButton = button(this, "OK", "Save and then close this window", QRect(8, 232, 75, 25));
+    CancelButton = button(this, "Cancel", "Close this window", QRect(124, 232, 75, 25));
+    ApplyBtn = button(this, "Apply", "Save the changes to the plot", QRect(245, 232, 75, 25));
     OKButton->setDefault(true);
 
     RestoreWindowPlacement(this, IniFile(), "lmkPltOp");
@@ -118,6 +121,7 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     LabelPointsCheck->setChecked(o.LabelPoints);
     LabelSizeSpin->setValue(o.LabelSize);
     AxesWidthSpin->setValue(o.AxesWidth);
+    AxisNumbersCheck->setChecked(o.AxisNumbers);
     WorkingBackgroundColor = o.BackgroundColor;
     WorkingPointColor = o.PointColor;
     WorkingAxesColor = o.AxesColor;
@@ -160,6 +164,7 @@ void PlotOptionsDialog::ApplyBtnClick()
     o.PointColor = WorkingPointColor;
     o.AxesColor = WorkingAxesColor;
     o.AxesWidth = AxesWidthSpin->value();
+    o.AxisNumbers = AxisNumbersCheck->isChecked();
     const QString style = AxesStyleCombo->currentText();
     for (std::uint8_t k = 0; k < std::size(kStyleNames); ++k)
         if (style == QLatin1String(kStyleNames[k]))

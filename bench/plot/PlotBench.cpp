@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -97,21 +98,31 @@ public:
     std::int64_t dots = 0;
 };
 
-template <typename Work>
-double secondsOf(Work&& work)
+// Wall-clock and processor seconds of one run: on a machine shared with
+// other work the second is the steadier.
+struct Seconds {
+    double wall = 1e300, cpu = 1e300;
+};
+
+double cpuNow()
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The fastest of a few runs.
 template <typename Work>
-double bestOf(int runs, Work&& work)
+Seconds bestOf(int runs, Work&& work)
 {
-    double best = 1e300;
-    for (int k = 0; k < runs; ++k)
-        best = std::min(best, secondsOf(work));
+    Seconds best;
+    for (int k = 0; k < runs; ++k) {
+        const double cpu = cpuNow();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best.cpu = std::min(best.cpu, cpuNow() - cpu);
+    }
     return best;
 }
 
@@ -140,54 +151,58 @@ void baselineLoop(Distances& d, QImage& image)
 
 void measure(std::int32_t n, int runs, int baselineRuns)
 {
-    std::printf("\nn = %d specimens, %lld pairs, %d x %d pixels\n", n, static_cast<long long>(std::int64_t{n} * (n - 1) / 2),
-                kWidth, kHeight);
+    std::printf("\nn = %d specimens, %lld pairs, %d x %d pixels\n", n,
+                static_cast<long long>(std::int64_t{n} * (n - 1) / 2), kWidth, kHeight);
+    std::printf("  %-44s %9s %9s\n", "", "wall s", "cpu s");
     Distances d(n);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    auto line = [](const char* what, const Seconds& s, const std::string& more) {
+        std::printf("  %-44s %9.3f %9.3f  %s\n", what, s.wall, s.cpu, more.c_str());
+    };
+    auto text = [](const char* form, auto... values) {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, form, values...);
+        return std::string(buffer);
+    };
 
-    const double baseline = bestOf(baselineRuns, [&] { baselineLoop(d, image); });
-    std::printf("  %-44s %9.3f s  %11lld dots\n", "baseline: every ellipse with QPainter", baseline,
-                static_cast<long long>(d.pairs()));
+    const Seconds baseline = bestOf(baselineRuns, [&] { baselineLoop(d, image); });
+    line("baseline: every ellipse with QPainter", baseline, text("%11lld dots", static_cast<long long>(d.pairs())));
+    auto faster = [&](const Seconds& s) { return text("%6.1f x faster (cpu)", baseline.cpu / s.cpu); };
 
     TOptionsOrd options(kPlotSection);
-    std::int64_t dots = 0;
-    const double plot = bestOf(runs, [&] {
-        QPainter painter(&image);
-        CountingCanvas canvas(painter);
-        DrawDistancePlot(canvas, kWidth, kHeight, options, d.inputs(), {true, false});
-        dots = canvas.dots;
-    });
-    std::printf("  %-44s %9.3f s  %11lld dots  %7.1f x faster\n", "DrawDistancePlot on an image", plot,
-                static_cast<long long>(dots), baseline / plot);
-
-    options.PointFill = true;
-    const double filled = bestOf(runs, [&] {
-        QPainter painter(&image);
-        CountingCanvas canvas(painter);
-        DrawDistancePlot(canvas, kWidth, kHeight, options, d.inputs(), {true, false});
-        dots = canvas.dots;
-    });
-    std::printf("  %-44s %9.3f s  %11lld dots  %7.1f x faster\n", "  the same, filled dots", filled,
-                static_cast<long long>(dots), baseline / filled);
+    for (const bool fill : {false, true}) {
+        options.PointFill = fill;
+        std::int64_t dots = 0;
+        const Seconds plot = bestOf(runs, [&] {
+            QPainter painter(&image);
+            CountingCanvas canvas(painter);
+            DrawDistancePlot(canvas, kWidth, kHeight, options, d.inputs(), {true, false});
+            dots = canvas.dots;
+        });
+        line(fill ? "  the same, filled dots" : "DrawDistancePlot on an image", plot,
+             text("%11lld dots  ", static_cast<long long>(dots)) + faster(plot));
+    }
     options.PointFill = false;
 
     // As ovalis-cli --plot writes them: numbers and titles on.
     options.AxisNumbers = true;
     const std::string png = (std::filesystem::temp_directory_path() / "ovalis-plot-bench.png").string();
-    const double pngTime = bestOf(runs, [&] { SavePlotPicture(png, kWidth, kHeight, options, d.inputs(), {true, false}); });
-    std::printf("  %-44s %9.3f s  %8.2f MB  %7.1f x faster\n", "PNG file with axis numbers (SavePlotPicture)", pngTime,
-                static_cast<double>(std::filesystem::file_size(png)) / 1e6, baseline / pngTime);
+    const Seconds pngTime = bestOf(runs, [&] {
+        SavePlotPicture(png, kWidth, kHeight, options, d.inputs(), {true, false});
+    });
+    line("PNG file with axis numbers (SavePlotPicture)", pngTime,
+         text("%8.2f MB     ", static_cast<double>(std::filesystem::file_size(png)) / 1e6) + faster(pngTime));
     std::filesystem::remove(png);
 
     const PlotDrawing draw = [&](PlotCanvas& c, std::int32_t w, std::int32_t h) {
         DrawDistancePlot(c, w, h, options, d.inputs(), {true, false});
     };
     QByteArray svg;
-    const double svgTime = bestOf(runs, [&] { svg = DrawToSvg(kWidth, kHeight, draw); });
-    std::printf("  %-44s %9.3f s  %8.2f MB\n", "SVG document", svgTime, static_cast<double>(svg.size()) / 1e6);
+    const Seconds svgTime = bestOf(runs, [&] { svg = DrawToSvg(kWidth, kHeight, draw); });
+    line("SVG document", svgTime, text("%8.2f MB", static_cast<double>(svg.size()) / 1e6));
     std::string emf;
-    const double emfTime = bestOf(runs, [&] { emf = DrawToEmf(kWidth, kHeight, draw); });
-    std::printf("  %-44s %9.3f s  %8.2f MB\n", "EMF metafile", emfTime, static_cast<double>(emf.size()) / 1e6);
+    const Seconds emfTime = bestOf(runs, [&] { emf = DrawToEmf(kWidth, kHeight, draw); });
+    line("EMF metafile", emfTime, text("%8.2f MB", static_cast<double>(emf.size()) / 1e6));
 }
 
 } // namespace
@@ -201,7 +216,8 @@ int main(int argc, char** argv)
     QGuiApplication app(qtArgc, qtArgv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
 
-    std::printf("Distance plot: times are the fastest of the runs; ratios against the baseline above them.\n");
+    std::printf("Distance plot: times are the fastest of the runs, as wall-clock and processor seconds;\n"
+                "ratios against the baseline above them.\n");
     measure(2000, 5, 3);
     if (!quick)
         measure(20000, 2, 1);

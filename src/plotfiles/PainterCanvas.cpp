@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace ovalis {
 
 QColor ToQColor(TColor c)
@@ -22,6 +26,21 @@ TColor FromQColor(const QColor& c)
 }
 
 namespace {
+
+// Qt's raster code leaves the upper halves of the AVX registers in use, and
+// until they are cleared each SSE instruction after it waits on them: the
+// plot's pair loop, which runs before anything is drawn, ran at half speed
+// on an image. Cleared when the canvas is made and after each measuring.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx"))) void clearUpperVectorHalves() { _mm256_zeroupper(); }
+void settleVectorState()
+{
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorHalves();
+}
+#else
+void settleVectorState() {}
+#endif
 
 // The dash patterns of the classic line styles, in pen widths.
 QPen makePen(const CanvasPen& p)
@@ -49,6 +68,7 @@ PainterCanvas::PainterCanvas(QPainter& painter) : painter_(painter), font_(paint
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    settleVectorState();
 }
 
 void PainterCanvas::applyPen()
@@ -101,7 +121,8 @@ void PainterCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
     // A wide pen (on a printer) straddles the outline: keep it inside
     // [left, right) as the thin pen is.
     const double inset = Pen.Width / 2.0;
-    painter_.drawEllipse(QRectF(left + inset - 0.5, top + inset - 0.5, right - left - 2 * inset, bottom - top - 2 * inset));
+    painter_.drawEllipse(
+        QRectF(left + inset - 0.5, top + inset - 0.5, right - left - 2 * inset, bottom - top - 2 * inset));
 }
 
 namespace {
@@ -144,7 +165,9 @@ TextExtent PainterCanvas::MeasureText(const std::string& text)
     QFont font = font_;
     font.setPointSize(std::max(FontSize, 1));
     const QFontMetrics metrics(font, painter_.device());
-    return {metrics.horizontalAdvance(qtText(text)), metrics.height()};
+    const TextExtent extent{metrics.horizontalAdvance(qtText(text)), metrics.height()};
+    settleVectorState();
+    return extent;
 }
 
 } // namespace ovalis

@@ -26,7 +26,8 @@ TEST(CommandLine, Options)
 {
     const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
-                                        "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent", "t.m",
+                                        "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
+                                        "t.m",
                                         "--quiet", "--", "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);

@@ -352,9 +352,10 @@ private slots:
         const Ticoords p = DataToPixel(*options_, data_.procrustes->Getij(3, 2), data_.tangent->Getij(3, 2));
         const int before = inputsRead_;
         QTest::mouseMove(window_->PlotPB, QPoint(p.x + 1, p.y - 2));
-        QTRY_COMPARE(window_->StatusLine->text(),
-                     QString("Specimens 2 (left wing 2) and 3 (w3); Procrustes distance 0.100000, tangent distance 0.095000"));
-        QCOMPARE(QToolTip::text(), QString("Specimens 2 (left wing 2) and 3 (w3)\nProcrustes distance 0.100000, tangent distance 0.095000"));
+        const QString pair("Specimens 2 (left wing 2) and 3 (w3)");
+        const QString distances("Procrustes distance 0.100000, tangent distance 0.095000");
+        QTRY_COMPARE(window_->StatusLine->text(), pair + "; " + distances);
+        QCOMPARE(QToolTip::text(), pair + "\n" + distances);
         QCOMPARE(inputsRead_, before + 1);  // the description, not a drawing
 
         // Away from every dot: nothing.
@@ -367,7 +368,8 @@ private slots:
         window_->PlotPB->repaint();
         const Ticoords s = DataToPixel(*options_, 0.2, 0.15);
         QCOMPARE(window_->DotTextAt(s.x, s.y),
-                 (QStringList{"Specimen 2 (left wing 2)", "Distances to the reference: Procrustes 0.200000, tangent 0.150000"}));
+                 (QStringList{"Specimen 2 (left wing 2)",
+                              "Distances to the reference: Procrustes 0.200000, tangent 0.150000"}));
     }
 
     void manyDotsOnOnePixelAreNamedByOneAndTheirNumber()

@@ -155,9 +155,8 @@ namespace {
 // narrow margin those at the ends hang over the picture's edge.
 PlotData crowdedPairs()
 {
-    return PlotData::Pairs(
-        78, [](int i, int j) { return 0.02 + 0.002 * ((i * 31 + j * 17) % 97); },
-        [](int i, int j) { return (0.02 + 0.002 * ((i * 31 + j * 17) % 97)) * 0.95 + 0.001 * ((i * 7 + j * 13) % 23); });
+    auto x = [](int i, int j) { return 0.02 + 0.002 * ((i * 31 + j * 17) % 97); };
+    return PlotData::Pairs(78, x, [x](int i, int j) { return x(i, j) * 0.95 + 0.001 * ((i * 7 + j * 13) % 23); });
 }
 
 int pixelsOfColour(const QImage& image, TColor c)

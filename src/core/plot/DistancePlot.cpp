@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -295,7 +296,8 @@ void drawDecoration(PlotCanvas& surface, const TOptionsOrd& o, const Decoration&
     if (put({left, top, left + w, top + d.xTitle.Height}))
         surface.TextOut(toInt32(left), toInt32(top), kXTitle);
     const std::int64_t up = d.yTitle.Width;
-    const std::int64_t bottom = std::min(std::max<std::int64_t>((origin.y + far.y + up) / 2, d.gap + up), height - d.gap);
+    const std::int64_t bottom
+        = std::min(std::max<std::int64_t>((origin.y + far.y + up) / 2, d.gap + up), height - d.gap);
     const std::int64_t side = origin.x - d.tickOut - d.gap - d.y.widest - d.gap - d.yTitle.Height;
     if (put({side, bottom - up, side + d.yTitle.Height, bottom}))
         surface.TextOutUp(toInt32(side), toInt32(bottom), kYTitle);
@@ -367,7 +369,14 @@ public:
     std::int64_t height() const noexcept { return height_; }
 
     void useBits() { bits_.assign(static_cast<std::size_t>((width_ * height_ + 63) / 64), 0); }
-    void mark(std::size_t cell) noexcept { bits_[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+    std::uint64_t* bits() noexcept { return bits_.data(); }
+
+    // The cell of a pixel, or -1 off the grid.
+    std::int64_t cellOf(std::int64_t x, std::int64_t y) const noexcept
+    {
+        const std::int64_t cx = x - left_, cy = y - top_;
+        return cx >= 0 && cx < width_ && cy >= 0 && cy < height_ ? cy * width_ + cx : -1;
+    }
 
     // Calls draw(x, y) for every marked pixel, row by row.
     template <typename Marked, typename Draw>
@@ -394,6 +403,130 @@ private:
     std::int64_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<std::uint64_t> bits_;
 };
+
+// DataToPixel's arithmetic straight to a grid cell.
+struct PixelMap {
+    double minX, maxY, factX, factY;
+    double toCellX, toCellY;  // margin and shift, less the grid's corner
+    std::int64_t width, height;
+
+    // Whether a value near a cell fits 32 bits (margins from a sane file).
+    bool fits() const { return std::fabs(toCellX) < 1073741824.0 && std::fabs(toCellY) < 1073741824.0; }
+};
+
+// Marks the cells of the dots (xs[k], ys[k]), k < count, numbered k + 1:
+// the pair loop's inner run, over contiguous stores. A value far from the
+// 32-bit limits takes this way; anything else, and a dot off the grid,
+// goes to offGrid, which checks it the way DataToPixel does.
+template <typename Mark, typename OffGrid>
+void markRow(const double* xs, const double* ys, std::int32_t count, const PixelMap& m, Mark&& mark, OffGrid&& offGrid)
+{
+    // Cells a block at a time, in a loop without branches the compiler can
+    // run on several pairs at once; then the marks.
+    constexpr double kNear = 1073741824.0;
+    constexpr std::int32_t kBlock = 256;
+    constexpr std::uint64_t kOff = ~std::uint64_t{0};
+    const auto width = static_cast<std::uint64_t>(m.width), height = static_cast<std::uint64_t>(m.height);
+    std::uint64_t cells[kBlock];
+    for (std::int32_t start = 0; start < count; start += kBlock) {
+        const std::int32_t size = std::min(kBlock, count - start);
+        for (std::int32_t k = 0; k < size; ++k) {
+            const double vx = (xs[start + k] - m.minX) * m.factX, vy = (m.maxY - ys[start + k]) * m.factY;
+            const bool near = std::fabs(vx) < kNear && std::fabs(vy) < kNear;
+            const auto cx = static_cast<std::int32_t>(near ? roundHalfEven(vx) + m.toCellX : -1.0);
+            const auto cy = static_cast<std::int32_t>(near ? roundHalfEven(vy) + m.toCellY : -1.0);
+            const bool inside = static_cast<std::uint64_t>(cx) < width && static_cast<std::uint64_t>(cy) < height;
+            cells[k] = inside ? static_cast<std::uint64_t>(cy) * width + static_cast<std::uint64_t>(cx) : kOff;
+        }
+        for (std::int32_t k = 0; k < size; ++k) {
+            if (cells[k] != kOff)
+                mark(static_cast<std::size_t>(cells[k]), start + k + 1);
+            else
+                offGrid(start + k + 1);
+        }
+    }
+}
+
+// Calls dot(x, y, i, j) for every dot in drawing order: the pairs (i, j),
+// j < i, or in the reference mode specimen i with j = 0.
+template <typename Dot>
+void forEachDot(const PlotInputs& data, PlotMode mode, Dot&& dot)
+{
+    const std::int32_t n = data.SpecimenCount;
+    if (mode.DistanceToReference) {
+        for (std::int32_t i = 1; data.ProcrustesDToRef && data.TangentDToRef && i <= n; ++i)
+            dot(data.ProcrustesDToRef->geti(i), data.TangentDToRef->geti(i), i, 0);
+    } else if (n >= 2 && data.ProcrustesD && data.TangentD) {
+        const Tmatrix& pd = *data.ProcrustesD;
+        const Tmatrix& td = *data.TangentD;
+        // Checked once at the far corner; then half stores are read raw.
+        pd.Getij(n, n - 1);
+        td.Getij(n, n - 1);
+        const bool raw = IsHalfKind(pd.kind()) && IsHalfKind(td.kind());
+        for (std::int32_t i = 2; i <= n; ++i) {
+            const std::size_t row = Tmatrix::HalfIndex(static_cast<std::size_t>(i), 1) - 1;
+            for (std::int32_t j = 1; j < i; ++j) {
+                const std::size_t at = row + static_cast<std::size_t>(j) - 1;
+                dot(raw ? pd.halfData()[at] : pd.Getij(i, j), raw ? td.halfData()[at] : td.Getij(i, j), i, j);
+            }
+        }
+    }
+}
+
+// Marks every dot's pixel in the grid (or the index), in drawing order;
+// dots off the grid go to strays. Raises what DataToPixel raises at the
+// first dot it refuses.
+void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid& grid, DotIndex* index,
+              std::vector<Ticoords>& strays)
+{
+    auto mark = [&](std::size_t cell, std::int32_t i, std::int32_t j) {
+        if (index)
+            index->Mark(cell, i, j);
+        else
+            grid.bits()[cell >> 6] |= std::uint64_t{1} << (cell & 63);
+    };
+    // One dot the checked way.
+    auto checked = [&](double x, double y, std::int32_t i, std::int32_t j) {
+        const Ticoords p = DataToPixel(o, x, y);
+        if (const std::int64_t cell = grid.cellOf(p.x, p.y); cell >= 0)
+            mark(static_cast<std::size_t>(cell), i, j);
+        else
+            strays.push_back(p);
+    };
+    const PixelMap map{o.min_x,
+                       o.max_y,
+                       o.FactX,
+                       o.FactY,
+                       static_cast<double>(std::int64_t{o.xMargin} + o.xShift - grid.left()),
+                       static_cast<double>(std::int64_t{o.yMargin} + o.yShift - grid.top()),
+                       grid.width(),
+                       grid.height()};
+    const std::int32_t n = data.SpecimenCount;
+    const Tmatrix* pd = data.ProcrustesD;
+    const Tmatrix* td = data.TangentD;
+    if (mode.DistanceToReference || n < 2 || !pd || !td || !IsHalfKind(pd->kind()) || !IsHalfKind(td->kind()) ||
+        !map.fits()) {
+        forEachDot(data, mode, checked);
+        return;
+    }
+    // The pair loop over the half stores, a row at a time.
+    pd->Getij(n, n - 1);
+    td->Getij(n, n - 1);
+    for (std::int32_t i = 2; i <= n; ++i) {
+        const std::size_t row = Tmatrix::HalfIndex(static_cast<std::size_t>(i), 1) - 1;
+        const double* xs = pd->halfData() + row;
+        const double* ys = td->halfData() + row;
+        auto offGrid = [&](std::int32_t j) { checked(xs[j - 1], ys[j - 1], i, j); };
+        auto indexed = [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); };
+        auto once = [bits = grid.bits()](std::size_t cell, std::int32_t) {
+            bits[cell >> 6] |= std::uint64_t{1} << (cell & 63);
+        };
+        if (index)
+            markRow(xs, ys, i - 1, map, indexed, offGrid);
+        else
+            markRow(xs, ys, i - 1, map, once, offGrid);
+    }
+}
 
 } // namespace
 
@@ -494,6 +627,24 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
     const Ticoords corner = DataToPixel(o, o.max_x, o.min_y);
     const PlotExtent extent{toInt32(frame.right + corner.x), toInt32(frame.bottom + corner.y)};
 
+    // The pixels of the dots, before anything is drawn: on a raster surface
+    // the pair loop ran at half speed once the surface had drawn.
+    const std::int64_t r = scaled(o.radius, scale);
+    DotGrid grid(extent.ActualWidth, extent.ActualHeight, r);
+    if (index)
+        index->Reset(grid.left(), grid.top(), grid.width(), grid.height(), toInt32(r));
+    else if (!o.LabelPoints)
+        grid.useBits();
+    std::vector<Ticoords> strays;  // dots off the grid, in pair order
+    std::exception_ptr fault;      // what stopped the marking, raised where the drawing reaches it
+    if (!o.LabelPoints) {
+        try {
+            markDots(o, data, mode, grid, index, strays);
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
+
     // 5. Background and axes.
     drawAxes(surface, o, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y, o.max_x, o.max_y,
              decoration.has_value());
@@ -518,112 +669,36 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
         surface.Pen = {o.PointColor, scaledPen(1, scale), PenStyle::Solid};
         surface.Brush.Style = BrushStyle::Clear;
         surface.FontColor = kBlack;
-        const std::int64_t r = scaled(o.radius, scale);
         const CanvasBrush dotBrush =
             o.PointFill ? CanvasBrush{o.PointColor, BrushStyle::Solid} : CanvasBrush{surface.Brush.Color, BrushStyle::Clear};
-        const CanvasBrush labelBrush{o.BackgroundColor, BrushStyle::Clear};
         auto dot = [&](std::int64_t x, std::int64_t y) {
             if (r > 0) {
                 surface.Brush = dotBrush;
                 surface.Ellipse(toInt32(x - r), toInt32(y - r), toInt32(x + r), toInt32(y + r));
             }
         };
-
-        DotGrid grid(extent.ActualWidth, extent.ActualHeight, r);
-        if (index)
-            index->Reset(grid.left(), grid.top(), grid.width(), grid.height(), toInt32(r));
-        else
-            grid.useBits();
-        // The cell of a pixel, or -1 off the grid.
-        auto cellOf = [&](std::int64_t x, std::int64_t y) -> std::int64_t {
-            const std::int64_t cx = x - grid.left(), cy = y - grid.top();
-            return cx >= 0 && cx < grid.width() && cy >= 0 && cy < grid.height() ? cy * grid.width() + cx : -1;
-        };
-        auto mark = [&](std::size_t cell, std::int32_t i, std::int32_t j) {
-            if (index)
-                index->Mark(cell, i, j);
-            else
-                grid.mark(cell);
-        };
-        // Every dot as it comes, with its label.
-        auto labelled = [&](double x, double y, std::int32_t i, std::int32_t j) {
-            const Ticoords p = DataToPixel(o, x, y);
-            dot(p.x, p.y);
-            surface.FontSize = o.LabelSize;
-            surface.Brush = labelBrush;
-            surface.TextOut(toInt32(p.x + r), toInt32(p.y - 2 * r),
-                            j == 0 ? Format("%d", {i}) : Format("%d,%d", {j, i}));
-            if (const std::int64_t cell = cellOf(p.x, p.y); cell >= 0 && index)
-                index->Mark(static_cast<std::size_t>(cell), i, j);
-        };
-        // A dot on the grid is only marked; one off it is drawn at once.
-        auto plain = [&](double x, double y, std::int32_t i, std::int32_t j) {
-            const Ticoords p = DataToPixel(o, x, y);
-            if (const std::int64_t cell = cellOf(p.x, p.y); cell >= 0)
-                mark(static_cast<std::size_t>(cell), i, j);
-            else
+        if (o.LabelPoints) {
+            // Every dot as it comes, with its label.
+            const CanvasBrush labelBrush{o.BackgroundColor, BrushStyle::Clear};
+            forEachDot(data, mode, [&](double x, double y, std::int32_t i, std::int32_t j) {
+                const Ticoords p = DataToPixel(o, x, y);
                 dot(p.x, p.y);
-        };
-        auto drawMarked = [&] {
-            grid.forEachMarked([&](std::size_t cell) { return index->Marked(cell); },
-                               [&](std::int64_t x, std::int64_t y) { dot(x, y); });
-        };
-
-        try {
-            if (mode.DistanceToReference) {
-                for (std::int32_t i = 1; toReference && i <= n; ++i) {
-                    const double x = data.ProcrustesDToRef->geti(i), y = data.TangentDToRef->geti(i);
-                    if (o.LabelPoints)
-                        labelled(x, y, i, 0);
-                    else
-                        plain(x, y, i, 0);
-                }
-            } else if (n >= 2 && data.ProcrustesD && data.TangentD) {
-                const Tmatrix& pd = *data.ProcrustesD;
-                const Tmatrix& td = *data.TangentD;
-                // Checked once at the far corner; then half stores are read raw.
-                pd.Getij(n, n - 1);
-                td.Getij(n, n - 1);
-                const bool raw = IsHalfKind(pd.kind()) && IsHalfKind(td.kind());
-                // The pixel of DataToPixel straight into a grid cell, for
-                // values far from the 32-bit limits; anything else takes
-                // the checked way.
-                constexpr double kNear = 1073741824.0;
-                const double minX = o.min_x, maxY = o.max_y, factX = o.FactX, factY = o.FactY;
-                const double toCellX = static_cast<double>(std::int64_t{o.xMargin} + o.xShift - grid.left());
-                const double toCellY = static_cast<double>(std::int64_t{o.yMargin} + o.yShift - grid.top());
-                const auto gridWidth = static_cast<double>(grid.width()), gridHeight = static_cast<double>(grid.height());
-                const auto stride = static_cast<std::size_t>(grid.width());
-                for (std::int32_t i = 2; i <= n; ++i) {
-                    const std::size_t row = Tmatrix::HalfIndex(static_cast<std::size_t>(i), 1) - 1;
-                    for (std::int32_t j = 1; j < i; ++j) {
-                        const double x = raw ? pd.halfData()[row + static_cast<std::size_t>(j) - 1] : pd.Getij(i, j);
-                        const double y = raw ? td.halfData()[row + static_cast<std::size_t>(j) - 1] : td.Getij(i, j);
-                        if (o.LabelPoints) {
-                            labelled(x, y, i, j);
-                            continue;
-                        }
-                        const double vx = (x - minX) * factX, vy = (maxY - y) * factY;
-                        if (std::fabs(vx) < kNear && std::fabs(vy) < kNear) {
-                            const double cx = roundHalfEven(vx) + toCellX, cy = roundHalfEven(vy) + toCellY;
-                            if (cx >= 0 && cx < gridWidth && cy >= 0 && cy < gridHeight) {
-                                mark(static_cast<std::size_t>(cy) * stride + static_cast<std::size_t>(cx), i, j);
-                                continue;
-                            }
-                        }
-                        plain(x, y, i, j);
-                    }
-                }
-            }
-        } catch (...) {
-            // The dots before the fault are in the picture, as when each is
-            // drawn as it comes.
-            if (!o.LabelPoints)
-                drawMarked();
-            throw;
+                surface.FontSize = o.LabelSize;
+                surface.Brush = labelBrush;
+                surface.TextOut(toInt32(p.x + r), toInt32(p.y - 2 * r),
+                                j == 0 ? Format("%d", {i}) : Format("%d,%d", {j, i}));
+                if (const std::int64_t cell = grid.cellOf(p.x, p.y); cell >= 0 && index)
+                    index->Mark(static_cast<std::size_t>(cell), i, j);
+            });
+        } else {
+            // The dots marked before a fault are drawn, as when each is drawn
+            // as it comes; then the fault counts.
+            grid.forEachMarked([&](std::size_t cell) { return index->Marked(cell); }, dot);
+            for (const Ticoords& p : strays)
+                dot(p.x, p.y);
+            if (fault)
+                std::rethrow_exception(fault);
         }
-        if (!o.LabelPoints)
-            drawMarked();
     } catch (const FloatingPointError& e) {
         if (e.kind() != FloatingPointError::Kind::InvalidOperation)
             throw;

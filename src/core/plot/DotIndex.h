@@ -30,7 +30,7 @@ public:
     {
         std::uint32_t& n = counts_[cell];
         if (n == 0)
-            first_[cell] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 32 | static_cast<std::uint32_t>(j);
+            first_[cell] = std::uint64_t{static_cast<std::uint32_t>(i)} << 32 | static_cast<std::uint32_t>(j);
         if (n != std::numeric_limits<std::uint32_t>::max())
             ++n;
     }

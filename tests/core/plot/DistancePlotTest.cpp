@@ -635,3 +635,29 @@ TEST(DrawDistancePlot, APrinterScaleWidensDotsTicksPensAndMargins)
     EXPECT_EQ(313 - 2 * 38, canvas.lines[10].x0);
     EXPECT_EQ(13, canvas.linesOfColor(kBlue)[0].pen.Width);
 }
+
+TEST(DrawDistancePlot, DotsBeyondThePictureAndBeyond32BitsAreDrawnAsEachWouldBe)
+{
+    // Extents that do not hold every distance (no compute makes them): a
+    // dot beyond the picture is drawn where it falls, a dot beyond 32-bit
+    // pixels ends the drawing there with the range error, after the lines
+    // and the dots before it.
+    PlotData d = PlotData::Four();
+    d.procrustes->Putij(3, 1, 0.5);  // pair 1,3: right of the picture
+    RecordingCanvas beyond;
+    TOptionsOrd o = defaults();
+    DrawDistancePlot(beyond, 400, 300, o, d.inputs(), {true, false});
+    ASSERT_EQ(6u, beyond.ellipses.size());
+    const Ticoords far = DataToPixel(o, 0.5, d.tangent->Getij(3, 1));
+    EXPECT_GT(far.x, 400 + 3);
+    EXPECT_EQ(1, std::count_if(beyond.ellipses.begin(), beyond.ellipses.end(),
+                               [&](const auto& e) { return e.left == far.x - 3 && e.top == far.y - 3; }));
+
+    d.procrustes->Putij(3, 2, 1e12);  // pair 2,3: beyond any pixel
+    RecordingPlatform platform;
+    RecordingCanvas huge;
+    EXPECT_THROW_MSG(DrawDistancePlot(huge, 400, 300, o, d.inputs(), {true, false}), RangeError, "Range check error");
+    EXPECT_EQ(2u, huge.ellipses.size());  // pairs 1,2 and 1,3
+    EXPECT_EQ(1u, huge.linesOfColor(kRed).size());
+    EXPECT_TRUE(platform.errors.empty());
+}

@@ -41,8 +41,8 @@ TEST(DotIndex, FindsTheDotWhoseDiscHoldsThePixel)
         struct Case {
             int dx, dy;
             bool found;
-        } cases[] = {{0, 0, true}, {-3, -3, false}, {-3, 0, true}, {2, 2, false}, {1, 2, true}, {3, 0, false}, {0, -3, true},
-                     {0, 3, false}, {-2, 2, true}, {-4, 0, false}};
+        } cases[] = {{0, 0, true},  {-3, -3, false}, {-3, 0, true},  {2, 2, false}, {1, 2, true},
+                     {3, 0, false}, {0, -3, true},   {0, 3, false},  {-2, 2, true}, {-4, 0, false}};
         for (const Case& c : cases) {
             const auto dot = d.index.DotAt(p.x + c.dx, p.y + c.dy);
             ASSERT_EQ(c.found, dot.has_value()) << c.dx << "," << c.dy << " labels " << labels;
@@ -135,6 +135,7 @@ TEST(DescribeDot, NamesThePairWithIdsDistancesAndCompany)
                                         "Procrustes distance 0,040000, tangent distance 0,038000"}),
               DescribeDot(data.inputs(), {2, 1, 0, 0, 1}));
     // A dot that is not one of the data's says nothing.
-    for (const DotIndex::Dot dot : {DotIndex::Dot{5, 1, 0, 0, 1}, DotIndex::Dot{2, 2, 0, 0, 1}, DotIndex::Dot{0, 0, 0, 0, 1}})
+    using Dot = DotIndex::Dot;
+    for (const Dot dot : {Dot{5, 1, 0, 0, 1}, Dot{2, 2, 0, 0, 1}, Dot{0, 0, 0, 0, 1}})
         EXPECT_TRUE(DescribeDot(data.inputs(), dot).empty()) << dot.i << "," << dot.j;
 }

@@ -8,7 +8,10 @@
 #include "plotfiles/PlotPicture.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <unistd.h>
 
@@ -258,4 +261,46 @@ TEST_F(PlotExportTest, AxisNumbersAndTitlesReachEveryKindOfPicture)
             }
     EXPECT_GT(inkLeft, 100);
     EXPECT_GT(inkBelow, 100);
+}
+
+TEST_F(PlotExportTest, AnSvgLooksLikeTheBitmapOfTheSamePlot)
+{
+    PlotData d = crowdedPairs();
+    TOptionsOrd o(kPlotSection);
+    o.AxisNumbers = true;
+    SavePlotPicture(path("plot.svg"), 640, 480, o, d.inputs(), {true, false});
+    SavePlotPicture(path("plot.png"), 640, 480, o, d.inputs(), {true, false});
+    // Drawing the SVG's texts needs an application, as a viewer has.
+    int argc = 1;
+    char name[] = "plotfiles_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    QSvgRenderer svg(QString::fromStdString(path("plot.svg")));
+    ASSERT_TRUE(svg.isValid());
+    QImage rendered(640, 480, QImage::Format_RGB32);
+    rendered.fill(Qt::white);
+    {
+        QPainter painter(&rendered);
+        svg.render(&painter);
+    }
+    const QImage png = QImage(QString::fromStdString(path("plot.png"))).convertToFormat(QImage::Format_RGB32);
+    // The vector picture is drawn smoothed, so compare the two as an eye
+    // does from a little way off: blocks of 4 x 4 pixels, and all the ink.
+    int differ = 0;
+    double inkSvg = 0, inkPng = 0;
+    for (int by = 0; by < 480; by += 4)
+        for (int bx = 0; bx < 640; bx += 4) {
+            double a = 0, b = 0;
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    a += (255 - qGray(rendered.pixel(x, y))) / 255.0;
+                    b += (255 - qGray(png.pixel(x, y))) / 255.0;
+                }
+            differ += std::fabs(a - b) > 4;  // a quarter of the block
+            inkSvg += a;
+            inkPng += b;
+        }
+    EXPECT_LT(differ, 160 * 120 / 50);
+    EXPECT_GT(inkPng, 2000);
+    EXPECT_NEAR(inkPng, inkSvg, inkPng / 8);
 }

@@ -404,6 +404,8 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
+inline void setBit(std::uint64_t* bits, std::size_t cell) { bits[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+
 // DataToPixel's arithmetic straight to a grid cell.
 struct PixelMap {
     double minX, maxY, factX, factY;
@@ -421,8 +423,8 @@ struct PixelMap {
 template <typename Mark, typename OffGrid>
 void markRow(const double* xs, const double* ys, std::int32_t count, const PixelMap& m, Mark&& mark, OffGrid&& offGrid)
 {
-    // Cells a block at a time, in a loop without branches the compiler can
-    // run on several pairs at once; then the marks.
+    // The cells of a block first, in a loop without branches, then the
+    // marks: apart the two loops ran faster than interleaved.
     constexpr double kNear = 1073741824.0;
     constexpr std::int32_t kBlock = 256;
     constexpr std::uint64_t kOff = ~std::uint64_t{0};
@@ -432,9 +434,9 @@ void markRow(const double* xs, const double* ys, std::int32_t count, const Pixel
         const std::int32_t size = std::min(kBlock, count - start);
         for (std::int32_t k = 0; k < size; ++k) {
             const double vx = (xs[start + k] - m.minX) * m.factX, vy = (m.maxY - ys[start + k]) * m.factY;
-            const bool near = std::fabs(vx) < kNear && std::fabs(vy) < kNear;
-            const auto cx = static_cast<std::int32_t>(near ? roundHalfEven(vx) + m.toCellX : -1.0);
-            const auto cy = static_cast<std::int32_t>(near ? roundHalfEven(vy) + m.toCellY : -1.0);
+            const bool usable = std::fabs(vx) < kNear && std::fabs(vy) < kNear;
+            const auto cx = static_cast<std::int32_t>(usable ? roundHalfEven(vx) + m.toCellX : -1.0);
+            const auto cy = static_cast<std::int32_t>(usable ? roundHalfEven(vy) + m.toCellY : -1.0);
             const bool inside = static_cast<std::uint64_t>(cx) < width && static_cast<std::uint64_t>(cy) < height;
             cells[k] = inside ? static_cast<std::uint64_t>(cy) * width + static_cast<std::uint64_t>(cx) : kOff;
         }
@@ -483,7 +485,7 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         if (index)
             index->Mark(cell, i, j);
         else
-            grid.bits()[cell >> 6] |= std::uint64_t{1} << (cell & 63);
+            setBit(grid.bits(), cell);
     };
     // One dot the checked way.
     auto checked = [&](double x, double y, std::int32_t i, std::int32_t j) {
@@ -518,9 +520,7 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         const double* ys = td->halfData() + row;
         auto offGrid = [&](std::int32_t j) { checked(xs[j - 1], ys[j - 1], i, j); };
         auto indexed = [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); };
-        auto once = [bits = grid.bits()](std::size_t cell, std::int32_t) {
-            bits[cell >> 6] |= std::uint64_t{1} << (cell & 63);
-        };
+        auto once = [bits = grid.bits()](std::size_t cell, std::int32_t) { setBit(bits, cell); };
         if (index)
             markRow(xs, ys, i - 1, map, indexed, offGrid);
         else
@@ -632,7 +632,7 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
     const std::int64_t r = scaled(o.radius, scale);
     DotGrid grid(extent.ActualWidth, extent.ActualHeight, r);
     if (index)
-        index->Reset(grid.left(), grid.top(), grid.width(), grid.height(), toInt32(r));
+        index->Reset(grid.left(), grid.top(), grid.width(), grid.height(), r);
     else if (!o.LabelPoints)
         grid.useBits();
     std::vector<Ticoords> strays;  // dots off the grid, in pair order

@@ -23,7 +23,7 @@ public:
 
     // Empties the index; it then covers the pixels [left, left + width) x
     // [top, top + height), for dots of the given radius.
-    void Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int32_t radius);
+    void Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius);
 
     // Cell (y - top) * width + (x - left) holds one more dot.
     void Mark(std::size_t cell, std::int32_t i, std::int32_t j) noexcept
@@ -41,7 +41,7 @@ public:
 
 private:
     std::int64_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    std::int32_t radius_ = 0;
+    std::int64_t radius_ = 0;
     std::vector<std::uint32_t> counts_;
     std::vector<std::uint64_t> first_;
 };

@@ -184,6 +184,15 @@ void measure(std::int32_t n, int runs, int baselineRuns)
     }
     options.PointFill = false;
 
+    // As the plot window draws: learning every dot's pixel for the mouse.
+    DotIndex index;
+    const Seconds indexed = bestOf(runs, [&] {
+        QPainter painter(&image);
+        PainterCanvas canvas(painter);
+        DrawDistancePlot(canvas, kWidth, kHeight, options, d.inputs(), {true, false}, &index);
+    });
+    line("  the same, with the window's dot index", indexed, text("%11s  ", "") + faster(indexed));
+
     // As ovalis-cli --plot writes them: numbers and titles on.
     options.AxisNumbers = true;
     const std::string png = (std::filesystem::temp_directory_path() / "ovalis-plot-bench.png").string();

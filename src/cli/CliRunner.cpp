@@ -203,6 +203,9 @@ int Run(const Options& o, Streams s)
         for (const auto& save : saves)
             if (save.path)
                 (ws.*save.save)(*save.path);
+        // Numbers and titles make a picture file readable on its own,
+        // whatever the desktop program's window shows.
+        plotOptions->AxisNumbers = !o.plotPlain;
         if (o.plot)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});

@@ -97,6 +97,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             o.plotEqualScales = true;
         } else if (a == "--plot-real-minima") {
             o.plotEqualScales = false;
+        } else if (a == "--plot-plain") {
+            o.plotPlain = true;
         } else {
             throw UsageError{"unknown option '" + Excerpt(a) + "'"};
         }
@@ -138,6 +140,7 @@ std::string HelpText(const std::string& programName)
            "  --plot-to-reference      plot the distances to the reference, not the pairs\n"
            "  --plot-equal-scales      both axes from 0 to the larger maximum (default)\n"
            "  --plot-real-minima       each axis from its smallest to its largest distance\n"
+           "  --plot-plain             no axis numbers and titles on the plot\n"
            "  --quiet                  do not print the report\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"

@@ -27,6 +27,7 @@ struct Options {
     int plotHeight = 600;
     bool plotToReference = false;
     bool plotEqualScales = true;
+    bool plotPlain = false;  // no axis numbers and titles
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -116,6 +116,9 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     axisGrid->addWidget(AxesColorBtn, 0, 2, Qt::AlignRight);
     axisGrid->addWidget(label(axes, "Style", AxesStyleCombo), 1, 0);
     axisGrid->addWidget(AxesStyleCombo, 1, 1, 1, 2);
+    AxisNumbersCheck = new QCheckBox("Axis numbers and titles", axes);
+    AxisNumbersCheck->setToolTip("Numbers at the long ticks and titles along the axes");
+    axisGrid->addWidget(AxisNumbersCheck, 2, 0, 1, 3);
     axisGrid->setColumnStretch(1, 1);
 
     auto [background, backgroundGrid] = group(this, "Background");
@@ -161,6 +164,7 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     LabelPointsCheck->setChecked(o.LabelPoints);
     LabelSizeSpin->setValue(o.LabelSize);
     AxesWidthSpin->setValue(o.AxesWidth);
+    AxisNumbersCheck->setChecked(o.AxisNumbers);
     WorkingBackgroundColor = o.BackgroundColor;
     WorkingPointColor = o.PointColor;
     WorkingAxesColor = o.AxesColor;
@@ -222,6 +226,7 @@ void PlotOptionsDialog::ApplyBtnClick()
     o.PointColor = WorkingPointColor;
     o.AxesColor = WorkingAxesColor;
     o.AxesWidth = AxesWidthSpin->value();
+    o.AxisNumbers = AxisNumbersCheck->isChecked();
     const QString style = AxesStyleCombo->currentText();
     for (std::uint8_t k = 0; k < std::size(kStyleNames); ++k)
         if (style == QLatin1String(kStyleNames[k]))

@@ -42,6 +42,7 @@ public:
     QSpinBox* AxesWidthSpin;
     QComboBox* AxesStyleCombo;
     QPushButton* AxesColorBtn;
+    QCheckBox* AxisNumbersCheck;
     QPushButton* BackgroundColorBtn;
     QPushButton* OKButton;
     QPushButton* CancelButton;

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -68,17 +70,29 @@ QString messageOf(const std::exception& e) { return DisplayText(e.what()); }
 
 } // namespace
 
-// The drawing area: paints the plot and opens the options on a right click.
+// The drawing area: paints the plot, names the dot under the mouse and
+// opens the options on a right click.
 class PlotBox : public QWidget {
 public:
     PlotBox(PlotWindow& window, QWidget* parent) : QWidget(parent), window_(window)
     {
         setObjectName("PlotPB");
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override { window_.paintPlot(*this); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        window_.hoverAt(event->position().toPoint(), event->globalPosition().toPoint());
+        QWidget::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        window_.StatusLine->clear();
+        QWidget::leaveEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::RightButton)
@@ -110,8 +124,12 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     closePanel->setObjectName("ClosePanel");
     closePanel->setFixedHeight(36);
     auto* row = new QHBoxLayout(closePanel);
-    row->setContentsMargins(0, 3, 5, 3);  // the button keeps 5 pixels to the right edge
-    row->addStretch(1);
+    row->setContentsMargins(5, 3, 5, 3);  // the button keeps 5 pixels to the right edge
+    StatusLine = new QLabel(closePanel);
+    StatusLine->setObjectName("StatusLine");
+    // A long text is cut, never widens the window.
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(StatusLine, 1);
     CloseBtn = new QPushButton("Close", closePanel);
     (new IconInk(this, CloseBtn->iconSize()))->Bind(CloseBtn, QStringLiteral("close"));
     CloseBtn->setObjectName("CloseBtn");
@@ -165,15 +183,25 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
 
 PlotWindow::~PlotWindow() = default;
 
-PlotExtent PlotWindow::drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height)
+PlotExtent PlotWindow::drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index)
 {
     // The program frees its options before it closes this window at exit.
     if (!options_)
         return {};
-    return DrawDistancePlot(surface, width, height, *options_, source_ ? source_() : PlotInputs{}, mode_);
+    return DrawDistancePlot(surface, width, height, *options_, source_ ? source_() : PlotInputs{}, mode_, index);
 }
 
 void PlotWindow::paintPlot(QWidget& area)
+{
+    // Another window moved over this one costs a copy, not a drawing.
+    const qreal ratio = area.devicePixelRatioF();
+    if (stale_ || screen_.size() != area.size() * ratio || screen_.devicePixelRatio() != ratio)
+        drawScreen(area);
+    QPainter(&area).drawImage(0, 0, screen_);
+    drawn_ = true;
+}
+
+void PlotWindow::drawScreen(QWidget& area)
 {
     const qreal ratio = area.devicePixelRatioF();
     QImage image(area.size() * ratio, QImage::Format_RGB32);
@@ -186,7 +214,7 @@ void PlotWindow::paintPlot(QWidget& area)
         painter.setFont(area.font());
         PainterCanvas canvas(painter);
         try {
-            const PlotExtent extent = drawPlot(canvas, area.width(), area.height());
+            const PlotExtent extent = drawPlot(canvas, area.width(), area.height(), &dots_);
             actualWidth_ = extent.ActualWidth;
             actualHeight_ = extent.ActualHeight;
         } catch (const Abort&) {
@@ -196,8 +224,7 @@ void PlotWindow::paintPlot(QWidget& area)
         messages = boxes.messages;
     }
     screen_ = image;
-    QPainter(&area).drawImage(0, 0, screen_);
-    drawn_ = true;
+    stale_ = false;
 
     // A box now would paint again behind itself; show it after this paint,
     // and a message that every repaint repeats only once.
@@ -210,7 +237,30 @@ void PlotWindow::paintPlot(QWidget& area)
 void PlotWindow::repaintPlot()
 {
     lastPaintError_.clear();
+    stale_ = true;
     PlotPB->update();
+}
+
+void PlotWindow::PlotChanged() { repaintPlot(); }
+
+QStringList PlotWindow::DotTextAt(int x, int y) const
+{
+    QStringList lines;
+    const std::optional<DotIndex::Dot> dot = stale_ ? std::nullopt : dots_.DotAt(x, y);
+    if (dot && source_)
+        for (const std::string& line : DescribeDot(source_(), *dot))
+            lines << DisplayText(line);
+    return lines;
+}
+
+void PlotWindow::hoverAt(const QPoint& position, const QPoint& global)
+{
+    const QStringList lines = DotTextAt(position.x(), position.y());
+    StatusLine->setText(lines.join("; "));
+    if (lines.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(global, lines.join('\n'), PlotPB);
 }
 
 void PlotWindow::runCommand(const std::function<void()>& command)
@@ -284,6 +334,7 @@ void PlotWindow::PrintOn(QPrinter& printer)
     std::exception_ptr failure;
     try {
         PainterCanvas canvas(painter);
+        canvas.Scale = static_cast<double>(printer.logicalDpiX()) / logicalDpiX();
         drawPlot(canvas, pageWidth - 50, pageHeight - 2 * a - 50);
     } catch (...) {
         failure = std::current_exception();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plot/DistancePlot.h"
+#include "plot/DotIndex.h"
 #include "plot/PlotOptions.h"
 
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <string>
 
 class QAction;
+class QLabel;
 class QPrinter;
 class QPushButton;
 
@@ -36,7 +38,9 @@ public:
     // source: the workspace items, read at every drawing; options: the
     // program's plot options (replaced in place by "Plot defaults"). The
     // window has no owner and deletes itself when closed. Its dialogs go
-    // through CurrentDialogs().
+    // through CurrentDialogs(). The picture on screen is kept and drawn
+    // anew only when the options, the mode or the size change (or
+    // PlotChanged() says the data did).
     PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOptionsOrd>& options, PlotWindowHooks hooks);
     ~PlotWindow() override;
 
@@ -59,14 +63,22 @@ public:
     void EqualScalesClick();
     void DistanceToReferenceClick();
 
-    // Prints the plot with its caption on a printer set up by the caller.
+    // Prints the plot with its caption on a printer set up by the caller,
+    // dots, ticks, pens and margins scaled from the screen's resolution to
+    // the printer's so that the page looks like the window.
     void PrintOn(QPrinter& printer);
+    // The data changed: draw the plot anew at the next paint.
+    void PlotChanged();
+    // What the window says about the dot under (x, y) of the drawing area
+    // (the tooltip's lines); empty where there is none.
+    QStringList DotTextAt(int x, int y) const;
     // Writes the plot, drawn anew at the size of the last drawing, as BMP
     // or EMF by the extension; another extension raises ElmkException.
     void SavePicture(const std::string& path);
 
-    // The drawing area and the bottom panel's button.
+    // The drawing area, and the bottom panel's status line and button.
     QWidget* PlotPB;
+    QLabel* StatusLine;
     QPushButton* CloseBtn;
 
 protected:
@@ -76,7 +88,9 @@ protected:
 private:
     friend class PlotBox;
     void paintPlot(QWidget& area);
-    PlotExtent drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height);
+    void drawScreen(QWidget& area);
+    void hoverAt(const QPoint& position, const QPoint& global);
+    PlotExtent drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index = nullptr);
     void runCommand(const std::function<void()>& command);
     void repaintPlot();
 
@@ -92,6 +106,8 @@ private:
     std::int32_t actualHeight_ = 0;
     bool drawn_ = false;
     QImage screen_;
+    bool stale_ = true;  // screen_ needs drawing anew
+    DotIndex dots_;      // of screen_
     // A paint that fails shows its message once, not at every repaint.
     QString lastPaintError_;
 };

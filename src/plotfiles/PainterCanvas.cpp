@@ -3,8 +3,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QRectF>
 
 #include <algorithm>
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace ovalis {
 
@@ -21,6 +26,21 @@ TColor FromQColor(const QColor& c)
 }
 
 namespace {
+
+// Qt's raster code leaves the upper halves of the AVX registers in use, and
+// until they are cleared each SSE instruction after it waits on them: the
+// plot's pair loop, which runs before anything is drawn, ran at half speed
+// on an image. Cleared when the canvas is made and after each measuring.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx"))) void clearUpperVectorHalves() { _mm256_zeroupper(); }
+void settleVectorState()
+{
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorHalves();
+}
+#else
+void settleVectorState() {}
+#endif
 
 // The dash patterns of the classic line styles, in pen widths.
 QPen makePen(const CanvasPen& p)
@@ -48,6 +68,7 @@ PainterCanvas::PainterCanvas(QPainter& painter) : painter_(painter), font_(paint
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    settleVectorState();
 }
 
 void PainterCanvas::applyPen()
@@ -92,11 +113,25 @@ void PainterCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
 {
     applyPen();
     applyBrush();
-    // A stroked QRect covers one pixel more than its size: [left, right).
-    painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    if (Pen.Width <= 1 || Pen.Style == PenStyle::Clear) {
+        // A stroked QRect covers one pixel more than its size: [left, right).
+        painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+        return;
+    }
+    // A wide pen (on a printer) straddles the outline: keep it inside
+    // [left, right) as the thin pen is.
+    const double inset = Pen.Width / 2.0;
+    painter_.drawEllipse(
+        QRectF(left + inset - 0.5, top + inset - 0.5, right - left - 2 * inset, bottom - top - 2 * inset));
 }
 
-void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
+namespace {
+
+QString qtText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+int PainterCanvas::applyFont()
 {
     const int points = std::max(FontSize, 1);
     if (ascent_ < 0 || font_.pointSize() != points) {
@@ -104,9 +139,35 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
         ascent_ = QFontMetrics(font_, painter_.device()).ascent();
     }
     painter_.setFont(font_);
-    painter_.setPen(QColor(Qt::black));
+    painter_.setPen(ToQColor(FontColor));
     penApplied_ = false;
-    painter_.drawText(QPoint(x, y + ascent_), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return ascent_;
+}
+
+void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
+{
+    const int ascent = applyFont();
+    painter_.drawText(QPoint(x, y + ascent), qtText(text));
+}
+
+void PainterCanvas::TextOutUp(std::int32_t x, std::int32_t y, const std::string& text)
+{
+    const int ascent = applyFont();
+    painter_.save();
+    painter_.translate(x, y);
+    painter_.rotate(-90);
+    painter_.drawText(QPoint(0, ascent), qtText(text));
+    painter_.restore();
+}
+
+TextExtent PainterCanvas::MeasureText(const std::string& text)
+{
+    QFont font = font_;
+    font.setPointSize(std::max(FontSize, 1));
+    const QFontMetrics metrics(font, painter_.device());
+    const TextExtent extent{metrics.horizontalAdvance(qtText(text)), metrics.height()};
+    settleVectorState();
+    return extent;
 }
 
 } // namespace ovalis

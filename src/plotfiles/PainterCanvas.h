@@ -27,10 +27,14 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override;
     void Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
+    void TextOutUp(std::int32_t x, std::int32_t y, const std::string& text) override;
+    TextExtent MeasureText(const std::string& text) override;
 
 private:
     void applyPen();
     void applyBrush();
+    // Sets the painter's font and text colour; the ascent of the font.
+    int applyFont();
 
     QPainter& painter_;
     QFont font_;

@@ -19,13 +19,15 @@ TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
     EXPECT_FALSE(o.decimal);
     EXPECT_TRUE(o.plotEqualScales);
     EXPECT_FALSE(o.plotToReference);
+    EXPECT_FALSE(o.plotPlain);
 }
 
 TEST(CommandLine, Options)
 {
     const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
-                                        "--plot-real-minima", "--plot-to-reference", "--save-tangent", "t.m",
+                                        "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
+                                        "t.m",
                                         "--quiet", "--", "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
@@ -35,6 +37,7 @@ TEST(CommandLine, Options)
     EXPECT_EQ(480, o.plotHeight);
     EXPECT_FALSE(o.plotEqualScales);
     EXPECT_TRUE(o.plotToReference);
+    EXPECT_TRUE(o.plotPlain);
     EXPECT_EQ("t.m", o.saveTangent);
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ("-odd name.lmk", o.dataFile);

@@ -80,6 +80,23 @@ with tempfile.TemporaryDirectory() as tmp:
     check(open(out("aligned.kmx"), newline="").read().split("\r\n")[4] == "1 30L 24 0", "aligned matrix header")
     check(open(out("plot.svg")).read().lstrip().startswith("<?xml"), "SVG plot")
 
+    # The plot's axes carry numbers and titles, whatever the desktop
+    # program stored, unless --plot-plain asks for the bare plot.
+    titles = (">Procrustes distance (radians)<", ">Tangent distance<", ">0.0<", ">1.0<")
+    svg = open(out("plot.svg")).read()
+    check(all(t in svg for t in titles), "numbers and titles on the plot")
+    os.makedirs(os.path.join(CONFIG, "lmk"), exist_ok=True)
+    with open(os.path.join(CONFIG, "lmk", "Ovalis.ini"), "w") as f:
+        f.write("[Plt]\r\nAxisNumbers=False\r\n")
+    r = run("--quiet", "--plot", out("stored.svg"), "../examples/wings-large-variation.kmx")
+    check(r.returncode == 0 and all(t in open(out("stored.svg")).read() for t in titles),
+          "a stored AxisNumbers=False leaves the numbers on: %r" % r.stderr)
+    os.remove(os.path.join(CONFIG, "lmk", "Ovalis.ini"))
+    r = run("--quiet", "--plot-plain", "--plot", out("plain.svg"), "../examples/wings-large-variation.kmx")
+    plain = open(out("plain.svg")).read()
+    check(r.returncode == 0 and not any(t in plain for t in titles) and plain.count("<circle") > 100,
+          "--plot-plain draws the bare plot")
+
     # The aligned specimens read back as data.
     r = run("--quiet", out("aligned.kmx"))
     check(r.returncode == 0, "aligned specimens read back as data: %r" % r.stderr)

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -65,6 +67,7 @@ private:
     DialogsScope dialogsScope_{dialogs_};
     QPointer<PlotWindow> window_;
     int helpAsked_ = 0;
+    int inputsRead_ = 0;  // every drawing reads the workspace's items once
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
@@ -94,7 +97,12 @@ private:
     {
         PlotWindowHooks hooks;
         hooks.Help = [this](int context) { helpAsked_ = context; };
-        window_ = new PlotWindow([this] { return data_.inputs(); }, options_, hooks);
+        window_ = new PlotWindow(
+            [this] {
+                ++inputsRead_;
+                return data_.inputs();
+            },
+            options_, hooks);
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_))
             qWarning("plot window not exposed");
@@ -137,6 +145,7 @@ private slots:
         data_ = PlotData::Four();
         dialogs_.Clear();
         printSelection_ = false;
+        inputsRead_ = 0;
     }
 
     void cleanup()
@@ -304,6 +313,165 @@ private slots:
         QVERIFY(window_->Drawn());
     }
 
+    void aRepaintWithoutAChangeDoesNotDrawAgain()
+    {
+        openWindow();
+        const int drawn = inputsRead_;
+        QVERIFY(drawn >= 1);
+        const QImage picture = window_->ScreenImage();
+        for (int k = 0; k < 3; ++k) {
+            window_->PlotPB->repaint();
+            QCoreApplication::processEvents();
+        }
+        // Another window moved over the plot and away again.
+        auto* cover = new QWidget;
+        cover->setGeometry(window_->geometry());
+        cover->show();
+        QCoreApplication::processEvents();
+        delete cover;
+        QCoreApplication::processEvents();
+        window_->PlotPB->repaint();
+        QCOMPARE(inputsRead_, drawn);
+        QCOMPARE(window_->ScreenImage(), picture);
+
+        // A change of mode, of options or of size draws once more.
+        window_->findChild<QAction*>("EqualScalesMenu")->trigger();
+        QTRY_COMPARE(inputsRead_, drawn + 1);
+        PlotOptionsDialog* d = openOptions();
+        d->RadiusSpin->setValue(5);
+        d->ApplyBtn->click();
+        QTRY_COMPARE(inputsRead_, drawn + 2);
+        window_->resize(500, 400);
+        QTRY_COMPARE(inputsRead_, drawn + 3);
+        QTRY_COMPARE(window_->ActualWidth(), 500);
+        window_->PlotChanged();
+        QTRY_COMPARE(inputsRead_, drawn + 4);
+    }
+
+    void hoveringADotNamesItsPairAndDistances()
+    {
+        data_.procrustes->setRowLabs(std::make_unique<TStringList>(TStringList{"w1", "left wing 2", "w3", "w4"}));
+        openWindow();
+        const Ticoords p = DataToPixel(*options_, data_.procrustes->Getij(3, 2), data_.tangent->Getij(3, 2));
+        const int before = inputsRead_;
+        QTest::mouseMove(window_->PlotPB, QPoint(p.x + 1, p.y - 2));
+        const QString pair("Specimens 2 (left wing 2) and 3 (w3)");
+        const QString distances("Procrustes distance 0.100000, tangent distance 0.095000");
+        QTRY_COMPARE(window_->StatusLine->text(), pair + "; " + distances);
+        QCOMPARE(QToolTip::text(), pair + "\n" + distances);
+        QCOMPARE(inputsRead_, before + 1);  // the description, not a drawing
+
+        // Away from every dot: nothing.
+        QTest::mouseMove(window_->PlotPB, QPoint(window_->PlotPB->width() - 3, 3));
+        QTRY_VERIFY(window_->StatusLine->text().isEmpty());
+
+        // To the reference a dot is a specimen.
+        window_->findChild<QAction*>("DistanceToReferenceMenu")->trigger();
+        QCoreApplication::processEvents();
+        window_->PlotPB->repaint();
+        const Ticoords s = DataToPixel(*options_, 0.2, 0.15);
+        QCOMPARE(window_->DotTextAt(s.x, s.y),
+                 (QStringList{"Specimen 2 (left wing 2)",
+                              "Distances to the reference: Procrustes 0.200000, tangent 0.150000"}));
+    }
+
+    void manyDotsOnOnePixelAreNamedByOneAndTheirNumber()
+    {
+        data_ = PlotData::Pairs(
+            200, [](int i, int) { return i == 2 ? 0.02 : 0.1; }, [](int i, int) { return i == 2 ? 0.01 : 0.09; });
+        openWindow();
+        const Ticoords p = DataToPixel(*options_, 0.1, 0.09);
+        QCOMPARE(window_->DotTextAt(p.x, p.y),
+                 (QStringList{"Specimens 1 and 3", "Procrustes distance 0.100000, tangent distance 0.090000",
+                              "One of 19899 dots on this pixel"}));
+    }
+
+    void axisNumbersAreOffUntilTheCheckBoxTurnsThemOn()
+    {
+        openWindow();
+        QCOMPARE(options_->xShift, 0);  // the classic look
+        PlotOptionsDialog* d = openOptions();
+        QVERIFY(!d->AxisNumbersCheck->isChecked());
+        QCOMPARE(d->AxisNumbersCheck->text(), QString("Axis numbers and titles"));
+        d->AxisNumbersCheck->setChecked(true);
+        d->ApplyBtn->click();
+        QVERIFY(options_->AxisNumbers);
+        QCOMPARE(IniReadString("Plt", "AxisNumbers", ""), std::string("True"));
+        QTRY_VERIFY(options_->xShift > 0);  // room for the numbers
+        QCOMPARE(window_->ActualWidth(), window_->PlotPB->width());
+        // Black text left of the vertical axis.
+        const Ticoords origin = DataToPixel(*options_, 0, 0);
+        int ink = 0;
+        for (int y = 0; y < window_->ActualHeight(); ++y)
+            for (int x = 0; x < origin.x - 8; ++x)
+                ink += qGray(window_->ScreenImage().pixel(x, y)) < 128;
+        QVERIFY(ink > 50);
+
+        // A new dialog shows the stored choice.
+        d->OKButton->click();
+        flushDeletes();
+        QVERIFY(openOptions()->AxisNumbersCheck->isChecked());
+    }
+
+    void printedDotsCoverAsMuchOfThePlotAsOnScreen()
+    {
+        const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+        QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm (Debian package poppler-utils) renders the printed page");
+        data_ = PlotData::Pairs(
+            12, [](int i, int j) { return 0.01 * ((i * 5 + j * 3) % 17) + 0.02; },
+            [](int i, int j) { return 0.01 * ((i * 3 + j * 7) % 19) + 0.02; });
+        options_->PointFill = true;
+        options_->PointColor = 0x00C000;        // green
+        options_->BackgroundColor = 0xC0FFFF;   // light yellow
+        openWindow();
+        const QString pdf = path("page.pdf");
+        dialogs_.AnswerPrinter([pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setResolution(1200);
+        });
+        window_->PrintPlotClick();
+        QVERIFY(errors().isEmpty());
+
+        // The page at the screen's resolution: one pixel for each of the
+        // window's.
+        const int dpi = window_->logicalDpiX();
+        QProcess render;
+        render.start(pdftoppm, {"-r", QString::number(dpi), "-png", "-singlefile", pdf, path("page")});
+        QVERIFY(render.waitForFinished(60000));
+        const QImage page(path("page.png"));
+        QVERIFY(!page.isNull());
+        // How much of a pixel a dot covers: green against yellow, black and
+        // white alike, and the blend of a dot's edge in between.
+        auto dotCover = [](QRgb c) { return std::max(0, qGreen(c) - qRed(c)) / 192.0; };
+        QRect plot;
+        double paperDots = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb c = page.pixel(x, y);
+                if (qRed(c) > 240 && qGreen(c) > 240 && qAbs(qBlue(c) - 0xC0) < 16)
+                    plot |= QRect(x, y, 1, 1);
+                paperDots += dotCover(c);
+            }
+        QVERIFY(plot.width() > 300 && plot.height() > 300);
+
+        // The window at the printed plot's size.
+        window_->resize(window_->width() + plot.width() - window_->PlotPB->width(),
+                        window_->height() + plot.height() - window_->PlotPB->height());
+        QTRY_COMPARE(window_->ActualWidth(), plot.width());
+        double screenDots = 0;
+        const QImage& screen = window_->ScreenImage();
+        for (int y = 0; y < window_->ActualHeight(); ++y)
+            for (int x = 0; x < window_->ActualWidth(); ++x)
+                screenDots += dotCover(screen.pixel(x, y));
+        QVERIFY(screenDots > 500);
+        const double paper = paperDots / (plot.width() * plot.height());
+        const double onScreen = screenDots / (window_->ActualWidth() * window_->ActualHeight());
+        QVERIFY2(paper > 0.8 * onScreen && paper < 1.25 * onScreen,
+                 qPrintable(QString("paper %1, screen %2").arg(paper).arg(onScreen)));
+    }
+
     void rightClickingTwiceLeavesOneOptionsDialog()
     {
         openWindow();
@@ -316,7 +484,8 @@ private slots:
         QCOMPARE(dialog->objectName(), QString("lmkPltOpF"));
         QCOMPARE(dialog->windowTitle(), QString("Plot options"));
         QVERIFY(!dialog->isModal());
-        QCOMPARE(dialog->size(), QSize(328, 237));
+        // One row taller than the classic 328 x 237 for "Axis numbers and titles".
+        QCOMPARE(dialog->size(), QSize(328, 250));
     }
 
     // Also run at the fonts of a desktop's 150 % text (tests/gui/CMakeLists.txt).
@@ -393,7 +562,7 @@ private slots:
         const std::vector<std::string> keys = IniFile()->ReadSection("Plt");
         QCOMPARE(keys, (std::vector<std::string>{"Radius", "PointFill", "LabelPoints", "LabelSize", "xMargin", "yMargin",
                                                   "BackgroundColor", "PointColor", "AxesColor", "AxesWidth", "AxesStyle",
-                                                  "VisPointColor"}));
+                                                  "VisPointColor", "AxisNumbers"}));
         QCOMPARE(IniReadInt("Plt", "PointColor", -1), 255);
         QCOMPARE(IniReadInt("Plt", "xMargin", -1), 30);
         QCOMPARE(IniReadInt("Plt", "AxesStyle", -1), 1);

@@ -10,12 +10,16 @@
 #include "plotfiles/PlotPicture.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace ovalis;
@@ -167,4 +171,157 @@ TEST_F(PlotExportTest, APictureBeyondTheFileSizeLimitKeepsTheOldFile)
         EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
         std::filesystem::remove(target);
     }
+}
+
+namespace {
+
+// 3,003 pairs in clusters: many share a pixel, many more overlap, and on a
+// narrow margin those at the ends hang over the picture's edge.
+PlotData crowdedPairs()
+{
+    auto x = [](int i, int j) { return 0.02 + 0.002 * ((i * 31 + j * 17) % 97); };
+    return PlotData::Pairs(78, x, [x](int i, int j) { return x(i, j) * 0.95 + 0.001 * ((i * 7 + j * 13) % 23); });
+}
+
+int pixelsOfColour(const QImage& image, TColor c)
+{
+    const QRgb want = ToQColor(c).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == want;
+    return count;
+}
+
+} // namespace
+
+TEST_F(PlotExportTest, DrawingEachPixelsDotOnceGivesThePictureOfDrawingEveryDot)
+{
+    PlotData d = crowdedPairs();
+    const auto n = static_cast<std::int32_t>(d.procrustes->nRows());
+    for (const std::int32_t radius : {1, 2, 3, 5})
+        for (const bool fill : {false, true})
+            for (const PlotMode mode : {PlotMode{true, false}, PlotMode{false, false}}) {
+                TOptionsOrd o(kPlotSection);
+                o.radius = radius;
+                o.PointFill = fill;
+                o.PointColor = kGreen;
+                o.xMargin = o.yMargin = 2;
+                const QImage once = DrawToImage(300, 200, [&](PlotCanvas& c, std::int32_t w, std::int32_t h) {
+                    DrawDistancePlot(c, w, h, o, d.inputs(), mode);
+                });
+                // The axes and lines alone, then every dot as it comes, in
+                // pair order.
+                const QImage every = DrawToImage(300, 200, [&](PlotCanvas& c, std::int32_t w, std::int32_t h) {
+                    PlotInputs axesOnly = d.inputs();
+                    axesOnly.SpecimenCount = 0;
+                    DrawDistancePlot(c, w, h, o, axesOnly, mode);
+                    c.Pen = {kGreen, 1, PenStyle::Solid};
+                    c.Brush = {kGreen, fill ? BrushStyle::Solid : BrushStyle::Clear};
+                    for (std::int32_t i = 2; i <= n; ++i)
+                        for (std::int32_t j = 1; j < i; ++j) {
+                            const Ticoords p = DataToPixel(o, d.procrustes->Getij(i, j), d.tangent->Getij(i, j));
+                            c.Ellipse(p.x - radius, p.y - radius, p.x + radius, p.y + radius);
+                        }
+                });
+                ASSERT_EQ(once.size(), every.size());
+                int differ = 0;
+                for (int y = 0; y < once.height(); ++y)
+                    for (int x = 0; x < once.width(); ++x)
+                        differ += once.pixel(x, y) != every.pixel(x, y);
+                EXPECT_EQ(0, differ) << "radius " << radius << " fill " << fill << " equal scales " << mode.EqualScales;
+                EXPECT_GT(pixelsOfColour(once, kGreen), 500);
+            }
+}
+
+TEST_F(PlotExportTest, AnSvgHasOneDotPerPixelNotPerPair)
+{
+    PlotData d = crowdedPairs();
+    TOptionsOrd o(kPlotSection);
+    SavePlotPicture(path("plot.svg"), 300, 200, o, d.inputs(), {true, false});
+    const std::string svg = readAll(path("plot.svg"));
+    std::set<std::pair<std::int32_t, std::int32_t>> pixels;
+    for (std::int32_t i = 2; i <= 78; ++i)
+        for (std::int32_t j = 1; j < i; ++j) {
+            const Ticoords p = DataToPixel(o, d.procrustes->Getij(i, j), d.tangent->Getij(i, j));
+            pixels.insert({p.x, p.y});
+        }
+    std::size_t dots = 0;
+    for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1))
+        ++dots;
+    EXPECT_LT(pixels.size(), 3003u / 3);
+    EXPECT_EQ(pixels.size(), dots);
+}
+
+TEST_F(PlotExportTest, AxisNumbersAndTitlesReachEveryKindOfPicture)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o(kPlotSection);
+    o.AxisNumbers = true;
+    SavePlotPicture(path("plot.svg"), 640, 480, o, d.inputs(), {true, false});
+    const std::string svg = readAll(path("plot.svg"));
+    for (const char* text : {">Procrustes distance (radians)<", ">Tangent distance<", ">0.00<", ">0.15<"})
+        EXPECT_NE(std::string::npos, svg.find(text)) << text;
+    // The vertical title turned a quarter turn counter-clockwise.
+    EXPECT_NE(std::string::npos, svg.find("transform=\"matrix(0,-1,1,0,"));
+
+    // On a bitmap the numbers take room: the axes move in from the margins.
+    SavePlotPicture(path("plot.png"), 640, 480, o, d.inputs(), {true, false});
+    const QImage image(QString::fromStdString(path("plot.png")));
+    const Ticoords origin = DataToPixel(o, 0, 0);
+    EXPECT_GT(origin.x, 40);
+    EXPECT_LT(origin.y, 480 - 40);
+    EXPECT_EQ(QColor(Qt::black).rgb(), image.pixel(origin.x, origin.y - 100));
+    // Text to the left of the vertical axis and below the horizontal one.
+    int inkLeft = 0, inkBelow = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                inkLeft += x < origin.x - 8;
+                inkBelow += y > origin.y + 8;
+            }
+    EXPECT_GT(inkLeft, 100);
+    EXPECT_GT(inkBelow, 100);
+}
+
+TEST_F(PlotExportTest, AnSvgLooksLikeTheBitmapOfTheSamePlot)
+{
+    PlotData d = crowdedPairs();
+    TOptionsOrd o(kPlotSection);
+    o.AxisNumbers = true;
+    SavePlotPicture(path("plot.svg"), 640, 480, o, d.inputs(), {true, false});
+    SavePlotPicture(path("plot.png"), 640, 480, o, d.inputs(), {true, false});
+    // Drawing the SVG's texts needs an application, as a viewer has.
+    int argc = 1;
+    char name[] = "plotfiles_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    QSvgRenderer svg(QString::fromStdString(path("plot.svg")));
+    ASSERT_TRUE(svg.isValid());
+    QImage rendered(640, 480, QImage::Format_RGB32);
+    rendered.fill(Qt::white);
+    {
+        QPainter painter(&rendered);
+        svg.render(&painter);
+    }
+    const QImage png = QImage(QString::fromStdString(path("plot.png"))).convertToFormat(QImage::Format_RGB32);
+    // The vector picture is drawn smoothed, so compare the two as an eye
+    // does from a little way off: blocks of 4 x 4 pixels, and all the ink.
+    int differ = 0;
+    double inkSvg = 0, inkPng = 0;
+    for (int by = 0; by < 480; by += 4)
+        for (int bx = 0; bx < 640; bx += 4) {
+            double a = 0, b = 0;
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    a += (255 - qGray(rendered.pixel(x, y))) / 255.0;
+                    b += (255 - qGray(png.pixel(x, y))) / 255.0;
+                }
+            differ += std::fabs(a - b) > 4;  // a quarter of the block
+            inkSvg += a;
+            inkPng += b;
+        }
+    EXPECT_LT(differ, 160 * 120 / 50);
+    EXPECT_GT(inkPng, 2000);
+    EXPECT_NEAR(inkPng, inkSvg, inkPng / 8);
 }

@@ -5,6 +5,7 @@
 #include "plot/DistancePlot.h"
 #include "plot/PlotCanvas.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ public:
         std::int32_t x, y;
         std::string text;
         std::int32_t size;
+        TColor color;
+        bool up;  // turned to read upward; (x, y) its bottom-left corner
     };
 
     std::vector<Box> fills, ellipses;
@@ -123,7 +126,18 @@ public:
     }
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override
     {
-        texts.push_back({x, y, text, FontSize});
+        texts.push_back({x, y, text, FontSize, FontColor, false});
+    }
+    void TextOutUp(std::int32_t x, std::int32_t y, const std::string& text) override
+    {
+        texts.push_back({x, y, text, FontSize, FontColor, true});
+    }
+    // A made-up font: each character 0.6 of the size wide, lines 4/3 of it,
+    // in points at 72 pixels per inch times Scale.
+    TextExtent MeasureText(const std::string& text) override
+    {
+        return {static_cast<std::int32_t>(std::lround(0.6 * FontSize * Scale * static_cast<double>(text.size()))),
+                static_cast<std::int32_t>(std::lround(4.0 * FontSize * Scale / 3.0))};
     }
 
     std::vector<Line> linesOfColor(TColor c) const

@@ -5,13 +5,25 @@
 #include "base/Format.h"
 #include "base/Platform.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <limits>
+#include <optional>
 
 namespace ovalis {
 
 namespace {
+
+constexpr const char* kXTitle = "Procrustes distance (radians)";
+constexpr const char* kYTitle = "Tangent distance";
+constexpr std::int32_t kNumberPoints = 9;
+constexpr std::int32_t kTitlePoints = 10;
+// At most this many numbers along an axis.
+constexpr std::size_t kMostNumbers = 8;
 
 std::int32_t toInt32(std::int64_t v)
 {
@@ -21,7 +33,7 @@ std::int32_t toInt32(std::int64_t v)
 }
 
 // margin + the nearest integer to offset * fact (halves to even).
-std::int32_t toPixel(std::int32_t margin, double offset, double fact)
+std::int32_t toPixel(std::int64_t margin, double offset, double fact)
 {
     const double v = offset * fact;
     if (!std::isfinite(v))
@@ -30,6 +42,33 @@ std::int32_t toPixel(std::int32_t margin, double offset, double fact)
     if (!(r >= -2147483648.0 && r <= 2147483647.0))
         throw RangeError();
     return static_cast<std::int32_t>(r);
+}
+
+// std::nearbyint for |v| < 2^51 in the default rounding mode, without a
+// library call: adding 1.5 * 2^52 leaves no bits below the units.
+inline double roundHalfEven(double v)
+{
+    constexpr double kShifter = 6755399441055744.0;
+    return (v + kShifter) - kShifter;
+}
+
+// A length in screen pixels on the surface: as it is at scale 1.
+std::int64_t scaled(std::int64_t v, double scale)
+{
+    if (scale == 1.0)
+        return v;
+    return static_cast<std::int64_t>(std::clamp(std::round(static_cast<double>(v) * scale), -1e15, 1e15));
+}
+
+// A pen width on the surface; a scaled pen is never thinner than a pixel.
+std::int32_t scaledPen(std::int32_t width, double scale)
+{
+    return scale == 1.0 ? width : toInt32(std::max<std::int64_t>(1, scaled(width, scale)));
+}
+
+double surfaceScale(const PlotCanvas& surface)
+{
+    return std::isfinite(surface.Scale) && surface.Scale > 0 ? surface.Scale : 1.0;
 }
 
 // Equal distances leave an axis without extent (a division by zero in its
@@ -51,22 +90,29 @@ void widenDegenerateRange(double& lo, double& hi)
     }
 }
 
-// Ticks along one axis, counted k = 1, 2, ... in each of two runs: from the
-// lower corner upward while within the upper one, then from -step downward
-// while within the lower one. Positions are lower + m * step rather than a
-// running sum, so a tick that falls on the axis end is not lost to rounding.
+// The ticks from the lower corner upward while within the upper one.
+// Positions are lower + m * step rather than a running sum, so a tick that
+// falls on the axis end is not lost to rounding.
 template <typename Tick>
-void tickRuns(double lower, double upper, double step, Tick&& tick)
+void upwardTicks(double lower, double upper, double step, Tick&& tick)
 {
     const double slack = step * 1e-9;
-    std::int32_t k = 0;
     for (std::int64_t m = 0;; ++m) {
         const double t = lower + static_cast<double>(m) * step;
         if (!(t <= upper + slack))
             break;
-        tick(t, ++k);
+        tick(t, m);
     }
-    k = 0;
+}
+
+// Ticks along one axis, counted k = 1, 2, ... in each of two runs: the
+// upward one, then from -step downward while within the lower corner.
+template <typename Tick>
+void tickRuns(double lower, double upper, double step, Tick&& tick)
+{
+    upwardTicks(lower, upper, step, [&](double t, std::int64_t m) { tick(t, static_cast<std::int32_t>(m + 1)); });
+    const double slack = step * 1e-9;
+    std::int32_t k = 0;
     for (std::int64_t m = 1;; ++m) {
         const double t = -static_cast<double>(m) * step;
         if (!(t >= lower - slack))
@@ -75,11 +121,419 @@ void tickRuns(double lower, double upper, double step, Tick&& tick)
     }
 }
 
+// ---- axis numbers and titles ----------------------------------------------
+
+struct Box {
+    std::int64_t left, top, right, bottom;  // right and bottom exclusive
+
+    bool meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
+};
+
+// The numbers of one axis's upward ticks.
+struct AxisNumbers {
+    std::vector<double> values;
+    std::vector<std::string> texts;
+    std::vector<TextExtent> extents;
+    std::int64_t widest = 0;
+};
+
+// What a drawing with numbers and titles lays out before it scales the data.
+struct Decoration {
+    AxisNumbers x, y;
+    std::int64_t numberHeight = 0;
+    bool titles = false;
+    TextExtent xTitle, yTitle;  // yTitle as written, before it is turned
+    std::int64_t gap = 0;       // between a tick, its number and a title
+    std::int64_t tickOut = 0;   // how far a long tick reaches from its axis
+};
+
+// Space around the data rectangle, in surface pixels.
+struct Frame {
+    std::int64_t left, right, top, bottom;
+};
+
+// The numbers of the upward ticks; nothing for an axis of absurdly many.
+std::optional<AxisNumbers> numbersFor(PlotCanvas& surface, double lower, double upper, double step)
+{
+    constexpr std::size_t kMostTicks = 100000;
+    if (!((upper - lower) / step < kMostTicks))
+        return std::nullopt;
+    AxisNumbers a;
+    upwardTicks(lower, upper, step, [&](double t, std::int64_t) { a.values.push_back(t); });
+    const std::int32_t decimals = TickDecimals(a.values, step);
+    for (const double v : a.values) {
+        a.texts.push_back(FormatFixed(v, decimals));
+        a.extents.push_back(surface.MeasureText(a.texts.back()));
+        a.widest = std::max<std::int64_t>(a.widest, a.extents.back().Width);
+    }
+    return a;
+}
+
+// Widens the frame to hold the numbers (and titles) of d; false when the
+// data would then keep less than half the picture either way, or a title
+// would not fit.
+bool makeRoom(Frame& frame, const Decoration& d, std::int64_t width, std::int64_t height)
+{
+    const std::int64_t title = d.titles ? d.yTitle.Height + d.gap : 0;
+    const std::int64_t left = d.tickOut + d.gap + d.y.widest + d.gap + title + d.gap;
+    const std::int64_t bottom =
+        d.tickOut + d.gap + d.numberHeight + (d.titles ? d.gap + d.xTitle.Height : 0) + d.gap;
+    // The end numbers stand half out of the data rectangle.
+    const std::int64_t right = (d.x.widest + 1) / 2 + d.gap;
+    const std::int64_t top = (d.numberHeight + 1) / 2 + d.gap;
+    const Frame wide{std::max(frame.left, left), std::max(frame.right, right), std::max(frame.top, top),
+                     std::max(frame.bottom, bottom)};
+    if (2 * (width - wide.left - wide.right) < width || 2 * (height - wide.top - wide.bottom) < height)
+        return false;
+    if (d.titles && (d.xTitle.Width + 2 * d.gap > width || d.yTitle.Width + 2 * d.gap > height))
+        return false;
+    frame = wide;
+    return true;
+}
+
+// Measures the numbers and titles and widens the frame for them; nothing
+// when they do not fit the picture even without titles.
+std::optional<Decoration> layOutDecoration(PlotCanvas& surface, const TOptionsOrd& o, double scale, Frame& frame,
+                                           std::int64_t width, std::int64_t height)
+{
+    Decoration d;
+    d.gap = std::max<std::int64_t>(1, scaled(3, scale));
+    d.tickOut = 2 * std::llabs(scaled(o.radius, scale));
+    const double step = TickStep(o.max_x - o.min_x, o.max_y - o.min_y);
+    surface.FontSize = kNumberPoints;
+    std::optional<AxisNumbers> x = numbersFor(surface, o.min_x, o.max_x, step);
+    std::optional<AxisNumbers> y = numbersFor(surface, o.min_y, o.max_y, step);
+    if (!x || !y)
+        return std::nullopt;
+    d.x = std::move(*x);
+    d.y = std::move(*y);
+    d.numberHeight = surface.MeasureText("0").Height;
+    surface.FontSize = kTitlePoints;
+    d.xTitle = surface.MeasureText(kXTitle);
+    d.yTitle = surface.MeasureText(kYTitle);
+    for (const bool titles : {true, false}) {
+        d.titles = titles;
+        if (makeRoom(frame, d, width, height))
+            return d;
+    }
+    return std::nullopt;
+}
+
+// Which upward ticks carry a number: every s-th from the first, s from 1,
+// 2, 5, 10, 20, 50, ... the smallest that keeps neighbours apart and at
+// most kMostNumbers on the axis. With s dividing 10 every long tick has one.
+std::vector<std::size_t> numberedTicks(const std::vector<std::int64_t>& at, const std::vector<std::int64_t>& size,
+                                       std::int64_t space)
+{
+    const std::size_t count = at.size();
+    for (std::size_t s = 1;; s *= 10)
+        for (const std::size_t stride : {s, 2 * s, 5 * s}) {
+            std::vector<std::size_t> chosen;
+            bool apart = true;
+            for (std::size_t m = 0; m < count; m += stride) {
+                if (!chosen.empty()) {
+                    const std::size_t p = chosen.back();
+                    apart = apart && std::llabs(at[m] - at[p]) >= (size[m] + size[p] + 1) / 2 + space;
+                }
+                chosen.push_back(m);
+            }
+            if ((apart && chosen.size() <= kMostNumbers) || stride >= count)
+                return chosen;
+        }
+}
+
+// Draws the numbers beside the long ticks and the titles beyond them, each
+// only where it stays in the picture and clear of the ones drawn before.
+void drawDecoration(PlotCanvas& surface, const TOptionsOrd& o, const Decoration& d, std::int32_t width,
+                    std::int32_t height, double x0, double y0)
+{
+    const Ticoords origin = DataToPixel(o, x0, y0);
+    const Box picture{0, 0, width, height};
+    std::vector<Box> taken;
+    surface.FontColor = o.AxesColor;
+    auto put = [&](const Box& b) {
+        const bool inside = b.left >= 0 && b.top >= 0 && b.right <= picture.right && b.bottom <= picture.bottom;
+        if (!inside || std::any_of(taken.begin(), taken.end(), [&](const Box& t) { return t.meets(b); }))
+            return false;
+        taken.push_back(b);
+        return true;
+    };
+
+    surface.FontSize = kNumberPoints;
+    const std::int64_t h = d.numberHeight;
+    std::vector<std::int64_t> at, size;
+    for (const double v : d.y.values)
+        at.push_back(DataToPixel(o, x0, v).y);
+    size.assign(at.size(), h);
+    for (const std::size_t m : numberedTicks(at, size, h / 4 + 1)) {
+        const std::int64_t right = origin.x - d.tickOut - d.gap;
+        const Box b{right - d.y.extents[m].Width, at[m] - h / 2, right, at[m] - h / 2 + h};
+        if (put(b))
+            surface.TextOut(toInt32(b.left), toInt32(b.top), d.y.texts[m]);
+    }
+    at.clear();
+    size.clear();
+    for (std::size_t m = 0; m < d.x.values.size(); ++m) {
+        at.push_back(DataToPixel(o, d.x.values[m], y0).x);
+        size.push_back(d.x.extents[m].Width);
+    }
+    for (const std::size_t m : numberedTicks(at, size, h / 2 + 1)) {
+        const std::int64_t left = at[m] - d.x.extents[m].Width / 2;
+        const Box b{left, origin.y + d.tickOut + d.gap, left + d.x.extents[m].Width, origin.y + d.tickOut + d.gap + h};
+        if (put(b))
+            surface.TextOut(toInt32(b.left), toInt32(b.top), d.x.texts[m]);
+    }
+    if (!d.titles)
+        return;
+
+    // Centred on the data rectangle, moved in where that would leave the
+    // picture.
+    surface.FontSize = kTitlePoints;
+    const Ticoords far = DataToPixel(o, o.max_x, o.max_y);
+    const std::int64_t w = d.xTitle.Width;
+    const std::int64_t left = std::max(std::min<std::int64_t>((origin.x + far.x - w) / 2, width - d.gap - w), d.gap);
+    const std::int64_t top = origin.y + d.tickOut + d.gap + h + d.gap;
+    if (put({left, top, left + w, top + d.xTitle.Height}))
+        surface.TextOut(toInt32(left), toInt32(top), kXTitle);
+    const std::int64_t up = d.yTitle.Width;
+    const std::int64_t bottom
+        = std::min(std::max<std::int64_t>((origin.y + far.y + up) / 2, d.gap + up), height - d.gap);
+    const std::int64_t side = origin.x - d.tickOut - d.gap - d.y.widest - d.gap - d.yTitle.Height;
+    if (put({side, bottom - up, side + d.yTitle.Height, bottom}))
+        surface.TextOutUp(toInt32(side), toInt32(bottom), kYTitle);
+}
+
+// Fills the background and draws the axes with their ticks. Every tenth
+// tick is long: counted from 1, or from the axis start when the long ticks
+// carry numbers, so that those fall on round values.
+void drawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std::int32_t height, double x0,
+              double y0, double x1, double y1, bool numbered)
+{
+    const double scale = surfaceScale(surface);
+    surface.Brush = {o.BackgroundColor, BrushStyle::Solid};
+    surface.FillRect(0, 0, width, height);
+
+    surface.Pen = {o.AxesColor, scaledPen(o.AxesWidth, scale), PenStyleOf(o.AxesStyle)};
+    const std::int32_t axisPen = scaledPen(2, scale), tickPen = scaledPen(1, scale);
+    const double step = TickStep(x1 - x0, y1 - y0);
+    const std::int64_t r = scaled(o.radius, scale);
+    auto half = [&](std::int32_t k) { return (numbered ? (k - 1) % 10 == 0 : k % 10 == 0) ? 2 * r : r; };
+
+    const Ticoords origin = DataToPixel(o, x0, y0);
+    const Ticoords top = DataToPixel(o, x0, y1);
+    surface.MoveTo(origin.x, origin.y);
+    surface.Pen.Width = axisPen;
+    surface.LineTo(top.x, top.y);
+    surface.Pen.Width = tickPen;
+    tickRuns(y0, y1, step, [&](double t, std::int32_t k) {
+        const Ticoords p = DataToPixel(o, x0, t);
+        surface.MoveTo(toInt32(p.x - half(k)), p.y);
+        surface.LineTo(toInt32(p.x + half(k)), p.y);
+    });
+
+    const Ticoords right = DataToPixel(o, x1, y0);
+    surface.MoveTo(origin.x, origin.y);
+    surface.Pen.Width = axisPen;
+    surface.LineTo(right.x, right.y);
+    surface.Pen.Width = tickPen;
+    tickRuns(x0, x1, step, [&](double t, std::int32_t k) {
+        const Ticoords p = DataToPixel(o, t, y0);
+        surface.MoveTo(p.x, toInt32(p.y - half(k)));
+        surface.LineTo(p.x, toInt32(p.y + half(k)));
+    });
+}
+
+// ---- dots -----------------------------------------------------------------
+
+// The pixels a dot's centre may take with some of the dot in the picture,
+// one bit each: without labels each marked pixel gets one dot. Every dot has
+// the same shape and colours, so the picture is the union of their
+// footprints whatever their order or repetition.
+class DotGrid {
+public:
+    DotGrid(std::int64_t width, std::int64_t height, std::int64_t radius)
+    {
+        // A far larger radius only ever comes from a hand-edited settings
+        // file; dots beyond the grid are still drawn, one by one.
+        const std::int64_t pad = std::min<std::int64_t>(std::llabs(radius), 1024);
+        left_ = top_ = -pad;
+        width_ = width > 0 ? width + 2 * pad : 0;
+        height_ = height > 0 ? height + 2 * pad : 0;
+        if (width_ * height_ > (std::int64_t{1} << 32))
+            width_ = height_ = 0;
+    }
+
+    std::int64_t left() const noexcept { return left_; }
+    std::int64_t top() const noexcept { return top_; }
+    std::int64_t width() const noexcept { return width_; }
+    std::int64_t height() const noexcept { return height_; }
+
+    void useBits() { bits_.assign(static_cast<std::size_t>((width_ * height_ + 63) / 64), 0); }
+    std::uint64_t* bits() noexcept { return bits_.data(); }
+
+    // The cell of a pixel, or -1 off the grid.
+    std::int64_t cellOf(std::int64_t x, std::int64_t y) const noexcept
+    {
+        const std::int64_t cx = x - left_, cy = y - top_;
+        return cx >= 0 && cx < width_ && cy >= 0 && cy < height_ ? cy * width_ + cx : -1;
+    }
+
+    // Calls draw(x, y) for every marked pixel, row by row.
+    template <typename Marked, typename Draw>
+    void forEachMarked(Marked&& marked, Draw&& draw) const
+    {
+        const auto cells = static_cast<std::size_t>(width_ * height_);
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            if (!bits_.empty()) {
+                const std::uint64_t word = bits_[cell >> 6] >> (cell & 63);
+                if (word == 0) {
+                    cell |= 63;
+                    continue;
+                }
+                cell += static_cast<std::size_t>(std::countr_zero(word));
+            } else if (!marked(cell)) {
+                continue;
+            }
+            const auto w = static_cast<std::size_t>(width_);
+            draw(left_ + static_cast<std::int64_t>(cell % w), top_ + static_cast<std::int64_t>(cell / w));
+        }
+    }
+
+private:
+    std::int64_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    std::vector<std::uint64_t> bits_;
+};
+
+inline void setBit(std::uint64_t* bits, std::size_t cell) { bits[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+
+// DataToPixel's arithmetic straight to a grid cell.
+struct PixelMap {
+    double minX, maxY, factX, factY;
+    double toCellX, toCellY;  // margin and shift, less the grid's corner
+    std::int64_t width, height;
+
+    // Whether a value near a cell fits 32 bits (margins from a sane file).
+    bool fits() const { return std::fabs(toCellX) < 1073741824.0 && std::fabs(toCellY) < 1073741824.0; }
+};
+
+// Marks the cells of the dots (xs[k], ys[k]), k < count, numbered k + 1:
+// the pair loop's inner run, over contiguous stores. A value far from the
+// 32-bit limits takes this way; anything else, and a dot off the grid,
+// goes to offGrid, which checks it the way DataToPixel does.
+template <typename Mark, typename OffGrid>
+void markRow(const double* xs, const double* ys, std::int32_t count, const PixelMap& m, Mark&& mark, OffGrid&& offGrid)
+{
+    // The cells of a block first, in a loop without branches, then the
+    // marks: apart the two loops ran faster than interleaved.
+    constexpr double kNear = 1073741824.0;
+    constexpr std::int32_t kBlock = 256;
+    constexpr std::uint64_t kOff = ~std::uint64_t{0};
+    const auto width = static_cast<std::uint64_t>(m.width), height = static_cast<std::uint64_t>(m.height);
+    std::uint64_t cells[kBlock];
+    for (std::int32_t start = 0; start < count; start += kBlock) {
+        const std::int32_t size = std::min(kBlock, count - start);
+        for (std::int32_t k = 0; k < size; ++k) {
+            const double vx = (xs[start + k] - m.minX) * m.factX, vy = (m.maxY - ys[start + k]) * m.factY;
+            const bool usable = std::fabs(vx) < kNear && std::fabs(vy) < kNear;
+            const auto cx = static_cast<std::int32_t>(usable ? roundHalfEven(vx) + m.toCellX : -1.0);
+            const auto cy = static_cast<std::int32_t>(usable ? roundHalfEven(vy) + m.toCellY : -1.0);
+            const bool inside = static_cast<std::uint64_t>(cx) < width && static_cast<std::uint64_t>(cy) < height;
+            cells[k] = inside ? static_cast<std::uint64_t>(cy) * width + static_cast<std::uint64_t>(cx) : kOff;
+        }
+        for (std::int32_t k = 0; k < size; ++k) {
+            if (cells[k] != kOff)
+                mark(static_cast<std::size_t>(cells[k]), start + k + 1);
+            else
+                offGrid(start + k + 1);
+        }
+    }
+}
+
+// Calls dot(x, y, i, j) for every dot in drawing order: the pairs (i, j),
+// j < i, or in the reference mode specimen i with j = 0.
+template <typename Dot>
+void forEachDot(const PlotInputs& data, PlotMode mode, Dot&& dot)
+{
+    const std::int32_t n = data.SpecimenCount;
+    if (mode.DistanceToReference) {
+        for (std::int32_t i = 1; data.ProcrustesDToRef && data.TangentDToRef && i <= n; ++i)
+            dot(data.ProcrustesDToRef->geti(i), data.TangentDToRef->geti(i), i, 0);
+    } else if (n >= 2 && data.ProcrustesD && data.TangentD) {
+        const Tmatrix& pd = *data.ProcrustesD;
+        const Tmatrix& td = *data.TangentD;
+        // Checked once at the far corner; then half stores are read raw.
+        pd.Getij(n, n - 1);
+        td.Getij(n, n - 1);
+        const bool raw = IsHalfKind(pd.kind()) && IsHalfKind(td.kind());
+        for (std::int32_t i = 2; i <= n; ++i) {
+            const std::size_t row = Tmatrix::HalfIndex(static_cast<std::size_t>(i), 1) - 1;
+            for (std::int32_t j = 1; j < i; ++j) {
+                const std::size_t at = row + static_cast<std::size_t>(j) - 1;
+                dot(raw ? pd.halfData()[at] : pd.Getij(i, j), raw ? td.halfData()[at] : td.Getij(i, j), i, j);
+            }
+        }
+    }
+}
+
+// Marks every dot's pixel in the grid (or the index), in drawing order;
+// dots off the grid go to strays. Raises what DataToPixel raises at the
+// first dot it refuses.
+void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid& grid, DotIndex* index,
+              std::vector<Ticoords>& strays)
+{
+    auto mark = [&](std::size_t cell, std::int32_t i, std::int32_t j) {
+        if (index)
+            index->Mark(cell, i, j);
+        else
+            setBit(grid.bits(), cell);
+    };
+    // One dot the checked way.
+    auto checked = [&](double x, double y, std::int32_t i, std::int32_t j) {
+        const Ticoords p = DataToPixel(o, x, y);
+        if (const std::int64_t cell = grid.cellOf(p.x, p.y); cell >= 0)
+            mark(static_cast<std::size_t>(cell), i, j);
+        else
+            strays.push_back(p);
+    };
+    const PixelMap map{o.min_x,
+                       o.max_y,
+                       o.FactX,
+                       o.FactY,
+                       static_cast<double>(std::int64_t{o.xMargin} + o.xShift - grid.left()),
+                       static_cast<double>(std::int64_t{o.yMargin} + o.yShift - grid.top()),
+                       grid.width(),
+                       grid.height()};
+    const std::int32_t n = data.SpecimenCount;
+    const Tmatrix* pd = data.ProcrustesD;
+    const Tmatrix* td = data.TangentD;
+    if (mode.DistanceToReference || n < 2 || !pd || !td || !IsHalfKind(pd->kind()) || !IsHalfKind(td->kind()) ||
+        !map.fits()) {
+        forEachDot(data, mode, checked);
+        return;
+    }
+    // The pair loop over the half stores, a row at a time.
+    pd->Getij(n, n - 1);
+    td->Getij(n, n - 1);
+    for (std::int32_t i = 2; i <= n; ++i) {
+        const std::size_t row = Tmatrix::HalfIndex(static_cast<std::size_t>(i), 1) - 1;
+        const double* xs = pd->halfData() + row;
+        const double* ys = td->halfData() + row;
+        auto offGrid = [&](std::int32_t j) { checked(xs[j - 1], ys[j - 1], i, j); };
+        auto indexed = [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); };
+        auto once = [bits = grid.bits()](std::size_t cell, std::int32_t) { setBit(bits, cell); };
+        if (index)
+            markRow(xs, ys, i - 1, map, indexed, offGrid);
+        else
+            markRow(xs, ys, i - 1, map, once, offGrid);
+    }
+}
+
 } // namespace
 
 Ticoords DataToPixel(const TOptions& o, double x, double y)
 {
-    return {toPixel(o.xMargin, x - o.min_x, o.FactX), toPixel(o.yMargin, o.max_y - y, o.FactY)};
+    return {toPixel(std::int64_t{o.xMargin} + o.xShift, x - o.min_x, o.FactX),
+            toPixel(std::int64_t{o.yMargin} + o.yShift, o.max_y - y, o.FactY)};
 }
 
 double TickStep(double rangeX, double rangeY) noexcept
@@ -96,49 +550,39 @@ double TickStep(double rangeX, double rangeY) noexcept
     return step;
 }
 
+std::int32_t TickDecimals(const std::vector<double>& values, double step)
+{
+    constexpr std::int32_t kMost = 9;
+    for (std::int32_t d = 0; d < kMost; ++d) {
+        const double unit = std::pow(10.0, d);
+        bool fits = true;
+        for (std::size_t m = 0; fits && m < values.size(); ++m) {
+            const double v = values[m] * unit;
+            fits = std::fabs(v - std::round(v)) <= step * unit / 100 * (1 + 1e-9) &&
+                   (m == 0 || std::round(v) != std::round(values[m - 1] * unit));
+        }
+        if (fits)
+            return d;
+    }
+    return kMost;
+}
+
 void DrawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std::int32_t height, double x0,
               double y0, double x1, double y1)
 {
-    surface.Brush = {o.BackgroundColor, BrushStyle::Solid};
-    surface.FillRect(0, 0, width, height);
-
-    surface.Pen = {o.AxesColor, o.AxesWidth, PenStyleOf(o.AxesStyle)};
-    const double step = TickStep(x1 - x0, y1 - y0);
-    const std::int64_t r = o.radius;
-
-    const Ticoords origin = DataToPixel(o, x0, y0);
-    const Ticoords top = DataToPixel(o, x0, y1);
-    surface.MoveTo(origin.x, origin.y);
-    surface.Pen.Width = 2;
-    surface.LineTo(top.x, top.y);
-    surface.Pen.Width = 1;
-    tickRuns(y0, y1, step, [&](double t, std::int32_t k) {
-        const Ticoords p = DataToPixel(o, x0, t);
-        const std::int64_t half = k % 10 == 0 ? 2 * r : r;
-        surface.MoveTo(toInt32(p.x - half), p.y);
-        surface.LineTo(toInt32(p.x + half), p.y);
-    });
-
-    const Ticoords right = DataToPixel(o, x1, y0);
-    surface.MoveTo(origin.x, origin.y);
-    surface.Pen.Width = 2;
-    surface.LineTo(right.x, right.y);
-    surface.Pen.Width = 1;
-    tickRuns(x0, x1, step, [&](double t, std::int32_t k) {
-        const Ticoords p = DataToPixel(o, t, y0);
-        const std::int64_t half = k % 10 == 0 ? 2 * r : r;
-        surface.MoveTo(p.x, toInt32(p.y - half));
-        surface.LineTo(p.x, toInt32(p.y + half));
-    });
+    drawAxes(surface, o, width, height, x0, y0, x1, y1, false);
 }
 
 PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
-                            const PlotInputs& data, PlotMode mode)
+                            const PlotInputs& data, PlotMode mode, DotIndex* index)
 {
     TDistanceExtents none;
     TDistanceExtents& ext = data.DistanceExtents ? *data.DistanceExtents : none;
     const std::int32_t n = data.SpecimenCount;
     const bool toReference = mode.DistanceToReference && data.ProcrustesDToRef && data.TangentDToRef;
+    const double scale = surfaceScale(surface);
+    if (index)
+        index->Reset(0, 0, 0, 0, 0);
 
     // 1. The data rectangle.
     if (mode.DistanceToReference) {
@@ -166,18 +610,44 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
     widenDegenerateRange(o.min_x, o.max_x);
     widenDegenerateRange(o.min_y, o.max_y);
 
-    // 2.-3. Ranges and scales.
+    // 2.-3. Ranges, the space around the data and scales.
     o.range_x = o.max_x - o.min_x;
     o.range_y = o.max_y - o.min_y;
-    o.FactX = fp::div(static_cast<double>(width) - 2.0 * o.xMargin, o.range_x);
-    o.FactY = fp::div(static_cast<double>(height) - 2.0 * o.yMargin, o.range_y);
+    Frame frame{scaled(o.xMargin, scale), scaled(o.xMargin, scale), scaled(o.yMargin, scale),
+                scaled(o.yMargin, scale)};
+    std::optional<Decoration> decoration;
+    if (o.AxisNumbers)
+        decoration = layOutDecoration(surface, o, scale, frame, width, height);
+    o.xShift = toInt32(frame.left - o.xMargin);
+    o.yShift = toInt32(frame.top - o.yMargin);
+    o.FactX = fp::div(static_cast<double>(width - frame.left - frame.right), o.range_x);
+    o.FactY = fp::div(static_cast<double>(height - frame.top - frame.bottom), o.range_y);
 
     // 4. The drawn extent, margins included.
     const Ticoords corner = DataToPixel(o, o.max_x, o.min_y);
-    const PlotExtent extent{toInt32(std::int64_t{o.xMargin} + corner.x), toInt32(std::int64_t{o.yMargin} + corner.y)};
+    const PlotExtent extent{toInt32(frame.right + corner.x), toInt32(frame.bottom + corner.y)};
+
+    // The pixels of the dots, before anything is drawn: on a raster surface
+    // the pair loop ran at half speed once the surface had drawn.
+    const std::int64_t r = scaled(o.radius, scale);
+    DotGrid grid(extent.ActualWidth, extent.ActualHeight, r);
+    if (index)
+        index->Reset(grid.left(), grid.top(), grid.width(), grid.height(), r);
+    else if (!o.LabelPoints)
+        grid.useBits();
+    std::vector<Ticoords> strays;  // dots off the grid, in pair order
+    std::exception_ptr fault;      // what stopped the marking, raised where the drawing reaches it
+    if (!o.LabelPoints) {
+        try {
+            markDots(o, data, mode, grid, index, strays);
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
 
     // 5. Background and axes.
-    DrawAxes(surface, o, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y, o.max_x, o.max_y);
+    drawAxes(surface, o, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y, o.max_x, o.max_y,
+             decoration.has_value());
 
     // 6.-7. Reference lines and dots; an invalid value stops them with a message.
     try {
@@ -196,51 +666,90 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
             surface.LineTo(d.x, d.y);
         }
 
-        surface.Pen = {o.PointColor, 1, PenStyle::Solid};
+        surface.Pen = {o.PointColor, scaledPen(1, scale), PenStyle::Solid};
         surface.Brush.Style = BrushStyle::Clear;
-        const std::int64_t r = o.radius;
+        surface.FontColor = kBlack;
         const CanvasBrush dotBrush =
             o.PointFill ? CanvasBrush{o.PointColor, BrushStyle::Solid} : CanvasBrush{surface.Brush.Color, BrushStyle::Clear};
-        const CanvasBrush labelBrush{o.BackgroundColor, BrushStyle::Clear};
-        auto point = [&](double x, double y, auto&& label) {
-            const Ticoords p = DataToPixel(o, x, y);
+        auto dot = [&](std::int64_t x, std::int64_t y) {
             if (r > 0) {
                 surface.Brush = dotBrush;
-                surface.Ellipse(toInt32(p.x - r), toInt32(p.y - r), toInt32(p.x + r), toInt32(p.y + r));
-            }
-            if (o.LabelPoints) {
-                surface.FontSize = o.LabelSize;
-                surface.Brush = labelBrush;
-                surface.TextOut(toInt32(p.x + r), toInt32(p.y - 2 * r), label());
+                surface.Ellipse(toInt32(x - r), toInt32(y - r), toInt32(x + r), toInt32(y + r));
             }
         };
-
-        if (mode.DistanceToReference) {
-            for (std::int32_t i = 1; toReference && i <= n; ++i)
-                point(data.ProcrustesDToRef->geti(i), data.TangentDToRef->geti(i),
-                      [i] { return Format("%d", {i}); });
-        } else if (n >= 2 && data.ProcrustesD && data.TangentD) {
-            const Tmatrix& pd = *data.ProcrustesD;
-            const Tmatrix& td = *data.TangentD;
-            // Checked once at the far corner; then half stores are read raw.
-            pd.Getij(n, n - 1);
-            td.Getij(n, n - 1);
-            const bool raw = IsHalfKind(pd.kind()) && IsHalfKind(td.kind());
-            for (std::int32_t i = 2; i <= n; ++i) {
-                const std::size_t row = Tmatrix::HalfIndex(static_cast<std::size_t>(i), 1) - 1;
-                for (std::int32_t j = 1; j < i; ++j) {
-                    const double x = raw ? pd.halfData()[row + static_cast<std::size_t>(j) - 1] : pd.Getij(i, j);
-                    const double y = raw ? td.halfData()[row + static_cast<std::size_t>(j) - 1] : td.Getij(i, j);
-                    point(x, y, [i, j] { return Format("%d,%d", {j, i}); });
-                }
-            }
+        if (o.LabelPoints) {
+            // Every dot as it comes, with its label.
+            const CanvasBrush labelBrush{o.BackgroundColor, BrushStyle::Clear};
+            forEachDot(data, mode, [&](double x, double y, std::int32_t i, std::int32_t j) {
+                const Ticoords p = DataToPixel(o, x, y);
+                dot(p.x, p.y);
+                surface.FontSize = o.LabelSize;
+                surface.Brush = labelBrush;
+                surface.TextOut(toInt32(p.x + r), toInt32(p.y - 2 * r),
+                                j == 0 ? Format("%d", {i}) : Format("%d,%d", {j, i}));
+                if (const std::int64_t cell = grid.cellOf(p.x, p.y); cell >= 0 && index)
+                    index->Mark(static_cast<std::size_t>(cell), i, j);
+            });
+        } else {
+            // The dots marked before a fault are drawn, as when each is drawn
+            // as it comes; then the fault counts.
+            grid.forEachMarked([&](std::size_t cell) { return index->Marked(cell); }, dot);
+            for (const Ticoords& p : strays)
+                dot(p.x, p.y);
+            if (fault)
+                std::rethrow_exception(fault);
         }
     } catch (const FloatingPointError& e) {
         if (e.kind() != FloatingPointError::Kind::InvalidOperation)
             throw;
         ErrorBox(FloatingPointError::message(FloatingPointError::Kind::InvalidOperation));
     }
+    // Last, so that no line runs over them.
+    if (decoration)
+        drawDecoration(surface, o, *decoration, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y);
     return extent;
+}
+
+std::string SpecimenID(const PlotInputs& data, std::int32_t i)
+{
+    if (i < 1)
+        return {};
+    if (data.Specimens && i <= data.Specimens->Count())
+        return data.Specimens->Items(i - 1).ID();
+    const TStringList* labels = data.ProcrustesD ? data.ProcrustesD->RowLabs() : nullptr;
+    if (labels && static_cast<std::size_t>(i) <= labels->size())
+        return (*labels)[static_cast<std::size_t>(i) - 1];
+    return {};
+}
+
+std::vector<std::string> DescribeDot(const PlotInputs& data, const DotIndex::Dot& dot)
+{
+    auto named = [&](std::int32_t i) {
+        const std::string id = SpecimenID(data, i);
+        return id.empty() ? Format("%d", {i}) : Format("%d (%s)", {i, id});
+    };
+    std::vector<std::string> lines;
+    const std::int32_t n = data.SpecimenCount;
+    if (dot.i < 1 || dot.i > n || dot.j < 0 || dot.j >= dot.i)
+        return lines;
+    if (dot.j == 0) {
+        if (!data.ProcrustesDToRef || !data.TangentDToRef)
+            return lines;
+        lines.push_back("Specimen " + named(dot.i));
+        lines.push_back(Format("Distances to the reference: Procrustes %s, tangent %s",
+                               {FormatFixed(data.ProcrustesDToRef->geti(dot.i), 6),
+                                FormatFixed(data.TangentDToRef->geti(dot.i), 6)}));
+    } else {
+        if (!data.ProcrustesD || !data.TangentD)
+            return lines;
+        lines.push_back("Specimens " + named(dot.j) + " and " + named(dot.i));
+        lines.push_back(Format("Procrustes distance %s, tangent distance %s",
+                               {FormatFixed(data.ProcrustesD->Getij(dot.i, dot.j), 6),
+                                FormatFixed(data.TangentD->Getij(dot.i, dot.j), 6)}));
+    }
+    if (dot.count > 1)
+        lines.push_back(Format("One of %d dots on this pixel", {dot.count}));
+    return lines;
 }
 
 } // namespace ovalis

@@ -4,13 +4,17 @@
 #pragma once
 
 #include "analysis/DistanceComparison.h"
+#include "model/DataList.h"
 #include "model/Matrix.h"
 #include "model/PointArrays.h"
 #include "model/Vectors.h"
+#include "plot/DotIndex.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOptions.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ovalis {
 
@@ -26,6 +30,8 @@ struct PlotInputs {
     TDistanceExtents* DistanceExtents = nullptr;
     double RegressionSlope = 0.0;
     double RegressionIntercept = 0.0;
+    // Their IDs name a dot; without them the row labels of ProcrustesD do.
+    const TdataList* Specimens = nullptr;
 };
 
 // The two check marks of the plot window's "Options" menu.
@@ -45,8 +51,13 @@ struct PlotExtent {
 // among the lines and dots stops the drawing there and shows "Invalid
 // floating point operation" with ErrorBox; other errors pass to the caller.
 // A zero data range is drawn over a small range around its value.
+// Without point labels, dots that fall on one pixel are drawn once, so the
+// cost follows the picture's pixels rather than the pairs; the picture is
+// the same. With o.AxisNumbers the long ticks carry numbers and the axes
+// their titles, in margins widened to hold them. Lengths and pens are
+// scaled by surface.Scale. index, when given, learns every dot's pixel.
 PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
-                            const PlotInputs& data, PlotMode mode);
+                            const PlotInputs& data, PlotMode mode, DotIndex* index = nullptr);
 
 // Fills the background and draws both axes with their ticks; (x0, y0) is the
 // lower-left data corner and the crossing of the axes, (x1, y1) the upper
@@ -57,8 +68,22 @@ void DrawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
 // The distance between ticks for the data ranges of the two axes.
 double TickStep(double rangeX, double rangeY) noexcept;
 
-// The pixel of a data point under o's last data rectangle and scale; halves
-// round to even. A non-finite value raises the invalid-operation error, a
+// The decimals the numbers of ticks at these values need: the fewest that
+// keep neighbours apart and put each number within a hundredth of a step
+// of its tick (at most 9).
+std::int32_t TickDecimals(const std::vector<double>& values, double step);
+
+// The ID of specimen i (1-based): from the data set, else the Procrustes
+// distances' row labels, else empty.
+std::string SpecimenID(const PlotInputs& data, std::int32_t i);
+
+// What the plot window says about a dot: which pair or specimen it is, its
+// two distances, and how many dots share its pixel; one line each. Empty
+// when the dot is not one of data's.
+std::vector<std::string> DescribeDot(const PlotInputs& data, const DotIndex::Dot& dot);
+
+// The pixel of a data point under o's last data rectangle, scale and shift;
+// halves round to even. A non-finite value raises the invalid-operation error, a
 // pixel beyond 32 bits the range error.
 Ticoords DataToPixel(const TOptions& o, double x, double y);
 

@@ -27,6 +27,24 @@ std::uint32_t colorRef(TColor c) { return static_cast<std::uint32_t>(c) & 0x00FF
 
 std::uint32_t padded4(std::size_t n) { return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3}); }
 
+// Advance widths of the printable ASCII characters (32 to 126) in Arial,
+// in units of 1/2048 em, and its ascent and descent.
+constexpr std::uint16_t kArialAdvance[95] = {
+    569,  569,  727,  1139, 1139, 1821, 1366, 391,  682,  682,  797,  1196, 569,  682,  569,  569,
+    1139, 1139, 1139, 1139, 1139, 1139, 1139, 1139, 1139, 1139, 569,  569,  1196, 1196, 1196, 1139,
+    2079, 1366, 1366, 1479, 1479, 1366, 1251, 1593, 1479, 569,  1024, 1366, 1139, 1706, 1479, 1593,
+    1366, 1593, 1479, 1366, 1251, 1479, 1366, 1933, 1366, 1366, 1251, 569,  569,  569,  961,  1139,
+    682,  1139, 1139, 1024, 1139, 1139, 569,  1139, 1139, 455,  455,  1024, 455,  1706, 1139, 1139,
+    1139, 1139, 682,  1024, 569,  1139, 1024, 1479, 1024, 1024, 1024, 684,  532,  684,  1196};
+constexpr double kArialUnits = 2048.0;
+constexpr double kArialAscent = 1854.0, kArialDescent = 434.0;
+
+// The em height in pixels of a font of the given points.
+std::int32_t emPixels(std::int32_t points)
+{
+    return static_cast<std::int32_t>(std::lround(points * static_cast<double>(kPixelsPerInch) / 72.0));
+}
+
 // Pixels to hundredths of a millimetre at 96 pixels per inch.
 std::int32_t toHundredthMm(std::int32_t px)
 {
@@ -155,18 +173,19 @@ void EmfCanvas::useBrush(const CanvasBrush& brush)
     }
 }
 
-void EmfCanvas::useFont(std::int32_t points)
+void EmfCanvas::useFont(std::int32_t points, std::int32_t escapement)
 {
-    auto it = fonts_.find(points);
+    const auto key = std::make_pair(points, escapement);
+    auto it = fonts_.find(key);
     if (it == fonts_.end()) {
-        it = fonts_.emplace(points, nextHandle_++).first;
+        it = fonts_.emplace(key, nextHandle_++).first;
         beginRecord(emr::ExtCreateFontIndirectW, 12 + 92);
         put32(it->second);
         // LOGFONTW: a negative height is the character (em) height in pixels.
-        putI32(-static_cast<std::int32_t>(std::lround(points * static_cast<double>(kPixelsPerInch) / 72.0)));
-        putI32(0);    // width
-        putI32(0);    // escapement
-        putI32(0);    // orientation
+        putI32(-emPixels(points));
+        putI32(0);           // width
+        putI32(escapement);  // tenths of a degree, counter-clockwise
+        putI32(escapement);  // orientation
         putI32(400);  // normal weight
         put32(0x01000000);  // italic, underline, strike-out 0; DEFAULT_CHARSET
         put32(0);           // precisions, quality, pitch and family
@@ -221,9 +240,37 @@ void EmfCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t right,
     putI32(bottom);
 }
 
-void EmfCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
+void EmfCanvas::useTextColor(TColor color)
 {
-    useFont(FontSize);
+    if (colorRef(color) == colorRef(textColor_))
+        return;
+    beginRecord(emr::SetTextColor, 12);
+    put32(colorRef(color));
+    textColor_ = color;
+}
+
+void EmfCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) { writeText(x, y, text, 0); }
+
+// The reference point is the text's own top-left corner, which a quarter
+// turn counter-clockwise puts at the bottom left of the box it covers.
+void EmfCanvas::TextOutUp(std::int32_t x, std::int32_t y, const std::string& text) { writeText(x, y, text, 900); }
+
+TextExtent EmfCanvas::MeasureText(const std::string& text)
+{
+    const double em = emPixels(FontSize);
+    double units = 0;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        units += code >= 32 && code <= 126 ? kArialAdvance[code - 32] : kArialAdvance['0' - 32];
+    }
+    return {static_cast<std::int32_t>(std::lround(units * em / kArialUnits)),
+            static_cast<std::int32_t>(std::lround((kArialAscent + kArialDescent) * em / kArialUnits))};
+}
+
+void EmfCanvas::writeText(std::int32_t x, std::int32_t y, const std::string& text, std::int32_t escapement)
+{
+    useFont(FontSize, escapement);
+    useTextColor(FontColor);
     const std::uint32_t stringBytes = padded4(text.size() * 2);
     beginRecord(emr::ExtTextOutW, 76 + stringBytes);
     putI32(0);  // bounds: not used by readers

@@ -48,6 +48,10 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override;
     void Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
+    void TextOutUp(std::int32_t x, std::int32_t y, const std::string& text) override;
+    // From the advance widths of Arial (and the metric-compatible
+    // Liberation Sans), which readers of the file draw its texts in.
+    TextExtent MeasureText(const std::string& text) override;
 
     // Releases the objects, ends the metafile and returns its bytes. The
     // canvas takes no drawing afterwards.
@@ -61,7 +65,9 @@ private:
     void select(std::uint32_t object);
     void usePen(const CanvasPen& pen);
     void useBrush(const CanvasBrush& brush);
-    void useFont(std::int32_t points);
+    void useFont(std::int32_t points, std::int32_t escapement);
+    void useTextColor(TColor color);
+    void writeText(std::int32_t x, std::int32_t y, const std::string& text, std::int32_t escapement);
 
     std::string bytes_;
     std::uint32_t records_ = 0;
@@ -72,10 +78,11 @@ private:
     // Objects are made once per distinct value and kept until Finish.
     std::map<std::tuple<TColor, std::int32_t, std::uint8_t>, std::uint32_t> pens_;
     std::map<TColor, std::uint32_t> brushes_;
-    std::map<std::int32_t, std::uint32_t> fonts_;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t> fonts_;  // points, escapement
     std::uint32_t selectedPen_ = 0;
     std::uint32_t selectedBrush_ = 0;
     std::uint32_t selectedFont_ = 0;
+    TColor textColor_ = kBlack;
 };
 
 } // namespace ovalis

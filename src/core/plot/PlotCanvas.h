@@ -35,6 +35,12 @@ struct CanvasBrush {
     bool operator==(const CanvasBrush&) const = default;
 };
 
+// The box a text covers in the current font: its advance and line height.
+struct TextExtent {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
 class PlotCanvas {
 public:
     virtual ~PlotCanvas() = default;
@@ -45,6 +51,12 @@ public:
     CanvasPen Pen;
     CanvasBrush Brush;
     std::int32_t FontSize = 10;  // points, in the surface's own font face
+    TColor FontColor = kBlack;
+
+    // Device pixels per screen pixel: 1 on the screen and on pictures sized
+    // in pixels, the printer's resolution against the screen's on paper.
+    // The drawing scales its radius, ticks, pens and margins by it.
+    double Scale = 1.0;
 
     // Fills [left, right) x [top, bottom) with the brush, without outline.
     virtual void FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) = 0;
@@ -55,9 +67,14 @@ public:
     // The ellipse inside [left, right) x [top, bottom): outline with the pen,
     // inside with the brush.
     virtual void Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) = 0;
-    // Text in the font colour (black) on a transparent background, its
-    // top-left corner at (x, y).
+    // Text in the font colour on a transparent background, its top-left
+    // corner at (x, y).
     virtual void TextOut(std::int32_t x, std::int32_t y, const std::string& text) = 0;
+    // The same turned a quarter turn counter-clockwise, reading upward;
+    // (x, y) is the bottom-left corner of the box it covers.
+    virtual void TextOutUp(std::int32_t x, std::int32_t y, const std::string& text) = 0;
+    // The extent of text in the current font size, in pixels.
+    virtual TextExtent MeasureText(const std::string& text) = 0;
 };
 
 } // namespace ovalis

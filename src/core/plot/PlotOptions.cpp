@@ -42,6 +42,7 @@ TOptionsOrd::TOptionsOrd(std::string IniSection) : TOptions(std::move(IniSection
     AxesWidth = IniReadIntIn(name, "AxesWidth", AxesWidth, 0, 1000);
     AxesStyle = IniReadByte(name, "AxesStyle", AxesStyle);
     VisPointColor = IniReadInt(name, "VisPointColor", VisPointColor);
+    AxisNumbers = IniReadBool(name, "AxisNumbers", AxisNumbers);
 }
 
 void TOptionsOrd::Save() const
@@ -51,6 +52,7 @@ void TOptionsOrd::Save() const
     IniWriteInt(name, "AxesWidth", AxesWidth);
     IniWriteByte(name, "AxesStyle", AxesStyle);
     IniWriteInt(name, "VisPointColor", VisPointColor);
+    IniWriteBool(name, "AxisNumbers", AxisNumbers);
 }
 
 } // namespace ovalis

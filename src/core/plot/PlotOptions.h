@@ -46,6 +46,10 @@ public:
     double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
     double FactX = 0.0, FactY = 0.0;
     double range_x = 0.0, range_y = 0.0;
+    // Pixels the last drawing put left of and above the data rectangle
+    // beyond the margins: room for axis numbers and titles, and margins
+    // scaled to a printer. 0 for a bare plot on the screen or a picture.
+    std::int32_t xShift = 0, yShift = 0;
 
     // Read ("Image") but never saved, and no drawing refers to it.
     bool ShowImage = false;
@@ -55,13 +59,15 @@ class TOptionsOrd : public TOptions {
 public:
     explicit TOptionsOrd(std::string IniSection);
 
-    // TOptions::Save, then AxesColor, AxesWidth, AxesStyle, VisPointColor.
+    // TOptions::Save, then AxesColor, AxesWidth, AxesStyle, VisPointColor,
+    // AxisNumbers.
     void Save() const override;
 
     TColor VisPointColor = kRed;  // kept with the options; no drawing uses it
     TColor AxesColor = kBlack;
     std::int32_t AxesWidth = 1;
     std::uint8_t AxesStyle = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+    bool AxisNumbers = false;    // numbers at the long ticks and the axes' titles
 };
 
 // The section the program keeps its plot options in.

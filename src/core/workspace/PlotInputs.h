@@ -8,8 +8,9 @@ namespace ovalis {
 
 inline PlotInputs PlotInputsOf(Workspace& ws)
 {
-    return {ws.SpecimenCount, ws.ProcrustesD.get(),      ws.TangentD.get(),   ws.ProcrustesDToRef.get(),
-            ws.TangentDToRef.get(), &ws.DistanceExtents, ws.RegressionSlope, ws.RegressionIntercept};
+    return {ws.SpecimenCount,       ws.ProcrustesD.get(), ws.TangentD.get(),       ws.ProcrustesDToRef.get(),
+            ws.TangentDToRef.get(), &ws.DistanceExtents,  ws.RegressionSlope,      ws.RegressionIntercept,
+            ws.DataSet.get()};
 }
 
 } // namespace ovalis

@@ -6,8 +6,10 @@
 #include "base/Platform.h"
 #include "plot/DistancePlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace ovalis;
 using ovalis::test::PlotData;
@@ -350,8 +352,9 @@ TEST(DrawDistancePlot, EqualDistancesDrawOverAFallbackRange)
     EXPECT_DOUBLE_EQ(0.055, o.max_x);
     EXPECT_DOUBLE_EQ(0.036, o.min_y);
     EXPECT_DOUBLE_EQ(0.044, o.max_y);
-    ASSERT_EQ(3u, canvas.ellipses.size());
-    // The dots sit in the middle of the plot.
+    // The three dots fall on one pixel and are drawn once; they sit in the
+    // middle of the plot.
+    ASSERT_EQ(1u, canvas.ellipses.size());
     EXPECT_EQ(200 - 3, canvas.ellipses[0].left);
     EXPECT_EQ(150 - 3, canvas.ellipses[0].top);
 
@@ -378,4 +381,283 @@ TEST(DrawDistancePlot, AStoredAxesStyleBeyondTheListDrawsSolid)
     RecordingCanvas dashDot;
     DrawDistancePlot(dashDot, 400, 300, o, d.inputs(), {true, false});
     EXPECT_EQ(PenStyle::DashDot, dashDot.lines[0].pen.Style);
+}
+
+namespace {
+
+struct Pixel {
+    std::int32_t x, y;
+    auto operator<=>(const Pixel&) const = default;
+};
+
+// The pixels of the dots that DataToPixel gives the pairs of d.
+std::set<Pixel> dotPixels(const TOptions& o, const PlotData& d)
+{
+    std::set<Pixel> pixels;
+    const auto n = static_cast<std::int32_t>(d.procrustes->nRows());
+    for (std::int32_t i = 2; i <= n; ++i)
+        for (std::int32_t j = 1; j < i; ++j) {
+            const Ticoords p = DataToPixel(o, d.procrustes->Getij(i, j), d.tangent->Getij(i, j));
+            pixels.insert({p.x, p.y});
+        }
+    return pixels;
+}
+
+std::set<Pixel> ellipseCentres(const RecordingCanvas& canvas, std::int32_t r)
+{
+    std::set<Pixel> centres;
+    for (const auto& e : canvas.ellipses) {
+        EXPECT_EQ(e.left + 2 * r, e.right);
+        EXPECT_EQ(e.top + 2 * r, e.bottom);
+        centres.insert({e.left + r, e.top + r});
+    }
+    return centres;
+}
+
+} // namespace
+
+TEST(DrawDistancePlot, WithoutLabelsDotsThatShareAPixelAreDrawnOnce)
+{
+    // 3,240 pairs on a coarse grid of values: many share a pixel.
+    PlotData d = PlotData::Pairs(
+        81, [](int i, int j) { return 0.01 * ((i * 7 + j * 3) % 13) + 0.02; },
+        [](int i, int j) { return 0.009 * ((i * 5 + j) % 11) + 0.02; });
+    TOptionsOrd o = defaults();
+    o.PointFill = true;
+    o.PointColor = 0x2040A0;
+    for (const PlotMode mode : {PlotMode{true, false}, PlotMode{false, false}}) {
+        RecordingCanvas canvas;
+        DrawDistancePlot(canvas, 400, 300, o, d.inputs(), mode);
+        const std::set<Pixel> pixels = dotPixels(o, d);
+        EXPECT_LT(pixels.size(), 150u);
+        EXPECT_EQ(pixels.size(), canvas.ellipses.size());
+        EXPECT_EQ(pixels, ellipseCentres(canvas, 3));
+        for (const auto& e : canvas.ellipses) {
+            EXPECT_EQ((CanvasPen{0x2040A0, 1, PenStyle::Solid}), e.pen);
+            EXPECT_EQ((CanvasBrush{0x2040A0, BrushStyle::Solid}), e.brush);
+        }
+    }
+
+    // With labels every dot is drawn with its label, in pair order.
+    o.LabelPoints = true;
+    RecordingCanvas labelled;
+    DrawDistancePlot(labelled, 400, 300, o, d.inputs(), {true, false});
+    EXPECT_EQ(81u * 80u / 2u, labelled.ellipses.size());
+    EXPECT_EQ(labelled.ellipses.size(), labelled.texts.size());
+    EXPECT_EQ("80,81", labelled.texts.back().text);
+}
+
+TEST(DrawDistancePlot, DotsOnHalfPixelsRoundToEvenLikeDataToPixel)
+{
+    // 128 pixels per unit both ways: a distance of k / 256 lies exactly on
+    // a half pixel for odd k.
+    PlotData d = PlotData::Pairs(
+        40, [](int i, int j) { return ((i * 37 + j * 11) % 256) / 256.0; },
+        [](int i, int j) { return ((i * 13 + j * 29) % 256) / 256.0; });
+    d.extents.MaxProcrustesD = d.extents.MaxTangentD = 1.0;
+    TOptionsOrd o = defaults();
+    o.radius = 2;
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 128 + 50, 128 + 50, o, d.inputs(), {true, false});
+    ASSERT_EQ(128.0, o.FactX);
+    EXPECT_EQ(dotPixels(o, d), ellipseCentres(canvas, 2));
+    EXPECT_EQ(25 + 2, DataToPixel(o, 5 / 256.0, 0).x);  // 2.5 -> 2
+    EXPECT_EQ(25 + 4, DataToPixel(o, 7 / 256.0, 0).x);  // 3.5 -> 4
+}
+
+TEST(TickDecimals, TheFewestThatKeepNeighboursApartAndEachNumberNearItsTick)
+{
+    struct Case {
+        double lower, step;
+        int count;
+        std::int32_t decimals;
+    } cases[] = {
+        {0.0, 0.01, 19, 2},       // 0.00 .. 0.18
+        {0.0, 0.1, 16, 1},        // 0.0 .. 1.5
+        {0.0, 1.0, 4, 0},         // 0 .. 3
+        {0.0, 10.0, 5, 0},        // 0 .. 40
+        {0.0234567, 0.01, 8, 4},  // 0.0235, 0.0335, ...: within a hundredth of a step
+        {0.05, 0.01, 5, 2},
+        {0.123456789, 0.1, 5, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> values;
+        for (int m = 0; m < c.count; ++m)
+            values.push_back(c.lower + m * c.step);
+        EXPECT_EQ(c.decimals, TickDecimals(values, c.step)) << c.lower << " " << c.step;
+    }
+}
+
+namespace {
+
+struct TextBox {
+    std::int32_t left, top, right, bottom;
+};
+
+// The box each text covers under RecordingCanvas's made-up font.
+TextBox boxOf(const RecordingCanvas::Text& t)
+{
+    const std::int32_t w = static_cast<std::int32_t>(std::lround(0.6 * t.size * static_cast<double>(t.text.size())));
+    const std::int32_t h = static_cast<std::int32_t>(std::lround(4.0 * t.size / 3.0));
+    return t.up ? TextBox{t.x, t.y - w, t.x + h, t.y} : TextBox{t.x, t.y, t.x + w, t.y + h};
+}
+
+std::vector<std::string> textsOf(const RecordingCanvas& canvas)
+{
+    std::vector<std::string> out;
+    for (const auto& t : canvas.texts)
+        out.push_back(t.text);
+    return out;
+}
+
+// Every text lies inside width x height and no two overlap.
+void expectApartAndInside(const RecordingCanvas& canvas, std::int32_t width, std::int32_t height)
+{
+    for (std::size_t a = 0; a < canvas.texts.size(); ++a) {
+        const TextBox b = boxOf(canvas.texts[a]);
+        EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height) << canvas.texts[a].text;
+        for (std::size_t c = a + 1; c < canvas.texts.size(); ++c) {
+            const TextBox o = boxOf(canvas.texts[c]);
+            EXPECT_FALSE(b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom)
+                << canvas.texts[a].text << " and " << canvas.texts[c].text;
+        }
+    }
+}
+
+} // namespace
+
+TEST(DrawDistancePlot, AxisNumbersStandAtRoundLongTicksWithTitlesInWidenedMargins)
+{
+    PlotData d = PlotData::Four();  // both axes 0 .. 0.18, ticks every 0.01
+    TOptionsOrd o = defaults();
+    o.AxisNumbers = true;
+    o.AxesColor = 0x0000AA;
+    RecordingCanvas canvas;
+    const PlotExtent e = DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {true, false});
+    EXPECT_EQ(800, e.ActualWidth);
+    EXPECT_EQ(600, e.ActualHeight);
+
+    // Numbers every fifth tick up the side, then along the bottom; titles.
+    EXPECT_EQ((std::vector<std::string>{"0.00", "0.05", "0.10", "0.15", "0.00", "0.05", "0.10", "0.15",
+                                        "Procrustes distance (radians)", "Tangent distance"}),
+              textsOf(canvas));
+    for (const auto& t : canvas.texts) {
+        EXPECT_EQ(0x0000AA, t.color) << t.text;
+        EXPECT_EQ(t.text == "Tangent distance", t.up) << t.text;
+    }
+    expectApartAndInside(canvas, 800, 600);
+
+    // Each number beside its tick, clear of the tick's reach.
+    const Ticoords origin = DataToPixel(o, 0, 0);
+    const Ticoords tenthUp = DataToPixel(o, 0, 0.1), tenthAcross = DataToPixel(o, 0.1, 0);
+    const TextBox up = boxOf(canvas.texts[2]), across = boxOf(canvas.texts[6]);
+    EXPECT_EQ(tenthUp.y, (up.top + up.bottom) / 2);
+    EXPECT_LT(up.right, origin.x - 6);
+    EXPECT_EQ(tenthAcross.x, (across.left + across.right) / 2);
+    EXPECT_GT(across.top, origin.y + 6);
+    // The margins grew on the left and at the bottom only as far as needed.
+    EXPECT_GT(origin.x, 25);
+    EXPECT_GT(boxOf(canvas.texts[9]).left, 0);
+    EXPECT_LT(600 - origin.y, 100);
+
+    // The long ticks are the numbered round ones: 0 and 0.1 (k = 1, 11).
+    const auto& vertical = canvas.lines[1];
+    EXPECT_EQ(origin.x - 6, vertical.x0);
+    EXPECT_EQ(origin.x - 3, canvas.lines[10].x0);  // at 0.09
+    EXPECT_EQ(origin.x - 6, canvas.lines[11].x0);  // at 0.1
+}
+
+TEST(DrawDistancePlot, AxisNumbersUseTheDecimalCharacterAndTheRealMinima)
+{
+    test::DecimalScope comma(',');
+    PlotData d = PlotData::Four();  // 0.04 .. 0.18 and 0.038 .. 0.171
+    TOptionsOrd o = defaults();
+    o.AxisNumbers = true;
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {false, false});
+    const std::vector<std::string> texts = textsOf(canvas);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ("0,038", texts[0]);  // the lower corner of the tangent axis
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "0,04"));
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "0,14"));
+    expectApartAndInside(canvas, 800, 600);
+}
+
+TEST(DrawDistancePlot, AxisNumbersGiveWayWhereThePictureIsSmall)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o = defaults();
+    o.AxisNumbers = true;
+    struct Case {
+        std::int32_t width, height;
+        bool numbers, titles;
+    } cases[] = {{800, 600, true, true}, {345, 249, true, true}, {160, 120, true, false}, {60, 50, false, false}};
+    for (const Case& c : cases) {
+        RecordingCanvas canvas;
+        const PlotExtent e = DrawDistancePlot(canvas, c.width, c.height, o, d.inputs(), {true, false});
+        EXPECT_EQ(c.width, e.ActualWidth);
+        const std::vector<std::string> texts = textsOf(canvas);
+        EXPECT_EQ(c.numbers, !texts.empty()) << c.width;
+        EXPECT_EQ(c.titles, std::find(texts.begin(), texts.end(), "Tangent distance") != texts.end()) << c.width;
+        expectApartAndInside(canvas, c.width, c.height);
+        if (!c.numbers) {
+            // The bare plot, margins and long ticks included.
+            EXPECT_EQ(25, DataToPixel(o, 0, 0).x);
+            EXPECT_EQ(0, o.xShift);
+        }
+    }
+}
+
+TEST(DrawDistancePlot, APrinterScaleWidensDotsTicksPensAndMargins)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o = defaults();
+    o.PointFill = true;
+    o.AxesWidth = 2;
+    RecordingCanvas canvas;
+    canvas.Scale = 12.5;  // 1200 dpi against 96
+    const PlotExtent e = DrawDistancePlot(canvas, 5000, 4000, o, d.inputs(), {true, false});
+    EXPECT_EQ(5000, e.ActualWidth);
+    // Margins of 25 screen pixels.
+    const Ticoords origin = DataToPixel(o, 0, 0);
+    EXPECT_EQ(313, origin.x);
+    EXPECT_EQ(4000 - 313, origin.y);
+    EXPECT_EQ(25, o.xMargin);
+    // Dots of radius 3 and a pen of 1, scaled.
+    ASSERT_FALSE(canvas.ellipses.empty());
+    EXPECT_EQ(2 * 38, canvas.ellipses[0].right - canvas.ellipses[0].left);
+    EXPECT_EQ(13, canvas.ellipses[0].pen.Width);
+    // Axes of width 2 and ticks of 1, reaching out a radius (two for the
+    // long ones).
+    EXPECT_EQ(25, canvas.lines[0].pen.Width);
+    EXPECT_EQ(13, canvas.lines[1].pen.Width);
+    EXPECT_EQ(313 - 38, canvas.lines[1].x0);
+    EXPECT_EQ(313 - 2 * 38, canvas.lines[10].x0);
+    EXPECT_EQ(13, canvas.linesOfColor(kBlue)[0].pen.Width);
+}
+
+TEST(DrawDistancePlot, DotsBeyondThePictureAndBeyond32BitsAreDrawnAsEachWouldBe)
+{
+    // Extents that do not hold every distance (no compute makes them): a
+    // dot beyond the picture is drawn where it falls, a dot beyond 32-bit
+    // pixels ends the drawing there with the range error, after the lines
+    // and the dots before it.
+    PlotData d = PlotData::Four();
+    d.procrustes->Putij(3, 1, 0.5);  // pair 1,3: right of the picture
+    RecordingCanvas beyond;
+    TOptionsOrd o = defaults();
+    DrawDistancePlot(beyond, 400, 300, o, d.inputs(), {true, false});
+    ASSERT_EQ(6u, beyond.ellipses.size());
+    const Ticoords far = DataToPixel(o, 0.5, d.tangent->Getij(3, 1));
+    EXPECT_GT(far.x, 400 + 3);
+    EXPECT_EQ(1, std::count_if(beyond.ellipses.begin(), beyond.ellipses.end(),
+                               [&](const auto& e) { return e.left == far.x - 3 && e.top == far.y - 3; }));
+
+    d.procrustes->Putij(3, 2, 1e12);  // pair 2,3: beyond any pixel
+    RecordingPlatform platform;
+    RecordingCanvas huge;
+    EXPECT_THROW_MSG(DrawDistancePlot(huge, 400, 300, o, d.inputs(), {true, false}), RangeError, "Range check error");
+    EXPECT_EQ(2u, huge.ellipses.size());  // pairs 1,2 and 1,3
+    EXPECT_EQ(1u, huge.linesOfColor(kRed).size());
+    EXPECT_TRUE(platform.errors.empty());
 }

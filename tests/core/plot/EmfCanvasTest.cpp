@@ -171,3 +171,56 @@ TEST(EmfCanvas, RecordsCarryTheDrawnShapesAndTools)
     EXPECT_EQ(std::string("3\0,\0" "7\0", 6), emf.substr(text + off, 6));
     EXPECT_EQ(4u + 1u, u32(emf, 56) & 0xFFFF);  // two pens, a brush, a font, and index 0
 }
+
+TEST(EmfCanvas, TurnedTextUsesAFontOfEscapement900AndColouredTextSetsTheColour)
+{
+    EmfCanvas canvas(200, 100);
+    canvas.FontSize = 10;
+    canvas.TextOut(1, 2, "a");
+    canvas.FontColor = 0x0000AA;
+    canvas.TextOutUp(20, 90, "Tangent distance");
+    canvas.TextOut(3, 4, "b");  // same colour, flat font again: no new objects
+    const std::string emf = canvas.Finish();
+
+    std::vector<Record> fonts, colours;
+    for (const Record& r : walk(emf)) {
+        if (r.type == emr::ExtCreateFontIndirectW)
+            fonts.push_back(r);
+        if (r.type == emr::SetTextColor)
+            colours.push_back(r);
+    }
+    ASSERT_EQ(2u, fonts.size());
+    EXPECT_EQ(0, i32(emf, fonts[0].offset + 20));    // escapement
+    EXPECT_EQ(900, i32(emf, fonts[1].offset + 20));  // a quarter turn counter-clockwise
+    EXPECT_EQ(900, i32(emf, fonts[1].offset + 24));  // orientation
+    ASSERT_EQ(2u, colours.size());  // black at the start, then the axes' colour
+    EXPECT_EQ(0u, u32(emf, colours[0].offset + 8));
+    EXPECT_EQ(0x0000AAu, u32(emf, colours[1].offset + 8));
+}
+
+TEST(EmfCanvas, MeasuresTextWithArialWidths)
+{
+    EmfCanvas canvas(10, 10);
+    canvas.FontSize = 9;  // 12 pixels of em at 96 pixels per inch
+    struct Case {
+        const char* text;
+        std::int32_t width;
+    } cases[] = {{"0", 7}, {"0.05", 23}, {"Tangent distance", 92}, {"", 0}};
+    for (const Case& c : cases) {
+        const TextExtent e = canvas.MeasureText(c.text);
+        EXPECT_EQ(c.width, e.Width) << c.text;
+        EXPECT_EQ(13, e.Height) << c.text;
+    }
+}
+
+TEST(EmfCanvas, APlotWithAxisNumbersStaysAWellFormedMetafile)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o(kPlotSection);
+    o.AxisNumbers = true;
+    const std::string emf = drawPlot(640, 480, o, d, {true, false});
+    int texts = 0;
+    for (const Record& r : walk(emf))
+        texts += r.type == emr::ExtTextOutW;
+    EXPECT_EQ(4 + 4 + 2, texts);
+}

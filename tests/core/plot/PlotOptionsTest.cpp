@@ -102,7 +102,8 @@ TEST_F(PlotOptionsTest, SaveWritesTheKeysInTheirOrderButNeverImage)
     o.ShowImage = true;
     o.Save();
     EXPECT_EQ("[Plt]\nRadius=5\nPointFill=True\nLabelPoints=False\nLabelSize=8\nxMargin=25\nyMargin=25\n"
-              "BackgroundColor=65535\nPointColor=255\nAxesColor=0\nAxesWidth=1\nAxesStyle=2\nVisPointColor=255\n",
+              "BackgroundColor=65535\nPointColor=255\nAxesColor=0\nAxesWidth=1\nAxesStyle=2\nVisPointColor=255\n"
+              "AxisNumbers=False\n",
               readIni());
     // Saved through the base class, the derived keys still follow.
     const TOptions& base = o;

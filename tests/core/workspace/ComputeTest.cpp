@@ -1,6 +1,7 @@
 #include "analysis/Fits.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
 #include "FailingAllocation.h"
@@ -372,6 +373,13 @@ TEST(Compute, LabelsFollowTheFirstIdentifier)
     EXPECT_FALSE(s.ws.ProcrustesD->RowLabs());
     ASSERT_TRUE(s.ws.TangentD->RowLabs());
     EXPECT_EQ((TStringList{"Aligned 1", "S2", "S3"}), *s.ws.TangentD->RowLabs());
+
+    // The plot names each specimen by its own ID, labels or none.
+    const PlotInputs inputs = PlotInputsOf(s.ws);
+    EXPECT_EQ(3, inputs.SpecimenCount);
+    EXPECT_EQ("", SpecimenID(inputs, 1));
+    EXPECT_EQ("S3", SpecimenID(inputs, 3));
+    EXPECT_EQ("Specimens 2 (S2) and 3 (S3)", DescribeDot(inputs, {3, 2, 0, 0, 1}).at(0));
 }
 
 TEST(Compute, UnprojectedUnitSizeTangentDistancesAreChordsAtMostTwo)

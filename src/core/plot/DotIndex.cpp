@@ -1,0 +1,48 @@
+#include "plot/DotIndex.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ovalis {
+
+void DotIndex::Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius)
+{
+    left_ = left;
+    top_ = top;
+    width_ = std::max<std::int64_t>(width, 0);
+    height_ = std::max<std::int64_t>(height, 0);
+    radius_ = radius;
+    const auto cells = static_cast<std::size_t>(width_ * height_);
+    counts_.assign(cells, 0);
+    first_.assign(cells, 0);
+}
+
+std::optional<DotIndex::Dot> DotIndex::DotAt(std::int32_t x, std::int32_t y) const
+{
+    // A dot at (cx, cy) covers [cx - r, cx + r) both ways: its centre lies
+    // half a pixel up and left of pixel (cx, cy)'s centre. Distances are
+    // doubled to stay whole.
+    const std::int64_t r = std::max<std::int64_t>(std::llabs(radius_), 1);
+    const double reach = 4.0 * static_cast<double>(r) * static_cast<double>(r);
+    const std::int64_t x0 = std::max(x - r, left_), x1 = std::min(x + r, left_ + width_ - 1);
+    const std::int64_t y0 = std::max(y - r, top_), y1 = std::min(y + r, top_ + height_ - 1);
+    std::optional<Dot> nearest;
+    double best = 0;
+    for (std::int64_t cy = y0; cy <= y1; ++cy)
+        for (std::int64_t cx = x0; cx <= x1; ++cx) {
+            const auto cell = static_cast<std::size_t>((cy - top_) * width_ + (cx - left_));
+            if (counts_[cell] == 0)
+                continue;
+            const std::int64_t dx = 2 * (x - cx) + 1, dy = 2 * (y - cy) + 1;
+            const auto d = static_cast<double>(dx * dx + dy * dy);
+            if (d <= reach && (!nearest || d < best)) {
+                best = d;
+                const std::uint64_t pair = first_[cell];
+                nearest = Dot{static_cast<std::int32_t>(pair >> 32), static_cast<std::int32_t>(pair & 0xFFFFFFFFu),
+                              static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), counts_[cell]};
+            }
+        }
+    return nearest;
+}
+
+} // namespace ovalis

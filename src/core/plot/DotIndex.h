@@ -1,0 +1,49 @@
+// Which dots of a drawing fall on each pixel: how many, and the first of
+// them in drawing order. The plot window asks it which dot lies under the
+// mouse; it costs a few bytes per pixel, whatever the number of pairs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ovalis {
+
+class DotIndex {
+public:
+    struct Dot {
+        std::int32_t i = 0;  // the pair's specimens, j < i; j = 0: specimen i
+        std::int32_t j = 0;  // against the reference
+        std::int32_t x = 0;  // the dot's pixel
+        std::int32_t y = 0;
+        std::uint32_t count = 0;  // dots on that pixel (saturating)
+    };
+
+    // Empties the index; it then covers the pixels [left, left + width) x
+    // [top, top + height), for dots of the given radius.
+    void Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius);
+
+    // Cell (y - top) * width + (x - left) holds one more dot.
+    void Mark(std::size_t cell, std::int32_t i, std::int32_t j) noexcept
+    {
+        std::uint32_t& n = counts_[cell];
+        if (n == 0)
+            first_[cell] = std::uint64_t{static_cast<std::uint32_t>(i)} << 32 | static_cast<std::uint32_t>(j);
+        if (n != std::numeric_limits<std::uint32_t>::max())
+            ++n;
+    }
+    bool Marked(std::size_t cell) const noexcept { return counts_[cell] != 0; }
+
+    // The dot whose disc covers pixel (x, y), the nearest when several do.
+    std::optional<Dot> DotAt(std::int32_t x, std::int32_t y) const;
+
+private:
+    std::int64_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    std::int64_t radius_ = 0;
+    std::vector<std::uint32_t> counts_;
+    std::vector<std::uint64_t> first_;
+};
+
+} // namespace ovalis

@@ -162,10 +162,10 @@ void Run(const Case& cs)
         Tmatrix P("P", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(cs.n), static_cast<std::uint32_t>(cs.n));
         Tmatrix T("T", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(cs.n), static_cast<std::uint32_t>(cs.n));
         auto t0 = Clock::now();
-        PairwiseProcrustesDistances(*ws.DataSet, cs.n, cs.dims, P, quiet);
+        PairwiseProcrustesDistances(*ws.DataSet, cs.n, cs.dims, P, quiet, 1);
         procrustes = std::min(procrustes, Seconds(t0, Clock::now()));
         t0 = Clock::now();
-        PairwiseTangentDistances(*ws.AlignedSet, cs.n, cs.p, T, quiet);
+        PairwiseTangentDistances(*ws.AlignedSet, cs.n, cs.p, T, quiet, 1);
         tangent = std::min(tangent, Seconds(t0, Clock::now()));
         baseline = std::min(baseline, Baseline(*ws.DataSet, cs.n, cs.p, cs.dims, half));
     }

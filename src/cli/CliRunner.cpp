@@ -145,6 +145,7 @@ int Run(const Options& o, Streams s)
     }
 
     Workspace ws(display, add);
+    ws.ThreadCount = o.threads;
     auto fail = [&](const std::string& message) {
         display.clear();
         s.out.flush();

@@ -27,6 +27,7 @@ struct Options {
     int plotHeight = 600;
     bool plotToReference = false;
     bool plotEqualScales = true;
+    int threads = 0;  // 0: one per core
     bool quiet = false;
     bool help = false;
     bool version = false;

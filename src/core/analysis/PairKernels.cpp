@@ -21,15 +21,22 @@ namespace ovalis {
 
 namespace {
 
-constexpr std::int32_t kLanes = PairCoordinates::kLanes;
+constexpr std::int32_t kGroup = PairCoordinates::kLanes;
 constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vector
+
+// Columns a kernel takes at once (a divisor of kGroup): enough independent
+// sums to keep the vector units busy, few enough to stay in registers.
+constexpr std::int32_t kLanes2D = 16;
+constexpr std::int32_t kLanes3D = 8;
+constexpr std::int32_t kLanesEuclidean = 32;
+static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
 
 std::size_t PaddedStride(std::int32_t n)
 {
     // One spare group of lanes, so that a group starting anywhere below n
     // stays inside the store.
-    const auto count = static_cast<std::size_t>(n > 0 ? n : 0) + kLanes;
-    return (count + kLanes - 1) / kLanes * kLanes;
+    const auto count = static_cast<std::size_t>(n > 0 ? n : 0) + kGroup;
+    return (count + kGroup - 1) / kGroup * kGroup;
 }
 
 } // namespace
@@ -40,7 +47,7 @@ PairCoordinates::PairCoordinates(std::int32_t n, std::int32_t coordinates)
       stride_(PaddedStride(n)),
       store_(static_cast<std::size_t>(coordinates > 0 ? coordinates : 0) * stride_ + kAlignment / sizeof(double))
 {
-    // Aligned runs: every group of lanes at a multiple of kLanes is one load.
+    // Aligned runs: a group of lanes at a multiple of kLanes is whole loads.
     const auto address = reinterpret_cast<std::uintptr_t>(store_.data());
     base_ = store_.data() + ((kAlignment - address % kAlignment) % kAlignment) / sizeof(double);
 }
@@ -49,9 +56,11 @@ OVALIS_VECTOR_CLONES
 void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
                         std::int32_t c1, double* row)
 {
+    constexpr std::int32_t kLanes = kLanes2D;
     const std::int32_t p = xy.Coordinates() / 2;
     const std::size_t stride = xy.Stride();
     const double* const base = xy.Coordinate(0);
+    const double sizeR = sizes[r];
     for (std::int32_t c = c0; c < c1; c += kLanes) {
         // Step 1 of the closed form for kLanes pairs; a is the row, b a column.
         double s1[kLanes] = {};
@@ -63,20 +72,34 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
             const double ay = by[r];
             bx += c;
             by += c;
+#pragma GCC unroll 16
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 s1[j] += ax * bx[j] + ay * by[j];
                 s2[j] += bx[j] * ay - ax * by[j];
             }
         }
+        // Step 2, q, as ProcrustesRhoFromSums computes it.
+        double q[kLanes];
+        double size[kLanes];
+#pragma GCC unroll 16
+        for (std::int32_t j = 0; j < kLanes; ++j) {
+            size[j] = sizeR * sizes[c + j];
+            q[j] = std::sqrt(s1[j] * s1[j] + s2[j] * s2[j]) / size[j];
+        }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t j = 0; j < lanes; ++j)
-            row[c + j] = ProcrustesRhoFromSums(s1[j], s2[j], sizes[r], sizes[c + j]);
+            // Anything but a finite q >= 0 from a finite, non-zero size takes
+            // the checked form, which raises its error.
+            row[c + j] = q[j] >= 0.0 && q[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
+                ? (q[j] >= 1.0 ? 0.0 : std::acos(q[j]))
+                : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
     }
 }
 
 OVALIS_VECTOR_CLONES
 void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
 {
+    constexpr std::int32_t kLanes = kLanes3D;
     const std::int32_t p = xyz.Coordinates() / 3;
     const std::size_t stride = xyz.Stride();
     const double* const base = xyz.Coordinate(0);
@@ -94,6 +117,7 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
             const double* y[3] = {y0 + c, y1 + c, y2 + c};
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
+#pragma GCC unroll 16
                     for (std::int32_t j = 0; j < kLanes; ++j)
                         m[3 * i + k][j] += y[i][j] * x[k];
         }
@@ -119,6 +143,7 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
             const double x[3] = {y0[r], y1[r], y2[r]};
             const double* y[3] = {y0 + c, y1 + c, y2 + c};
             for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 16
                 for (std::int32_t j = 0; j < kLanes; ++j) {
                     double s = 0.0;
                     s += x[0] * h[i][j];
@@ -136,6 +161,7 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
 OVALIS_VECTOR_CLONES
 void EuclideanDistanceRow(const PairCoordinates& x, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
 {
+    constexpr std::int32_t kLanes = kLanesEuclidean;
     const std::int32_t coordinates = x.Coordinates();
     const std::size_t stride = x.Stride();
     const double* const base = x.Coordinate(0);
@@ -145,12 +171,14 @@ void EuclideanDistanceRow(const PairCoordinates& x, std::int32_t r, std::int32_t
             const double* b = base + static_cast<std::size_t>(k) * stride;
             const double a = b[r];
             b += c;
+#pragma GCC unroll 32
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 const double d = a - b[j];
                 ss[j] += d * d;
             }
         }
         double root[kLanes];
+#pragma GCC unroll 32
         for (std::int32_t j = 0; j < kLanes; ++j)
             root[j] = std::sqrt(ss[j]);
         const std::int32_t lanes = std::min(kLanes, c1 - c);

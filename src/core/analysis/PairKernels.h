@@ -17,7 +17,9 @@ namespace ovalis {
 // may read whole groups of lanes past the last configuration.
 class PairCoordinates {
 public:
-    static constexpr std::int32_t kLanes = 16;
+    // Columns are read in groups of this many; a kernel's first column is a
+    // multiple of it.
+    static constexpr std::int32_t kLanes = 32;
 
     // Zeros for n configurations of `coordinates` numbers each.
     PairCoordinates(std::int32_t n, std::int32_t coordinates);
@@ -40,7 +42,7 @@ private:
 
 // Each kernel computes the distances of configuration r to configurations
 // c0..c1-1 (0-based, c1 <= r) into row[c0..c1-1]. c0 is a multiple of
-// kLanes. A floating-point fault raises the checked routine's error.
+// PairCoordinates::kLanes. A floating-point fault raises the checked routine's error.
 
 // rho of ProcrustesDistance2D: xy holds the centred 2D points, sizes the
 // centroid sizes.

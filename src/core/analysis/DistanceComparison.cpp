@@ -8,18 +8,12 @@
 #include "base/Platform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <type_traits>
 #include <vector>
 
 namespace ovalis {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A long loop yields at least this often, besides its fixed yields.
-constexpr auto kYieldInterval = std::chrono::milliseconds(50);
 
 // Rows of a block at most: a chunk of columns is read from memory once for
 // all of them.
@@ -134,27 +128,23 @@ RowBlocks PairRows(std::int32_t n, double pairs)
 // Runs work(first, end) for the blocks on `threads` threads. On the calling
 // thread, rowDone(r) sees every row in order as the rows complete and says
 // whether the loop yields after it; a long loop also yields at least every
-// kYieldInterval.
+// 50 ms between its blocks.
 template <class Work, class RowDone>
 void RunRows(int threads, const RowBlocks& blocks, Work work, RowDone rowDone)
 {
     if (blocks.Count() == 0)
         return;
     std::int32_t next = blocks.First(0);
-    Clock::time_point lastYield = Clock::now();
-    const auto yield = [&] {
-        ProcessPendingEvents();
-        lastYield = Clock::now();
-    };
+    YieldPacer pacer;
     ParallelBlocks(
         threads, blocks.Count(), [&](std::size_t b) { work(blocks.First(b), blocks.End(b)); },
         [&](std::size_t done) {
             const std::int32_t upTo = done < blocks.Count() ? blocks.First(done) : blocks.End(done - 1);
             for (; next < upTo; ++next)
                 if (rowDone(next))
-                    yield();
-            if (done < blocks.Count() && Clock::now() - lastYield >= kYieldInterval)
-                yield();
+                    pacer.Yield();
+            if (done < blocks.Count())
+                pacer.Tick();
         });
 }
 

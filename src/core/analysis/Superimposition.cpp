@@ -106,6 +106,8 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     Say(add, Format("%5s %10s", {"iter", "change"}));
     int iteration = 0;
     double change = 0.0;
+    // Iterations of many specimens take long: a yield at least every 50 ms.
+    YieldPacer pacer;
     do {
         AlignToPrincipalAxes(consensus, principalAxes);
         ++iteration;
@@ -125,6 +127,8 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
             }
             FitOnto(x, consensus, *aligned, items.Scaling, true);
             accumulator->Sum(*aligned);
+            if (o % 64 == 0)
+                pacer.Tick();
         }
         accumulator->Normalize();
         change = accumulator->Diff(consensus);
@@ -132,7 +136,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
         Say(add, Format("%5d %10.8f", {iteration, change}));
         consensus.Copy(*accumulator);
         if (iteration % 10 == 0)
-            ProcessPendingEvents();
+            pacer.Yield();
     } while (!(change < kConverged || iteration >= kLastIteration));
 
     Say(add, "Reference aligned with its PCA axes.");

@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,9 +282,21 @@ struct Result {
     double procrustesAll = 0, procrustesOne = 0, baseline = 0;
     double plot = 0, plotPeakMB = 0;
     double save = 0, saveMB = 0, savePeakMB = 0;
-    double largestDifference = 0;
-    long differing = 0;
+    bool sameAsReferenceOne = false, sameAsReferenceAll = false;
 };
+
+// An FNV-1a-like fingerprint of both distance matrices, a cell at a time.
+std::uint64_t Fingerprint(const double* procrustes, const double* tangent, std::size_t cells)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const double* store : {procrustes, tangent})
+        for (std::size_t k = 0; k < cells; ++k) {
+            std::uint64_t bits;
+            std::memcpy(&bits, store + k, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    return h;
+}
 
 // The compute command of ovalis-cli on the sample, on `threads` threads.
 std::unique_ptr<Workspace> Compute(const TdataList& sample, const Case& cs, int threads, Phases& phases,
@@ -308,6 +321,7 @@ Phases Best(const Phases& a, const Phases& b) { return b.total < a.total ? b : a
 Result Run(const Case& cs, const std::string& folder)
 {
     Result res{cs, {}, {}, {}, {}};
+    res.procrustesAll = res.procrustesOne = res.baseline = 1e300;
     test::Random rnd(static_cast<std::uint64_t>(cs.n * 31 + cs.dims));
     const test::Shape mean = test::RandomShape(rnd, cs.p, cs.dims);
     const auto sample = test::MakeSample(mean, cs.n, 0.05, rnd);
@@ -336,7 +350,6 @@ Result Run(const Case& cs, const std::string& folder)
         // The Procrustes pair loop alone, on the data the compute left.
         Tmatrix P("P", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(cs.n), static_cast<std::uint32_t>(cs.n));
         GaugeDisplay gauge;
-        res.procrustesAll = res.procrustesOne = 1e300;
         for (int k = 0; k < repeats; ++k) {
             t = Clock::now();
             PairwiseProcrustesDistances(*ws->DataSet, cs.n, cs.dims, P, gauge, 0);
@@ -346,45 +359,35 @@ Result Run(const Case& cs, const std::string& folder)
             res.procrustesOne = std::min(res.procrustesOne, Seconds(t, Clock::now()));
         }
         std::vector<double> half;
-        res.baseline = 1e300;
         for (int k = 0; k < repeats; ++k)
             res.baseline = std::min(res.baseline, Baseline(*ws->DataSet, cs.n, cs.p, cs.dims, half));
     }
 
+    // Each of the three starts where the one before freed its matrices.
+    const std::size_t cells = static_cast<std::size_t>(cs.n) * (cs.n + 1) / 2;
     say("reference compute");
-    Reference ref;
+    std::uint64_t reference = 0;
     for (int k = 0; k < repeats; ++k) {
-        ref = Reference();
-        ref = ReferenceCompute(*sample, cs.n, cs.p, cs.dims);
+        const Reference ref = ReferenceCompute(*sample, cs.n, cs.p, cs.dims);
         res.reference = k == 0 ? ref.phases : Best(res.reference, ref.phases);
+        reference = Fingerprint(ref.procrustes.data(), ref.tangent.data(), cells);
     }
-
-    say("compute on one thread");
-    std::unique_ptr<Workspace> ws;
-    for (int k = 0; k < repeats; ++k) {
-        ws.reset();
-        TimingDisplay display;
-        Phases phases;
-        ws = Compute(*sample, cs, 1, phases, display);
-        res.one = k == 0 ? phases : Best(res.one, phases);
-    }
-    const double* mine[] = {ws->ProcrustesD->halfData(), ws->TangentD->halfData()};
-    const std::vector<double>* theirs[] = {&ref.procrustes, &ref.tangent};
-    for (int m = 0; m < 2; ++m)
-        for (std::size_t k = 0; k < theirs[m]->size(); ++k) {
-            const double d = std::fabs(mine[m][k] - (*theirs[m])[k]);
-            res.largestDifference = std::max(res.largestDifference, d);
-            res.differing += d != 0.0;
+    const struct {
+        const char* what;
+        int threads;
+        Phases& best;
+        bool& same;
+    } runs[] = {{"compute on one thread", 1, res.one, res.sameAsReferenceOne},
+                {"compute on every core", 0, res.all, res.sameAsReferenceAll}};
+    for (const auto& run : runs) {
+        say(run.what);
+        for (int k = 0; k < repeats; ++k) {
+            TimingDisplay display;
+            Phases phases;
+            const auto ws = Compute(*sample, cs, run.threads, phases, display);
+            run.best = k == 0 ? phases : Best(run.best, phases);
+            run.same = Fingerprint(ws->ProcrustesD->halfData(), ws->TangentD->halfData(), cells) == reference;
         }
-    ws.reset();
-    ref = Reference();
-
-    say("compute on every core");
-    for (int k = 0; k < repeats; ++k) {
-        TimingDisplay display;
-        Phases phases;
-        Compute(*sample, cs, 0, phases, display);
-        res.all = k == 0 ? phases : Best(res.all, phases);
     }
     return res;
 }
@@ -463,9 +466,9 @@ void Print(const std::vector<Result>& rs)
     Row(rs, "  file", "MB", [](const Result& r) { return r.saveMB; }, "%12.1f");
     Row(rs, "  speed", "MB/s", [](const Result& r) { return r.saveMB / r.save; }, "%12.1f");
     Row(rs, "  peak memory", "MB", [](const Result& r) { return r.savePeakMB; }, "%12.0f");
-    std::printf("distances against the reference's\n");
-    Row(rs, "  cells that differ", "", [](const Result& r) { return static_cast<double>(r.differing); }, "%12.0f");
-    Row(rs, "  largest difference", "", [](const Result& r) { return r.largestDifference; }, "%12.1e");
+    std::printf("both distance matrices byte for byte as the reference's (1: yes)\n");
+    Row(rs, "  1 thread", "", [](const Result& r) { return r.sameAsReferenceOne ? 1.0 : 0.0; }, "%12.0f");
+    Row(rs, "  all cores", "", [](const Result& r) { return r.sameAsReferenceAll ? 1.0 : 0.0; }, "%12.0f");
 }
 
 } // namespace

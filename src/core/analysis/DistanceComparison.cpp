@@ -28,6 +28,9 @@ constexpr double kPairsTangent = 512.0 * 1024;
 constexpr double kPairsRegression = 1024.0 * 1024;
 constexpr double kSpecimensToReference = 256;
 
+// Rows a kernel takes at once, at most.
+constexpr std::int32_t kMostRowsAtOnce = kRowsEuclidean;
+
 // The coordinates of a chunk of columns fit in this much cache.
 constexpr std::size_t kChunkBytes = 192 * 1024;
 
@@ -169,22 +172,31 @@ public:
             half_[0] = 0.0;
     }
 
-    // kernel(r0, c0, c1, row) as the kernels of PairKernels (0-based row
-    // r0, columns c0..c1-1), column chunk by column chunk over a block.
+    // kernel(r0, count, c0, c1, rows) as the kernels of PairKernels
+    // (0-based rows r0..r0+count-1, count at most `together`, columns
+    // c0..c1-1), column chunk by column chunk over a block.
     template <class Kernel, class RowDone>
-    TDistanceRun Tiled(double pairs, std::int32_t chunk, int threads, Kernel kernel, RowDone rowDone)
+    TDistanceRun Tiled(double pairs, std::int32_t chunk, std::int32_t together, int threads, Kernel kernel,
+                       RowDone rowDone)
     {
         RunRows(
             threads, PairRows(n_, pairs),
             [&](std::int32_t first, std::int32_t end) {
                 try {
                     for (std::int32_t c0 = 0; c0 < end - 2; c0 += chunk)
-                        for (std::int32_t r = std::max(first, c0 + 2); r < end; ++r)
-                            columns(r, c0, std::min(c0 + chunk, r - 1), kernel);
+                        for (std::int32_t r = std::max(first, c0 + 2); r < end; r += together) {
+                            // The columns every row of the group has, then
+                            // each row's own.
+                            const std::int32_t count = std::min(together, end - r);
+                            const std::int32_t common = std::min(c0 + chunk, r - 1);
+                            columns(r, count, c0, common, kernel);
+                            for (std::int32_t q = 1; q < count; ++q)
+                                columns(r + q, 1, common, std::min(c0 + chunk, r + q - 1), kernel);
+                        }
                 } catch (...) {
                     // The failure of the first failing row, as a loop in row
                     // order meets it.
-                    rowsInOrder(first, end, [&](std::int32_t r) { columns(r, 0, r - 1, kernel); });
+                    rowsInOrder(first, end, [&](std::int32_t r) { columns(r, 1, 0, r - 1, kernel); });
                     throw;
                 }
                 diagonal(first, end);
@@ -214,14 +226,21 @@ public:
     }
 
 private:
+    // Columns c0..c1-1 of rows r..r+count-1, each row's run in column order.
     template <class Kernel>
-    void columns(std::int32_t r, std::int32_t c0, std::int32_t c1, Kernel& kernel)
+    void columns(std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, Kernel& kernel)
     {
-        double* row = HalfRow(half_, r);
-        kernel(r - 1, c0, c1, row);
-        TDistanceRun& run = runs_[static_cast<std::size_t>(r)];
-        for (std::int32_t c = c0; c < c1; ++c)
-            run.Add(row[c]);
+        if (c1 <= c0)
+            return;
+        double* rows[kMostRowsAtOnce];
+        for (std::int32_t q = 0; q < count; ++q)
+            rows[q] = HalfRow(half_, r + q);
+        kernel(r - 1, count, c0, c1, rows);
+        for (std::int32_t q = 0; q < count; ++q) {
+            TDistanceRun& run = runs_[static_cast<std::size_t>(r + q)];
+            for (std::int32_t c = c0; c < c1; ++c)
+                run.Add(rows[q][c]);
+        }
     }
 
     template <class Row>
@@ -346,18 +365,18 @@ TDistanceRun PairwiseProcrustesDistances(TdataList& data, std::int32_t n, std::i
         for (const TSpecimen* x : s)
             sizes.push_back(x->csize());
         return loop.Tiled(
-            kPairs2D, ChunkColumns(2 * p), threads,
-            [&](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
-                ProcrustesRhoRow2D(xy, sizes.data(), r, c0, c1, row);
+            kPairs2D, ChunkColumns(2 * p), 1, threads,
+            [&](std::int32_t r, std::int32_t, std::int32_t c0, std::int32_t c1, double* const* rows) {
+                ProcrustesRhoRow2D(xy, sizes.data(), r, c0, c1, rows[0]);
             },
             rowDone);
     }
     if (raw) {
         const PairCoordinates xyz = CoordinatesOf(cs, 3, p, false);
         return loop.Tiled(
-            kPairs3D, ChunkColumns(3 * p), threads,
-            [&](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
-                ProcrustesRhoRow3D(xyz, r, c0, c1, row);
+            kPairs3D, ChunkColumns(3 * p), 1, threads,
+            [&](std::int32_t r, std::int32_t, std::int32_t c0, std::int32_t c1, double* const* rows) {
+                ProcrustesRhoRow3D(xyz, r, c0, c1, rows[0]);
             },
             rowDone);
     }
@@ -389,9 +408,9 @@ TDistanceRun PairwiseTangentDistances(const TdataList& aligned, std::int32_t n, 
     if (raw) {
         const PairCoordinates x = CoordinatesOf(s, k, landmarks, false);
         return loop.Tiled(
-            kPairsTangent, ChunkColumns(k * landmarks), threads,
-            [&](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
-                EuclideanDistanceRow(x, r, c0, c1, row);
+            kPairsTangent, ChunkColumns(k * landmarks), kRowsEuclidean, threads,
+            [&](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, double* const* rows) {
+                EuclideanDistanceRows(x, r, count, c0, c1, rows);
             },
             rowDone);
     }

@@ -24,11 +24,12 @@ namespace {
 constexpr std::int32_t kGroup = PairCoordinates::kLanes;
 constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vector
 
-// Columns a kernel takes at once (a divisor of kGroup): enough independent
-// sums to keep the vector units busy, few enough to stay in registers.
+// Columns a kernel takes at once (a divisor of kGroup): with the rows taken
+// at once, enough independent sums to keep the vector units busy, few enough
+// to stay in registers.
 constexpr std::int32_t kLanes2D = 16;
 constexpr std::int32_t kLanes3D = 8;
-constexpr std::int32_t kLanesEuclidean = 32;
+constexpr std::int32_t kLanesEuclidean = 8;
 static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
 
 std::size_t PaddedStride(std::int32_t n)
@@ -51,6 +52,49 @@ PairCoordinates::PairCoordinates(std::int32_t n, std::int32_t coordinates)
     const auto address = reinterpret_cast<std::uintptr_t>(store_.data());
     base_ = store_.data() + ((kAlignment - address % kAlignment) % kAlignment) / sizeof(double);
 }
+
+namespace {
+
+// Euclidean distance of rows r..r+R-1 to columns c0..c1-1.
+template <std::int32_t R>
+[[gnu::always_inline]] inline void EuclideanRows(const PairCoordinates& x, std::int32_t r, std::int32_t c0,
+                                                 std::int32_t c1, double* const* rows)
+{
+    constexpr std::int32_t kLanes = kLanesEuclidean;
+    const std::int32_t coordinates = x.Coordinates();
+    const std::size_t stride = x.Stride();
+    const double* const base = x.Coordinate(0);
+    for (std::int32_t c = c0; c < c1; c += kLanes) {
+        double ss[R][kLanes] = {};
+        for (std::int32_t k = 0; k < coordinates; ++k) {
+            const double* b = base + static_cast<std::size_t>(k) * stride;
+            double a[R];
+            for (std::int32_t q = 0; q < R; ++q)
+                a[q] = b[r + q];
+            b += c;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < R; ++q)
+#pragma GCC unroll 16
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    const double d = a[q] - b[j];
+                    ss[q][j] += d * d;
+                }
+        }
+        const std::int32_t lanes = std::min(kLanes, c1 - c);
+        for (std::int32_t q = 0; q < R; ++q) {
+            double root[kLanes];
+#pragma GCC unroll 16
+            for (std::int32_t j = 0; j < kLanes; ++j)
+                root[j] = std::sqrt(ss[q][j]);
+            for (std::int32_t j = 0; j < lanes; ++j)
+                // A sum that is not a finite number takes the checked root,
+                // which raises its error.
+                rows[q][c + j] = ss[q][j] <= DBL_MAX ? root[j] : fp::sqrt(ss[q][j]);
+        }
+    }
+}
+
+} // namespace
 
 OVALIS_VECTOR_CLONES
 void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
@@ -91,8 +135,8 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
             // Anything but a finite q >= 0 from a finite, non-zero size takes
             // the checked form, which raises its error.
             row[c + j] = q[j] >= 0.0 && q[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
-                ? (q[j] >= 1.0 ? 0.0 : std::acos(q[j]))
-                : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
+                             ? (q[j] >= 1.0 ? 0.0 : std::acos(q[j]))
+                             : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
     }
 }
 
@@ -159,34 +203,13 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
 }
 
 OVALIS_VECTOR_CLONES
-void EuclideanDistanceRow(const PairCoordinates& x, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
+void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
+                           std::int32_t c1, double* const* rows)
 {
-    constexpr std::int32_t kLanes = kLanesEuclidean;
-    const std::int32_t coordinates = x.Coordinates();
-    const std::size_t stride = x.Stride();
-    const double* const base = x.Coordinate(0);
-    for (std::int32_t c = c0; c < c1; c += kLanes) {
-        double ss[kLanes] = {};
-        for (std::int32_t k = 0; k < coordinates; ++k) {
-            const double* b = base + static_cast<std::size_t>(k) * stride;
-            const double a = b[r];
-            b += c;
-#pragma GCC unroll 32
-            for (std::int32_t j = 0; j < kLanes; ++j) {
-                const double d = a - b[j];
-                ss[j] += d * d;
-            }
-        }
-        double root[kLanes];
-#pragma GCC unroll 32
-        for (std::int32_t j = 0; j < kLanes; ++j)
-            root[j] = std::sqrt(ss[j]);
-        const std::int32_t lanes = std::min(kLanes, c1 - c);
-        for (std::int32_t j = 0; j < lanes; ++j)
-            // A sum that is not a finite number takes the checked root, which
-            // raises its error.
-            row[c + j] = ss[j] <= DBL_MAX ? root[j] : fp::sqrt(ss[j]);
-    }
+    if (count == kRowsEuclidean)
+        return EuclideanRows<kRowsEuclidean>(x, r, c0, c1, rows);
+    for (std::int32_t q = 0; q < count; ++q)
+        EuclideanRows<1>(x, r + q, c0, c1, rows + q);
 }
 
 } // namespace ovalis

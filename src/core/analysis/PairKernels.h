@@ -1,6 +1,6 @@
 // The arithmetic of the pair loops, laid out for the vector units: one
-// configuration (the row) against kLanes others (the columns) at a time, the
-// columns' coordinates side by side in memory. Each lane sums over the
+// configuration (a row), or a few, against several others (the columns) at a
+// time, the columns' coordinates side by side in memory. Each lane sums over the
 // landmarks in the same order as the checked routines of Fits, so every
 // distance is the same number as theirs.
 #pragma once
@@ -40,9 +40,10 @@ private:
     double* base_;
 };
 
-// Each kernel computes the distances of configuration r to configurations
-// c0..c1-1 (0-based, c1 <= r) into row[c0..c1-1]. c0 is a multiple of
-// PairCoordinates::kLanes. A floating-point fault raises the checked routine's error.
+// The kernels compute the distances of configuration r to configurations
+// c0..c1-1 (0-based, c1 <= r) into row[c0..c1-1]; c0 a multiple of
+// PairCoordinates::kLanes reads whole groups of lanes. A floating-point fault
+// raises the checked routine's error.
 
 // rho of ProcrustesDistance2D: xy holds the centred 2D points, sizes the
 // centroid sizes.
@@ -50,7 +51,11 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
                         std::int32_t c1, double* row);
 // rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.
 void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
-// The Euclidean distance over all coordinates, summed in coordinate order.
-void EuclideanDistanceRow(const PairCoordinates& x, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
+// The Euclidean distance over all coordinates, summed in coordinate order,
+// for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
+// kRowsEuclidean): each group of columns is read once for all of them.
+constexpr std::int32_t kRowsEuclidean = 4;
+void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
+                           std::int32_t c1, double* const* rows);
 
 } // namespace ovalis

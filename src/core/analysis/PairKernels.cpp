@@ -147,6 +147,14 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
     const std::int32_t p = xyz.Coordinates() / 3;
     const std::size_t stride = xyz.Stride();
     const double* const base = xyz.Coordinate(0);
+    // Landmark l: x of the row, y of the columns from c on.
+    const auto landmark = [&](std::int32_t l, std::int32_t c, double* x, const double** y) {
+        const double* coordinate = base + 3 * static_cast<std::size_t>(l) * stride;
+        for (int i = 0; i < 3; ++i, coordinate += stride) {
+            x[i] = coordinate[r];
+            y[i] = coordinate + c;
+        }
+    };
     for (std::int32_t c = c0; c < c1; c += kLanes) {
         const std::int32_t lanes = std::min(kLanes, c1 - c);
 
@@ -154,11 +162,9 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
         // row (the source A) and y a column (the target B).
         double m[9][kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
-            const double* y0 = base + 3 * static_cast<std::size_t>(l) * stride;
-            const double* y1 = y0 + stride;
-            const double* y2 = y1 + stride;
-            const double x[3] = {y0[r], y1[r], y2[r]};
-            const double* y[3] = {y0 + c, y1 + c, y2 + c};
+            double x[3];
+            const double* y[3];
+            landmark(l, c, x, y);
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
 #pragma GCC unroll 16
@@ -181,11 +187,9 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
         // The squared chord between B and the rotated A.
         double ss[kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
-            const double* y0 = base + 3 * static_cast<std::size_t>(l) * stride;
-            const double* y1 = y0 + stride;
-            const double* y2 = y1 + stride;
-            const double x[3] = {y0[r], y1[r], y2[r]};
-            const double* y[3] = {y0 + c, y1 + c, y2 + c};
+            double x[3];
+            const double* y[3];
+            landmark(l, c, x, y);
             for (int i = 0; i < 3; ++i)
 #pragma GCC unroll 16
                 for (std::int32_t j = 0; j < kLanes; ++j) {

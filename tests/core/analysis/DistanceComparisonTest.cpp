@@ -2,6 +2,7 @@
 #include "analysis/Fits.h"
 #include "base/Errors.h"
 
+#include "CheckedDistances.h"
 #include "Recorders.h"
 #include "Shapes.h"
 #include "TestSupport.h"
@@ -18,32 +19,6 @@ using namespace ovalis::test;
 namespace {
 
 constexpr int kThreadCounts[] = {1, 2, 8};
-
-std::unique_ptr<TdataList> Sample(std::uint64_t seed, int p, int dims, int n, double sigma)
-{
-    Random rnd(seed);
-    const Shape mean = RandomShape(rnd, p, dims);
-    return MakeSample(mean, n, sigma, rnd);
-}
-
-double CheckedRho(const TSpecimen& a, const TSpecimen& b)
-{
-    if (a.nDims() == 2)
-        return ProcrustesDistance2D(a, b).rho;
-    return ProcrustesDistance3D(a.nLM(), *a.xyz(), *b.xyz()).rho;
-}
-
-// The tangent distance as the compute defines it, through the checked access.
-double CheckedDistance(const TSpecimen& a, const TSpecimen& b, int landmarks)
-{
-    double ss = 0.0;
-    for (int l = 1; l <= landmarks; ++l)
-        for (int c = 1; c <= a.nDims(); ++c) {
-            const double d = a.getXY3(l, c) - b.getXY3(l, c);
-            ss += d * d;
-        }
-    return std::sqrt(ss);
-}
 
 Tmatrix Half(int n)
 {
@@ -75,7 +50,7 @@ TEST(PairLoops, EveryDistanceIsTheCheckedRoutinesWhateverTheThreads)
     for (const LoopCase& lc : kLoopCases) {
         const std::string what
             = std::to_string(lc.dims) + "D, " + std::to_string(lc.p) + " landmarks, n = " + std::to_string(lc.n);
-        auto data = Sample(static_cast<std::uint64_t>(lc.n + lc.p), lc.p, lc.dims, lc.n, 0.1);
+        auto data = RandomSample(static_cast<std::uint64_t>(lc.n + lc.p), lc.p, lc.dims, lc.n, 0.1);
         std::string procrustesBytes, tangentBytes;
         TDistanceRun procrustes1, tangent1;
         for (const int threads : kThreadCounts) {
@@ -122,7 +97,7 @@ TEST(PairLoops, EveryDistanceIsTheCheckedRoutinesWhateverTheThreads)
                 const TSpecimen& b = data->Items(c - 1);
                 const double rho = CheckedRho(a, b);
                 ASSERT_EQ(rho, P.Getij(r, c)) << what << ": " << r << ", " << c;
-                ASSERT_EQ(CheckedDistance(a, b, lc.p), T.Getij(r, c)) << what << ": " << r << ", " << c;
+                ASSERT_EQ(CheckedTangentDistance(a, b, lc.p), T.Getij(r, c)) << what << ": " << r << ", " << c;
                 minP = std::min(minP, rho);
                 maxP = std::max(maxP, rho);
                 sumP += rho;
@@ -138,7 +113,7 @@ TEST(PairLoops, EveryDistanceIsTheCheckedRoutinesWhateverTheThreads)
 TEST(PairLoops, RegressionSumsDoNotDependOnTheThreads)
 {
     const int n = 900;
-    auto data = Sample(5, 12, 2, n, 0.2);
+    auto data = RandomSample(5, 12, 2, n, 0.2);
     Tmatrix P = Half(n), T = Half(n);
     GaugeDisplay quiet;
     PairwiseProcrustesDistances(*data, n, 2, P, quiet, 2);
@@ -186,7 +161,7 @@ TEST(PairLoops, AnErrorIsThatOfTheFirstFailingRowWhateverTheThreads)
     const int n = 600, p = 30;
     for (const bool huge : {true, false}) {
         for (const int threads : kThreadCounts) {
-            auto data = Sample(17, p, 2, n, 0.1);
+            auto data = RandomSample(17, p, 2, n, 0.1);
             Collapse(data->Items(501), "S502");
             if (huge)
                 for (const int i : {451, 501}) {
@@ -257,7 +232,7 @@ TEST(DistancesToReference, EqualTheCheckedRoutinesAndAddUpInSpecimenOrder)
             TDistanceRun expectP, expectT;
             for (int i = 1; i <= n; ++i) {
                 const double rho = CheckedRho(data->Items(i - 1), *reference);
-                const double t = CheckedDistance(aligned->Items(i - 1), *reference, p);
+                const double t = CheckedTangentDistance(aligned->Items(i - 1), *reference, p);
                 ASSERT_EQ(rho, pd.geti(i)) << i;
                 ASSERT_EQ(t, td.geti(i)) << i;
                 expectP.Add(rho);

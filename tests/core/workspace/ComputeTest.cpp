@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "workspace/Workspace.h"
 
+#include "CheckedDistances.h"
 #include "FailingAllocation.h"
 #include "Recorders.h"
 #include "Shapes.h"
@@ -59,27 +60,14 @@ std::unique_ptr<TdataList> Tetrahedra3D()
 
 std::unique_ptr<TdataList> Sample(std::uint64_t seed, int p, int dims, int n, double sigma)
 {
-    Random rnd(seed);
-    const Shape mean = RandomShape(rnd, p, dims);
-    return MakeSample(mean, n, sigma, rnd);
+    return RandomSample(seed, p, dims, n, sigma);
 }
 
-double Rho(const TSpecimen& a, const TSpecimen& b)
-{
-    if (a.nDims() == 2)
-        return ProcrustesDistance2D(a, b).rho;
-    return ProcrustesDistance3D(a.nLM(), *a.xyz(), *b.xyz()).rho;
-}
+double Rho(const TSpecimen& a, const TSpecimen& b) { return CheckedRho(a, b); }
 
 double Distance(const TSpecimen& a, const TSpecimen& b, int landmarks)
 {
-    double ss = 0.0;
-    for (int l = 1; l <= landmarks; ++l)
-        for (int c = 1; c <= a.nDims(); ++c) {
-            const double d = a.getXY3(l, c) - b.getXY3(l, c);
-            ss += d * d;
-        }
-    return std::sqrt(ss);
+    return CheckedTangentDistance(a, b, landmarks);
 }
 
 // The expected reports below were checked line by line against

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Ovalis needs on Debian (as root or
 # through sudo). Packages already present are left alone. With --fuzz it
-# also installs clang and its libFuzzer runtime for the fuzz targets.
+# also installs clang and its libFuzzer runtime for the fuzz targets; with
+# --bench, numpy for the baseline script of the benchmarks.
 set -euo pipefail
 
 packages=(
@@ -16,9 +17,13 @@ packages=(
     # installed tree (desktop entry, AppStream metadata, data file types)
     dpkg-dev file desktop-file-utils appstream shared-mime-info
 )
-if [ "${1:-}" = "--fuzz" ]; then
-    packages+=(clang libclang-rt-dev)
-fi
+for option in "$@"; do
+    case "$option" in
+        --fuzz) packages+=(clang libclang-rt-dev) ;;
+        --bench) packages+=(python3-numpy) ;;
+        *) echo "Unknown option: $option (use --fuzz, --bench)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

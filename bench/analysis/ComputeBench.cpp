@@ -1,15 +1,35 @@
-// The whole compute command on generated samples, phase by phase, against a
-// minimal baseline that computes the same pairwise rho values with tight
-// loops over contiguous arrays of doubles (2D closed form; 3D with the same
-// stack 3 x 3 decomposition, so the ratio shows what the pair loop adds).
-// Prints the times, the ratios and the heap the workspace keeps.
+// The whole run at scale, as ovalis-cli does it: the compute command phase by
+// phase with one thread and with every core, the plot to an 800 x 600 PNG and
+// the save of the Procrustes distance matrix, each with its peak memory.
 //
-//   cmake -S . -B build -G Ninja -DOVALIS_BUILD_GUI=OFF -DOVALIS_BUILD_BENCH=ON
-//   cmake --build build -j2 --target analysis_bench && build/bench/analysis/analysis_bench
+// Two yardsticks are measured in the same run:
+//  - the reference: the compute with the pair loops as they were before they
+//    ran on every core (one thread, one pair at a time, running sums, half
+//    stores zero-filled when made): today's figures of the issue;
+//  - the arithmetic baseline: the pairwise rho values alone with tight loops
+//    over contiguous arrays of doubles (2D closed form; 3D with the same stack
+//    3 x 3 decomposition), one thread.
+//
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVALIS_BUILD_BENCH=ON
+//   cmake --build build-bench --target analysis_bench
+//   build-bench/bench/analysis/analysis_bench          every case (n = 20,000: ~13 GB, minutes)
+//   build-bench/bench/analysis/analysis_bench 2000     only the cases of that many specimens
+//
+// Peak memory is the resident set's high-water mark (VmHWM), reset before
+// each measured step. Memory the process has not touched yet can cost more
+// than the arithmetic on a virtual machine: a first compute, shown on its
+// own, warms it for the three compared ones (the best of three for the small
+// cases), which then each start where the one before freed its matrices.
 
 #include "analysis/DistanceComparison.h"
+#include "analysis/Fits.h"
 #include "analysis/LinearAlgebra.h"
+#include "analysis/Superimposition.h"
 #include "base/FloatMath.h"
+#include "base/Parallel.h"
+#include "plot/PlotOptions.h"
+#include "plotfiles/PlotPicture.h"
+#include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
 #include "Shapes.h"
@@ -18,10 +38,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include <malloc.h>
 
 using namespace ovalis;
 using Clock = std::chrono::steady_clock;
@@ -30,33 +53,166 @@ namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Heap bytes in use (glibc), in MiB.
-double HeapMiB()
+// ---- memory -------------------------------------------------------------------
+
+// Resets the high-water mark of the resident set (Linux: clear_refs 5).
+void ResetPeak()
 {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
+
+// The high-water mark since the last reset, in MB.
+double PeakMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1000.0;
+    return -1.0;
+}
+
+// ---- the command's phases -----------------------------------------------------
 
 // Times the status texts of the compute command: each marks a phase.
 class TimingDisplay : public StatusDisplay {
 public:
     std::vector<std::pair<std::string, Clock::time_point>> marks;
     void SetStatusText(const std::string& text) override { marks.emplace_back(text, Clock::now()); }
-    double Between(const std::string& a, const std::string& b) const
+    Clock::time_point At(const std::string& text) const
     {
-        Clock::time_point ta{}, tb{};
-        for (const auto& [text, t] : marks) {
-            if (text == a)
-                ta = t;
-            if (text == b)
-                tb = t;
-        }
-        return Seconds(ta, tb);
+        for (const auto& [t, when] : marks)
+            if (t == text)
+                return when;
+        return {};
     }
 };
 
-// The baseline: normalised coordinates copied into one contiguous array,
-// rho of every pair into a plain half store.
+struct Phases {
+    double superimposition = 0, matrices = 0, statistics = 0, total = 0, peakMB = 0;
+};
+
+Phases Measure(const TimingDisplay& d, Clock::time_point start, Clock::time_point end)
+{
+    Phases p;
+    p.superimposition = Seconds(d.At("Performing GLS"), d.At("Computing distances"));
+    p.matrices = Seconds(d.At("Computing distances"), d.At("Computing statistics"));
+    p.statistics = Seconds(d.At("Computing statistics"), d.At("Results exist"));
+    p.total = Seconds(start, end);
+    return p;
+}
+
+// ---- the reference: the compute's loops as they were --------------------------
+
+struct Reference {
+    std::vector<double> procrustes, tangent;
+    Phases phases;
+};
+
+// Each pair in row order with the running sums, the extremes and a second
+// pass for the regression, into half stores made as the matrix made them.
+Reference ReferenceCompute(const TdataList& sample, int n, int p, int dims)
+{
+    Reference ref;
+    TimingDisplay quiet;
+    auto data = std::make_unique<TdataList>();
+    sample.CopyTo(data);
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    std::unique_ptr<Tmatrix> axes;
+
+    ResetPeak();
+    const auto t0 = Clock::now();
+    GeneralizedAlignment({*data, consensus, aligned, ScalingMethod::UnitCentroidSize, ProjectionMethod::Orthogonal},
+                         axes, AddProc(), quiet);
+    const auto t1 = Clock::now();
+
+    const std::size_t cells = static_cast<std::size_t>(n) * (n + 1) / 2;
+    ref.procrustes.assign(cells, 0.0);
+    double sumP = 0, minP = 0, maxP = 0;
+    for (int r = 2; r <= n; ++r) {
+        TSpecimen& a = data->Items(r - 1);
+        double* row = &ref.procrustes[Tmatrix::HalfIndex(r, 1) - 1];
+        for (int c = 1; c < r; ++c) {
+            TSpecimen& b = data->Items(c - 1);
+            if (a.csize() != 1.0)
+                a.Normalize();
+            if (b.csize() != 1.0)
+                b.Normalize();
+            const double d = dims == 2 ? ProcrustesRho2D(p, a.xy()->data(), a.Centroid(), a.csize(), b.xy()->data(),
+                                                         b.Centroid(), b.csize())
+                                       : ProcrustesRho3D(p, a.xyz()->data(), b.xyz()->data());
+            row[c - 1] = d;
+            sumP += d;
+            minP = (r == 2 || d < minP) ? d : minP;
+            maxP = (r == 2 || d > maxP) ? d : maxP;
+        }
+    }
+    ref.tangent.assign(cells, 0.0);
+    double sumT = 0, minT = 0, maxT = 0;
+    for (int r = 2; r <= n; ++r) {
+        const TSpecimen& a = aligned->Items(r - 1);
+        double* row = &ref.tangent[Tmatrix::HalfIndex(r, 1) - 1];
+        for (int c = 1; c < r; ++c) {
+            const TSpecimen& b = aligned->Items(c - 1);
+            double ss = 0.0;
+            if (dims == 2)
+                for (int l = 0; l < p; ++l) {
+                    const double dx = a.xy()->data()[l].x - b.xy()->data()[l].x;
+                    ss += dx * dx;
+                    const double dy = a.xy()->data()[l].y - b.xy()->data()[l].y;
+                    ss += dy * dy;
+                }
+            else
+                for (int l = 0; l < p; ++l) {
+                    const Tcoords3 u = a.xyz()->data()[l], v = b.xyz()->data()[l];
+                    ss += (u.x - v.x) * (u.x - v.x);
+                    ss += (u.y - v.y) * (u.y - v.y);
+                    ss += (u.z - v.z) * (u.z - v.z);
+                }
+            const double d = fp::sqrt(ss);
+            row[c - 1] = d;
+            sumT += d;
+            minT = (r == 2 || d < minT) ? d : minT;
+            maxT = (r == 2 || d > maxT) ? d : maxT;
+        }
+    }
+    const auto t2 = Clock::now();
+
+    double sxx = 0, syy = 0, sxy = 0, see = 0;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) {
+            const double x = ref.procrustes[Tmatrix::HalfIndex(r, c) - 1];
+            const double y = ref.tangent[Tmatrix::HalfIndex(r, c) - 1];
+            sxx += x * x, syy += y * y, sxy += x * y, see += (x - y) * (x - y);
+        }
+    double sums = sxy / sxx + see;
+    for (int i = 1; i <= n; ++i) {
+        const TSpecimen& x = data->Items(i - 1);
+        sums += dims == 2 ? ProcrustesDistance2D(x, *consensus).rho
+                          : ProcrustesDistance3D(p, *x.xyz(), *consensus->xyz()).rho;
+        double ss = 0.0;
+        for (int l = 1; l <= p; ++l)
+            for (int c = 1; c <= dims; ++c) {
+                const double d = aligned->Items(i - 1).getXY3(l, c) - consensus->getXY3(l, c);
+                ss += d * d;
+            }
+        sums += fp::sqrt(ss);
+    }
+    const auto t3 = Clock::now();
+    ref.phases = {Seconds(t0, t1), Seconds(t1, t2), Seconds(t2, t3), Seconds(t0, t3), PeakMB()};
+    // Keeps the sums from being optimised away.
+    if (!(sums + sumP + sumT + minP + maxP + minT + maxT >= 0.0))
+        std::fprintf(stderr, "odd sums\n");
+    return ref;
+}
+
+// ---- the arithmetic baseline ----------------------------------------------------
+
+// Normalised coordinates copied into one contiguous array, rho of every pair
+// into a plain half store; returns the seconds of the pair loop.
 double Baseline(const TdataList& data, int n, int p, int dims, std::vector<double>& half)
 {
     std::vector<double> x(static_cast<std::size_t>(n) * p * dims);
@@ -70,7 +226,7 @@ double Baseline(const TdataList& data, int n, int p, int dims, std::vector<doubl
     std::size_t k = 0;
     for (int r = 1; r < n; ++r) {
         const double* a = &x[static_cast<std::size_t>(r) * p * dims];
-        ++k; // (r, r) of the previous row's diagonal is skipped below
+        ++k; // the diagonal cell ending the row before
         for (int c = 0; c < r; ++c) {
             const double* b = &x[static_cast<std::size_t>(c) * p * dims];
             double rho;
@@ -102,8 +258,8 @@ double Baseline(const TdataList& data, int n, int p, int dims, std::vector<doubl
                 double ss = 0.0;
                 for (int l = 0; l < p; ++l)
                     for (int i = 0; i < 3; ++i) {
-                        const double d = b[3 * l + i]
-                                       - (a[3 * l] * h[0][i] + a[3 * l + 1] * h[1][i] + a[3 * l + 2] * h[2][i]);
+                        const double d =
+                            b[3 * l + i] - (a[3 * l] * h[0][i] + a[3 * l + 1] * h[1][i] + a[3 * l + 2] * h[2][i]);
                         ss += d * d;
                     }
                 rho = 2.0 * std::asin(std::sqrt(ss) / 2.0);
@@ -114,88 +270,219 @@ double Baseline(const TdataList& data, int n, int p, int dims, std::vector<doubl
     return Seconds(start, Clock::now());
 }
 
+// ---- one case -------------------------------------------------------------------
+
 struct Case {
     int n, p, dims;
 };
 
-void Run(const Case& cs)
+struct Result {
+    Case cs;
+    Phases first, all, one, reference;
+    double procrustesAll = 0, procrustesOne = 0, baseline = 0;
+    double plot = 0, plotPeakMB = 0;
+    double save = 0, saveMB = 0, savePeakMB = 0;
+    bool sameAsReferenceOne = false, sameAsReferenceAll = false;
+};
+
+// An FNV-1a-like fingerprint of both distance matrices, a cell at a time.
+std::uint64_t Fingerprint(const double* procrustes, const double* tangent, std::size_t cells)
 {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const double* store : {procrustes, tangent})
+        for (std::size_t k = 0; k < cells; ++k) {
+            std::uint64_t bits;
+            std::memcpy(&bits, store + k, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    return h;
+}
+
+// The compute command of ovalis-cli on the sample, on `threads` threads.
+std::unique_ptr<Workspace> Compute(const TdataList& sample, const Case& cs, int threads, Phases& phases,
+                                   TimingDisplay& display)
+{
+    auto ws = std::make_unique<Workspace>(display, AddProc());
+    sample.CopyTo(ws->DataSet);
+    ws->SpecimenCount = cs.n;
+    ws->LandmarkCount = cs.p;
+    ws->DimensionCount = cs.dims;
+    ws->ThreadCount = threads;
+    ResetPeak();
+    const auto start = Clock::now();
+    ws->ComputeBtnClick();
+    phases = Measure(display, start, Clock::now());
+    phases.peakMB = PeakMB();
+    return ws;
+}
+
+Phases Best(const Phases& a, const Phases& b) { return b.total < a.total ? b : a; }
+
+Result Run(const Case& cs, const std::string& folder)
+{
+    Result res{cs, {}, {}, {}, {}};
+    res.procrustesAll = res.procrustesOne = res.baseline = 1e300;
     test::Random rnd(static_cast<std::uint64_t>(cs.n * 31 + cs.dims));
     const test::Shape mean = test::RandomShape(rnd, cs.p, cs.dims);
     const auto sample = test::MakeSample(mean, cs.n, 0.05, rnd);
+    auto say = [&](const char* what) { std::fprintf(stderr, "n = %d, %dD: %s\n", cs.n, cs.dims, what); };
+    const int repeats = cs.n > 5000 ? 1 : 3;
 
-    // The whole command, best of three runs.
-    double best = 1e300, gls = 0, matrices = 0, statistics = 0, retained = 0;
-    for (int run = 0; run < 3; ++run) {
+    {
+        say("first compute, plot, save, Procrustes loop alone, baseline");
         TimingDisplay display;
-        const double before = HeapMiB();
-        {
-            Workspace ws(display, AddProc());
-            sample->CopyTo(ws.DataSet);
-            ws.SpecimenCount = cs.n;
-            ws.LandmarkCount = cs.p;
-            ws.DimensionCount = cs.dims;
-            const auto t0 = Clock::now();
-            ws.ComputeBtnClick();
-            const double total = Seconds(t0, Clock::now());
-            if (total < best) {
-                best = total;
-                gls = display.Between("Performing GLS", "Computing distances");
-                matrices = display.Between("Computing distances", "Computing statistics");
-                statistics = display.Between("Computing statistics", "Results exist");
-                retained = HeapMiB() - before;
-            }
+        auto ws = Compute(*sample, cs, 0, res.first, display);
+        TOptionsOrd options{std::string()};
+        ResetPeak();
+        auto t = Clock::now();
+        SavePlotPicture(folder + "/plot.png", 800, 600, options, PlotInputsOf(*ws), PlotMode{});
+        res.plot = Seconds(t, Clock::now());
+        res.plotPeakMB = PeakMB();
+
+        ResetPeak();
+        t = Clock::now();
+        ws->SaveProcrustesDistances(folder + "/procrustes.kmx");
+        res.save = Seconds(t, Clock::now());
+        res.savePeakMB = PeakMB();
+        res.saveMB = static_cast<double>(std::filesystem::file_size(folder + "/procrustes.kmx")) / 1e6;
+        std::filesystem::remove(folder + "/procrustes.kmx");
+
+        // The Procrustes pair loop alone, on the data the compute left.
+        Tmatrix P("P", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(cs.n), static_cast<std::uint32_t>(cs.n));
+        GaugeDisplay gauge;
+        for (int k = 0; k < repeats; ++k) {
+            t = Clock::now();
+            PairwiseProcrustesDistances(*ws->DataSet, cs.n, cs.dims, P, gauge, 0);
+            res.procrustesAll = std::min(res.procrustesAll, Seconds(t, Clock::now()));
+            t = Clock::now();
+            PairwiseProcrustesDistances(*ws->DataSet, cs.n, cs.dims, P, gauge, 1);
+            res.procrustesOne = std::min(res.procrustesOne, Seconds(t, Clock::now()));
+        }
+        std::vector<double> half;
+        for (int k = 0; k < repeats; ++k)
+            res.baseline = std::min(res.baseline, Baseline(*ws->DataSet, cs.n, cs.p, cs.dims, half));
+    }
+
+    // Each of the three starts where the one before freed its matrices.
+    const std::size_t cells = static_cast<std::size_t>(cs.n) * (cs.n + 1) / 2;
+    say("reference compute");
+    std::uint64_t reference = 0;
+    for (int k = 0; k < repeats; ++k) {
+        const Reference ref = ReferenceCompute(*sample, cs.n, cs.p, cs.dims);
+        res.reference = k == 0 ? ref.phases : Best(res.reference, ref.phases);
+        reference = Fingerprint(ref.procrustes.data(), ref.tangent.data(), cells);
+    }
+    const struct {
+        const char* what;
+        int threads;
+        Phases& best;
+        bool& same;
+    } runs[] = {{"compute on one thread", 1, res.one, res.sameAsReferenceOne},
+                {"compute on every core", 0, res.all, res.sameAsReferenceAll}};
+    for (const auto& run : runs) {
+        say(run.what);
+        for (int k = 0; k < repeats; ++k) {
+            TimingDisplay display;
+            Phases phases;
+            const auto ws = Compute(*sample, cs, run.threads, phases, display);
+            run.best = k == 0 ? phases : Best(run.best, phases);
+            run.same = Fingerprint(ws->ProcrustesD->halfData(), ws->TangentD->halfData(), cells) == reference;
         }
     }
+    return res;
+}
 
-    // The two pair loops on their own, on the data a compute left behind.
-    StatusDisplay quiet;
-    Workspace ws(quiet, AddProc());
-    sample->CopyTo(ws.DataSet);
-    ws.SpecimenCount = cs.n;
-    ws.LandmarkCount = cs.p;
-    ws.DimensionCount = cs.dims;
-    ws.ComputeBtnClick();
-    double procrustes = 1e300, tangent = 1e300, baseline = 1e300;
-    std::vector<double> half;
-    for (int run = 0; run < 3; ++run) {
-        Tmatrix P("P", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(cs.n), static_cast<std::uint32_t>(cs.n));
-        Tmatrix T("T", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(cs.n), static_cast<std::uint32_t>(cs.n));
-        auto t0 = Clock::now();
-        PairwiseProcrustesDistances(*ws.DataSet, cs.n, cs.dims, P, quiet);
-        procrustes = std::min(procrustes, Seconds(t0, Clock::now()));
-        t0 = Clock::now();
-        PairwiseTangentDistances(*ws.AlignedSet, cs.n, cs.p, T, quiet);
-        tangent = std::min(tangent, Seconds(t0, Clock::now()));
-        baseline = std::min(baseline, Baseline(*ws.DataSet, cs.n, cs.p, cs.dims, half));
+// ---- the table ----------------------------------------------------------------------
+
+void Row(const std::vector<Result>& rs, const char* label, const char* unit,
+         const std::function<double(const Result&)>& value, const char* format = "%12.3f")
+{
+    std::printf("%-46s", label);
+    for (const Result& r : rs) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, format, value(r));
+        std::printf(" %12s", cell);
     }
-    double differ = 0.0;
-    for (int r = 2; r <= cs.n; ++r)
-        for (int c = 1; c < r; ++c)
-            differ = std::max(differ, std::fabs(ws.ProcrustesD->Getij(r, c) - half[Tmatrix::HalfIndex(r, c) - 1]));
+    std::printf("  %s\n", unit);
+}
 
-    const double pairs = 0.5 * cs.n * (cs.n - 1);
-    const double halfMiB = 2.0 * 8.0 * (0.5 * cs.n * (cs.n + 1)) / (1024.0 * 1024.0);
-    std::printf("n = %d, %d landmarks, %dD: %.0f pairs\n", cs.n, cs.p, cs.dims, pairs);
-    std::printf("  compute command          %8.3f s\n", best);
-    std::printf("    superimposition        %8.3f s  (%4.1f %% of the command)\n", gls, 100.0 * gls / best);
-    std::printf("    both distance matrices %8.3f s\n", matrices);
-    std::printf("    statistics, reference  %8.3f s\n", statistics);
-    std::printf("  Procrustes pair loop     %8.3f s  (%6.1f ns per pair)\n", procrustes, 1e9 * procrustes / pairs);
-    std::printf("  tangent pair loop        %8.3f s  (%6.1f ns per pair)\n", tangent, 1e9 * tangent / pairs);
-    std::printf("  baseline rho             %8.3f s  (%6.1f ns per pair; largest difference %.1e)\n", baseline,
-                1e9 * baseline / pairs, differ);
-    std::printf("  ratio Procrustes loop / baseline %5.2f\n", procrustes / baseline);
-    std::printf("  ratio both pair loops / baseline %5.2f\n", (procrustes + tangent) / baseline);
-    std::printf("  ratio compute command / baseline %5.2f\n", best / baseline);
-    std::printf("  heap kept by the workspace   %6.1f MiB (two half matrices %6.1f MiB)\n\n", retained, halfMiB);
+void Print(const std::vector<Result>& rs)
+{
+    std::printf("\n%-46s", "");
+    for (const Result& r : rs) {
+        char head[32];
+        std::snprintf(head, sizeof head, "n=%d %dD", r.cs.n, r.cs.dims);
+        std::printf(" %12s", head);
+    }
+    std::printf("\n%-46s", "");
+    for (const Result& r : rs) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%d landmarks", r.cs.p);
+        std::printf(" %12s", head);
+    }
+    std::printf("\n");
+    Row(rs, "pairs", "M", [](const Result& r) { return 0.5 * r.cs.n * (r.cs.n - 1) / 1e6; }, "%12.1f");
+    std::printf("compute command (threads: 1, or all %d cores)\n", HardwareThreads());
+    Row(rs, "  reference: 1 thread, pair by pair", "s", [](const Result& r) { return r.reference.total; });
+    Row(rs, "  1 thread", "s", [](const Result& r) { return r.one.total; });
+    Row(rs, "  all cores", "s", [](const Result& r) { return r.all.total; });
+    Row(rs, "  speed-up all cores / 1 thread", "x", [](const Result& r) { return r.one.total / r.all.total; },
+        "%12.2f");
+    Row(rs, "  all cores / reference (goal <= 0.125)", "",
+        [](const Result& r) { return r.all.total / r.reference.total; }, "%12.3f");
+    Row(rs, "  all cores, first compute of the process", "s", [](const Result& r) { return r.first.total; });
+    const struct {
+        const char* name;
+        double Phases::*field;
+    } phases[] = {{"superimposition", &Phases::superimposition},
+                  {"both distance matrices", &Phases::matrices},
+                  {"statistics, distances to reference", &Phases::statistics}};
+    for (const auto& ph : phases) {
+        std::printf("  %s\n", ph.name);
+        Row(rs, "    reference", "s", [&](const Result& r) { return r.reference.*ph.field; });
+        Row(rs, "    1 thread", "s", [&](const Result& r) { return r.one.*ph.field; });
+        Row(rs, "    all cores", "s", [&](const Result& r) { return r.all.*ph.field; });
+        Row(rs, "    speed-up all cores / 1 thread", "x",
+            [&](const Result& r) { return r.one.*ph.field / r.all.*ph.field; }, "%12.2f");
+    }
+    std::printf("Procrustes pair loop alone\n");
+    Row(rs, "  arithmetic baseline (1 thread)", "s", [](const Result& r) { return r.baseline; });
+    Row(rs, "  1 thread / baseline", "", [](const Result& r) { return r.procrustesOne / r.baseline; }, "%12.2f");
+    Row(rs, "  all cores / baseline", "", [](const Result& r) { return r.procrustesAll / r.baseline; }, "%12.2f");
+    Row(rs, "  ns per pair, all cores", "ns",
+        [](const Result& r) { return 1e9 * r.procrustesAll / (0.5 * r.cs.n * (r.cs.n - 1)); }, "%12.2f");
+    std::printf("peak memory (resident)\n");
+    Row(rs, "  two half matrices", "MB",
+        [](const Result& r) { return 2.0 * 8.0 * (0.5 * r.cs.n * (r.cs.n + 1.0)) / 1e6; }, "%12.0f");
+    Row(rs, "  compute, reference", "MB", [](const Result& r) { return r.reference.peakMB; }, "%12.0f");
+    Row(rs, "  compute, 1 thread", "MB", [](const Result& r) { return r.one.peakMB; }, "%12.0f");
+    Row(rs, "  compute, all cores", "MB", [](const Result& r) { return r.all.peakMB; }, "%12.0f");
+    Row(rs, "  compute, all cores, first", "MB", [](const Result& r) { return r.first.peakMB; }, "%12.0f");
+    std::printf("plot, 800 x 600 PNG (SavePlotPicture)\n");
+    Row(rs, "  time", "s", [](const Result& r) { return r.plot; });
+    Row(rs, "  peak memory", "MB", [](const Result& r) { return r.plotPeakMB; }, "%12.0f");
+    std::printf("save of the Procrustes distances, .kmx (SaveProcrustesDistances)\n");
+    Row(rs, "  time", "s", [](const Result& r) { return r.save; });
+    Row(rs, "  file", "MB", [](const Result& r) { return r.saveMB; }, "%12.1f");
+    Row(rs, "  speed", "MB/s", [](const Result& r) { return r.saveMB / r.save; }, "%12.1f");
+    Row(rs, "  peak memory", "MB", [](const Result& r) { return r.savePeakMB; }, "%12.0f");
+    std::printf("both distance matrices byte for byte as the reference's (1: yes)\n");
+    Row(rs, "  1 thread", "", [](const Result& r) { return r.sameAsReferenceOne ? 1.0 : 0.0; }, "%12.0f");
+    Row(rs, "  all cores", "", [](const Result& r) { return r.sameAsReferenceAll ? 1.0 : 0.0; }, "%12.0f");
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    for (const Case& cs : {Case{500, 30, 2}, Case{2000, 30, 2}, Case{1000, 20, 3}})
-        Run(cs);
+    const int only = argc > 1 ? std::atoi(argv[1]) : 0;
+    const std::string folder = (std::filesystem::temp_directory_path() / "ovalis-analysis-bench").string();
+    std::filesystem::create_directories(folder);
+    std::vector<Result> results;
+    for (const Case& cs : {Case{2000, 30, 2}, Case{20000, 30, 2}, Case{2000, 20, 3}})
+        if (only == 0 || only == cs.n)
+            results.push_back(Run(cs, folder));
+    std::filesystem::remove_all(folder);
+    Print(results);
     return 0;
 }

@@ -168,6 +168,7 @@ int Run(const Options& o, Streams s)
     }
 
     Workspace ws(display, add);
+    ws.ThreadCount = o.threads;
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();

@@ -18,6 +18,19 @@ int parseSize(const std::string& text, const std::string& whole)
     return v;
 }
 
+// Threads enough for any machine, not so many that a typo starts thousands.
+constexpr int kMostThreads = 1024;
+
+int parseThreads(const std::string& text)
+{
+    int v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > kMostThreads)
+        throw UsageError{"--threads expects a number of threads from 1 to " + std::to_string(kMostThreads) +
+                         ", not '" + text + "'"};
+    return v;
+}
+
 } // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& args)
@@ -91,6 +104,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
                 throw UsageError{"--plot-size expects WIDTHxHEIGHT, not '" + Excerpt(v) + "'"};
             o.plotWidth = parseSize(v.substr(0, x), v);
             o.plotHeight = parseSize(v.substr(x + 1), v);
+        } else if (a == "--threads") {
+            o.threads = parseThreads(value());
         } else if (a == "--plot-to-reference") {
             o.plotToReference = true;
         } else if (a == "--plot-equal-scales") {
@@ -141,6 +156,8 @@ std::string HelpText(const std::string& programName)
            "  --plot-equal-scales      both axes from 0 to the larger maximum (default)\n"
            "  --plot-real-minima       each axis from its smallest to its largest distance\n"
            "  --plot-plain             no axis numbers and titles on the plot\n"
+           "  --threads N              threads of the computation (default: one per core);\n"
+           "                           the results are the same for any number\n"
            "  --quiet                  do not print the report\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"

@@ -28,6 +28,7 @@ struct Options {
     bool plotToReference = false;
     bool plotEqualScales = true;
     bool plotPlain = false;  // no axis numbers and titles
+    int threads = 0;  // 0: one per core
     bool quiet = false;
     bool help = false;
     bool version = false;

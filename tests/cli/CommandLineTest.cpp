@@ -20,6 +20,7 @@ TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
     EXPECT_TRUE(o.plotEqualScales);
     EXPECT_FALSE(o.plotToReference);
     EXPECT_FALSE(o.plotPlain);
+    EXPECT_EQ(0, o.threads);
 }
 
 TEST(CommandLine, Options)
@@ -107,6 +108,28 @@ TEST(CliRunner, ErrorsSayWhere)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
+}
+
+TEST(CommandLine, Threads)
+{
+    for (const auto& [text, threads] : {std::pair{"1", 1}, std::pair{"2", 2}, std::pair{"8", 8}, std::pair{"1024", 1024}})
+        EXPECT_EQ(threads, ParseCommandLine({"--threads", text, "a.lmk"}).threads) << text;
+
+    for (const std::string bad : {"0", "-1", "1025", "two", "2x", "1.5", " 2", ""}) {
+        try {
+            ParseCommandLine({"--threads", bad, "a.lmk"});
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const UsageError& e) {
+            EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + bad + "'", e.message);
+        }
+    }
+    try {
+        ParseCommandLine({"a.lmk", "--threads"});
+        ADD_FAILURE() << "accepted --threads without a value";
+    } catch (const UsageError& e) {
+        EXPECT_EQ("--threads needs a value", e.message);
+    }
+    EXPECT_NE(std::string::npos, HelpText("ovalis-cli").find("--threads N"));
 }
 
 TEST(CommandLine, HeadingsPrintWithoutTheirMarker)

@@ -120,6 +120,18 @@ with tempfile.TemporaryDirectory() as tmp:
         check(open(target).read() == "precious", "%s beyond the file-size limit keeps the old file" % name)
         check(os.listdir(limited) == [name], "%s beyond the file-size limit leaves no other file: %r" % (name, os.listdir(limited)))
         os.remove(target)
+    # One thread or several: the same report and the same files, byte for byte.
+    runs = []
+    for threads in ("1", "3"):
+        # The same names both times: files and report lines name them.
+        saved = [out("threads.kmx"), out("threads.csv")]
+        r = run("--threads", threads, "--save-procrustes", saved[0], "--save-tangent", saved[1],
+                "../examples/wings-large-variation.kmx")
+        check(r.returncode == 0, "--threads %s exits 0: %r" % (threads, r.stderr))
+        report = r.stdout.split("\n")
+        runs.append((report[:1] + report[2:], [open(f, "rb").read() for f in saved]))
+    check(runs[0][0] == runs[1][0], "--threads 1 and --threads 3 give the same report")
+    check(runs[0][1] == runs[1][1], "--threads 1 and --threads 3 write the same files")
 
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [
@@ -136,6 +148,7 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--scaling", "none", "x.lmk"], 2, "--scaling must be cos or unit"),
         (["--plot-size", "10x10", "x.lmk"], 2, "--plot-size"),
         (["a.lmk", "b.lmk"], 2, "only one data file"),
+        (["--threads", "0", "x.lmk"], 2, "--threads expects a number of threads from 1 to 1024, not '0'"),
     ]
     for args, status, message in cases:
         r = run(*args)

@@ -27,31 +27,42 @@ RecordingPlatform::~RecordingPlatform() { SetPlatform(previous_); }
 
 void RecordingPlatform::ProcessPendingEvents()
 {
+    if (!thread.Here())
+        return;
     ++yields;
+    yieldTimes.push_back(std::chrono::steady_clock::now());
     if (onYield)
         onYield();
 }
 
 void RecordingPlatform::ErrorBox(const std::string& message)
 {
-    errors.push_back(message);
-    places.emplace_back();
+    if (thread.Here()) {
+        errors.push_back(message);
+        places.emplace_back();
+    }
 }
 
 void RecordingPlatform::ErrorBoxAt(const std::string& message, const ErrorPlace& place)
 {
-    errors.push_back(message);
-    places.push_back(place);
+    if (thread.Here()) {
+        errors.push_back(message);
+        places.push_back(place);
+    }
 }
 
 void RecordingPlatform::ShowBusyCursor()
 {
+    if (!thread.Here())
+        return;
     ++busyShown;
     ++busyDepth;
 }
 
 void RecordingPlatform::RestoreCursor()
 {
+    if (!thread.Here())
+        return;
     ++restored;
     --busyDepth;
 }
@@ -60,6 +71,8 @@ void RecordingPlatform::RestoreCursor()
 
 void RecordingDisplay::SetStatusText(const std::string& text)
 {
+    if (!thread.Here())
+        return;
     status = text;
     statusHistory.push_back(text);
     events.push_back("status:" + text);
@@ -67,26 +80,38 @@ void RecordingDisplay::SetStatusText(const std::string& text)
 
 void RecordingDisplay::SetCommandEnabled(WorkspaceCommand command, bool on)
 {
+    if (!thread.Here())
+        return;
     enabled[command] = on;
     events.push_back(std::string(CommandName(command)) + (on ? "=1" : "=0"));
 }
 
 void RecordingDisplay::ClosePlotWindow()
 {
+    if (!thread.Here())
+        return;
     ++plotClosed;
     events.push_back("close-plot");
 }
 
-void RecordingDisplay::SetBusy(bool busy) { events.push_back(std::string("busy:") + (busy ? "1" : "0")); }
+void RecordingDisplay::SetBusy(bool busy)
+{
+    if (thread.Here())
+        events.push_back(std::string("busy:") + (busy ? "1" : "0"));
+}
 
 void RecordingDisplay::ShowGauge(bool visible)
 {
+    if (!thread.Here())
+        return;
     gaugeShown = visible;
     events.push_back(std::string("gauge-shown:") + (visible ? "1" : "0"));
 }
 
 void RecordingDisplay::SetGaugePosition(int percent)
 {
+    if (!thread.Here())
+        return;
     gauge.push_back(percent);
     events.push_back("gauge:" + std::to_string(percent));
 }

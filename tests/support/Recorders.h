@@ -5,20 +5,42 @@
 #include "base/Platform.h"
 #include "workspace/Workspace.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ovalis::test {
 
 const char* CommandName(WorkspaceCommand c);
 
+// The thread a recorder was made on. The core must make every platform and
+// display call on the thread that started the command; a call from another
+// thread is counted and otherwise ignored.
+class OwnerThread {
+public:
+    bool Here() noexcept
+    {
+        if (std::this_thread::get_id() == owner_)
+            return true;
+        ++foreign_;
+        return false;
+    }
+    int ForeignCalls() const noexcept { return foreign_.load(); }
+
+private:
+    std::thread::id owner_ = std::this_thread::get_id();
+    std::atomic<int> foreign_{0};
+};
+
 // Installs itself as the platform for its lifetime (and puts the one before
-// back), keeps the error boxes, counts yields and the busy cursor, and runs
-// a hook at each yield.
+// back), keeps the error boxes, counts yields (and notes when they came) and
+// the busy cursor, and runs a hook at each yield.
 class RecordingPlatform : public Platform {
 public:
     RecordingPlatform();
@@ -35,10 +57,12 @@ public:
     std::vector<std::string> errors;  // error-box messages, in order
     std::vector<ErrorPlace> places;   // and where each one lies (empty: not said)
     int yields = 0;                   // ProcessPendingEvents calls
+    std::vector<std::chrono::steady_clock::time_point> yieldTimes;
     int busyShown = 0;                // ShowBusyCursor calls
     int restored = 0;                 // RestoreCursor calls
     int busyDepth = 0;                // shown and not yet restored
     std::function<void()> onYield;
+    OwnerThread thread;
 
 private:
     Platform* previous_;
@@ -60,6 +84,7 @@ public:
     std::optional<ScalingMethod> scalingMark;
     std::optional<ProjectionMethod> projectionMark;
     std::optional<char> decimalMark;
+    OwnerThread thread;
 
     void SetDataLabel(const std::string& text) override { dataLabel = text; }
     void SetDataSummary(const std::string& text) override { dataSummary = text; }

@@ -145,6 +145,14 @@ inline std::unique_ptr<TdataList> MakeSample(const Shape& mean, int n, double si
     return list;
 }
 
+// n specimens of p landmarks around a random mean shape, from one seed.
+inline std::unique_ptr<TdataList> RandomSample(std::uint64_t seed, int p, int dims, int n, double sigma)
+{
+    Random rnd(seed);
+    const Shape mean = RandomShape(rnd, p, dims);
+    return MakeSample(mean, n, sigma, rnd);
+}
+
 inline std::unique_ptr<TdataList> MakeList(const std::vector<Shape>& shapes, bool withIds = true)
 {
     auto list = std::make_unique<TdataList>();

@@ -3,6 +3,14 @@
 // and the regressions through the origin of tangent on Procrustes distance.
 //
 // A pair is (r, c) with r = 2..n and c = 1..r-1, taken row by row.
+//
+// The loops run on `threads` threads (0: one per core), over blocks of rows;
+// the results are the same bytes for any number of threads: each distance is
+// that of the checked routine of Fits, and sums over the pairs add each row
+// in column order and then the rows in row order. The gauge and the yields
+// stay on the calling thread, row by row in order as the rows complete, with
+// a yield at least every 50 ms during a long loop besides the fixed ones. An
+// error stops the loop with the error of the first failing row.
 #pragma once
 
 #include "analysis/Progress.h"
@@ -36,6 +44,18 @@ struct TDistanceRun {
         }
         Sum += d;
     }
+    // The values of `later` follow those of this run.
+    void Add(const TDistanceRun& later) noexcept
+    {
+        if (later.Count == 0)
+            return;
+        if (Count == 0 || later.Min < Min)
+            Min = later.Min;
+        if (Count == 0 || later.Max > Max)
+            Max = later.Max;
+        Sum += later.Sum;
+        Count += later.Count;
+    }
 };
 
 // Smallest and largest pairwise distances of the last compute, in this order.
@@ -57,27 +77,28 @@ struct TRegression {
 // dims is 2, else the 3D fit. A specimen whose centroid size is not exactly
 // 1 is normalised first. Gauge floor(25 r / n) and a yield every 10th row.
 TDistanceRun PairwiseProcrustesDistances(TdataList& data, std::int32_t n, std::int32_t dims, Tmatrix& D,
-                                         GaugeDisplay& gauge);
+                                         GaugeDisplay& gauge, int threads);
 
 // Euclidean distance of every pair of aligned specimens over landmarks
 // 1..landmarks into D (n x n, half kind), the diagonal 0. Gauge
 // floor(25 r / n + 25) after every row, a yield every 10th row.
 TDistanceRun PairwiseTangentDistances(const TdataList& aligned, std::int32_t n, std::int32_t landmarks,
-                                      Tmatrix& D, GaugeDisplay& gauge);
+                                      Tmatrix& D, GaugeDisplay& gauge, int threads);
 
 // Regression of the tangent on the Procrustes distances of every pair, read
 // back from the two matrices; the error is the root mean squared difference
 // over the n(n-1)/2 pairs. Gauge floor(49 r / n + 50) after every row.
 // Procrustes distances that are all 0 raise the invalid operation.
 TRegression PairRegression(const Tmatrix& procrustesD, const Tmatrix& tangentD, std::int32_t n,
-                           GaugeDisplay& gauge);
+                           GaugeDisplay& gauge, int threads);
 
 // Procrustes distance of each data specimen to reference and tangent
-// distance of each aligned specimen to it, into the two vectors of n.
-// Yields every 10th specimen.
+// distance of each aligned specimen to it, into the two vectors of n; the
+// runs add the specimens in order. Yields every 10th specimen. An error
+// caused by specimen i carries its place (number and identifier).
 void DistancesToReference(TdataList& data, const TdataList& aligned, const TSpecimen& reference,
                           std::int32_t n, std::int32_t dims, std::int32_t landmarks, TVect& procrustesD,
-                          TVect& tangentD, TDistanceRun& procrustes, TDistanceRun& tangent);
+                          TVect& tangentD, TDistanceRun& procrustes, TDistanceRun& tangent, int threads);
 
 // The same regression over the n specimens; the error is the root mean
 // squared difference over n. Gauge floor(49 i / n + 50) after every i.

@@ -11,18 +11,25 @@ namespace ovalis {
 
 namespace {
 
-// rho from the two cross sums of the 2D closed form.
-inline double RhoFromSums(double s1, double s2, double sizeA, double sizeB)
+void NegateColumn(Tmatrix& m, std::int64_t column)
+{
+    for (std::uint32_t i = 1; i <= m.nRows(); ++i)
+        m.Putij(i, column, -m.Getij(i, column));
+}
+
+} // namespace
+
+// ---- closed forms shared with the pair loops ----------------------------------
+
+double ProcrustesRhoFromSums(double s1, double s2, double sizeA, double sizeB)
 {
     const double q = fp::div(fp::sqrt(s1 * s1 + s2 * s2), sizeA * sizeB);
     return q >= 1.0 ? 0.0 : fp::acos(q);
 }
 
-inline double RhoFromChord(double chord) { return 2.0 * fp::asin(chord / 2.0); }
+double ProcrustesRhoFromChord(double chord) { return 2.0 * fp::asin(chord / 2.0); }
 
-// The rotation H = V Ut that fits X onto Y, from M = YtX held in m (which
-// becomes U): the steps of FitRotation3D on the stack.
-void RotationFromCrossProduct(Matrix3x3& m, Matrix3x3& h)
+void RotationFromCrossProducts(Matrix3x3& m, Matrix3x3& h)
 {
     Matrix3x3 v;
     Vector3 w;
@@ -40,14 +47,6 @@ void RotationFromCrossProduct(Matrix3x3& m, Matrix3x3& h)
             h.put(i, j, s);
         }
 }
-
-void NegateColumn(Tmatrix& m, std::int64_t column)
-{
-    for (std::uint32_t i = 1; i <= m.nRows(); ++i)
-        m.Putij(i, column, -m.Getij(i, column));
-}
-
-} // namespace
 
 // ---- landmark arrays ---------------------------------------------------------
 
@@ -165,7 +164,7 @@ TProcrustesDistance ProcrustesDistance2D(const TSpecimen& a, const TSpecimen& b)
         s2 += bi.x * ai.y - ai.x * bi.y;
     }
     TProcrustesDistance d;
-    d.rho = RhoFromSums(s1, s2, a.csize(), b.csize());
+    d.rho = ProcrustesRhoFromSums(s1, s2, a.csize(), b.csize());
     d.chord = 2.0 * std::sin(d.rho / 2.0);
     return d;
 }
@@ -182,7 +181,7 @@ TProcrustesDistance ProcrustesDistance3D(std::int32_t p, const Txyz& a, const Tx
         }
     TProcrustesDistance d;
     d.chord = fp::sqrt(ss);
-    d.rho = RhoFromChord(d.chord);
+    d.rho = ProcrustesRhoFromChord(d.chord);
     return d;
 }
 
@@ -196,7 +195,7 @@ double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, dou
         s1 += ai.x * bi.x + ai.y * bi.y;
         s2 += bi.x * ai.y - ai.x * bi.y;
     }
-    return RhoFromSums(s1, s2, sizeA, sizeB);
+    return ProcrustesRhoFromSums(s1, s2, sizeA, sizeB);
 }
 
 double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b)
@@ -216,7 +215,7 @@ double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b)
         for (int j = 0; j < 3; ++j)
             M.a[i][j] = m[i][j];
     Matrix3x3 H;
-    RotationFromCrossProduct(M, H);
+    RotationFromCrossProducts(M, H);
 
     double ss = 0.0;
     for (std::int32_t r = 0; r < p; ++r) {
@@ -230,7 +229,7 @@ double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b)
             ss += d * d;
         }
     }
-    return RhoFromChord(fp::sqrt(ss));
+    return ProcrustesRhoFromChord(fp::sqrt(ss));
 }
 
 // ---- principal axes and projections ---------------------------------------------
@@ -307,7 +306,7 @@ void ProjectStereographic(TdataList& list, const TSpecimen& c)
                 const double d = x.getXY3(r, j) - c.getXY3(r, j);
                 ss += d * d;
             }
-        const double kappa = std::cos(RhoFromChord(fp::sqrt(ss)));
+        const double kappa = std::cos(ProcrustesRhoFromChord(fp::sqrt(ss)));
         if (kappa > 0.0)
             for (std::int32_t r = 1; r <= x.nLM(); ++r)
                 for (std::int32_t j = 1; j <= x.nDims(); ++j)

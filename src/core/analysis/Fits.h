@@ -8,6 +8,7 @@
 // Euclidean distance after the best rotation.
 #pragma once
 
+#include "analysis/LinearAlgebra.h"
 #include "model/DataList.h"
 #include "model/Matrix.h"
 #include "model/PointArrays.h"
@@ -65,5 +66,15 @@ double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, dou
                        const Tcoords* b, Tcoords3 centroidB, double sizeB);
 // rho of ProcrustesDistance3D, on the stack.
 double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b);
+
+// The last steps of the routines above, shared with the pair loops so that
+// every form gives the same numbers.
+// rho of the 2D closed form from its two cross sums and the two sizes.
+double ProcrustesRhoFromSums(double s1, double s2, double sizeA, double sizeB);
+// rho from the chord between two configurations of unit size.
+double ProcrustesRhoFromChord(double chord);
+// The rotation H = V Ut that fits X onto Y, from M = Yt X held in m (which
+// becomes U): the steps of FitRotation3D on the stack.
+void RotationFromCrossProducts(Matrix3x3& m, Matrix3x3& h);
 
 } // namespace ovalis

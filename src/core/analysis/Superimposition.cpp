@@ -125,6 +125,8 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     Say(add, Format("%5s %10s", {"iter", "change"}));
     int iteration = 0;
     double change = 0.0;
+    // Iterations of many specimens take long: a yield at least every 50 ms.
+    YieldPacer pacer;
     do {
         if (iteration == 0) // the first consensus is the first specimen
             OnSpecimen(items.DataFile, 1, first, [&] { AlignToPrincipalAxes(consensus, principalAxes); });
@@ -147,6 +149,8 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
             }
             OnSpecimen(items.DataFile, o, x, [&] { FitOnto(x, consensus, *aligned, items.Scaling, true); });
             accumulator->Sum(*aligned);
+            if (o % 64 == 0)
+                pacer.Tick();
         }
         accumulator->Normalize();
         change = accumulator->Diff(consensus);
@@ -154,7 +158,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
         Say(add, Format("%5d %10.8f", {iteration, change}));
         consensus.Copy(*accumulator);
         if (iteration % 10 == 0)
-            ProcessPendingEvents();
+            pacer.Yield();
     } while (!(change < kConverged || iteration >= kLastIteration));
 
     Say(add, "Reference aligned with its PCA axes.");

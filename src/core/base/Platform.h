@@ -7,6 +7,7 @@
 
 #include "base/Errors.h"
 
+#include <chrono>
 #include <string>
 
 namespace ovalis {
@@ -40,6 +41,31 @@ inline void ErrorBoxAt(const std::string& message, const ErrorPlace& place)
 {
     CurrentPlatform().ErrorBoxAt(message, place);
 }
+
+// Keeps the event loop running during long work: Tick() yields when the
+// interval has passed since the last yield through this pacer; Yield()
+// yields now (a fixed yield point) and starts the interval again.
+class YieldPacer {
+public:
+    explicit YieldPacer(std::chrono::milliseconds interval = std::chrono::milliseconds(50))
+        : interval_(interval), last_(std::chrono::steady_clock::now())
+    {
+    }
+    void Tick()
+    {
+        if (std::chrono::steady_clock::now() - last_ >= interval_)
+            Yield();
+    }
+    void Yield()
+    {
+        ProcessPendingEvents();
+        last_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    std::chrono::milliseconds interval_;
+    std::chrono::steady_clock::time_point last_;
+};
 
 // Shows the busy cursor for its lifetime, also when an error passes.
 class BusyCursor {

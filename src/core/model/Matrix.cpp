@@ -15,10 +15,10 @@ Tmatrix::Tmatrix(std::string comm, Tkind knd, std::uint32_t nr, std::uint32_t nc
         const std::size_t n = static_cast<std::size_t>(nr) * (static_cast<std::size_t>(nr) + 1) / 2;
         if (n > static_cast<std::size_t>(INT32_MAX))
             throw RangeError();
-        half_.assign(n, 0.0);
+        half_ = ZeroedArray<double>(n);
         nn_ = static_cast<std::int32_t>(n);
     } else {
-        full_.assign(static_cast<std::size_t>(nr) * nc, 0.0);
+        full_ = ZeroedArray<double>(static_cast<std::size_t>(nr) * nc);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/AddProc.h"
+#include "base/ZeroedArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,12 +89,12 @@ private:
     }
     double& cell(std::int64_t i, std::int64_t j) noexcept;
     double cell(std::int64_t i, std::int64_t j) const noexcept;
-    std::vector<double>& store() noexcept { return IsHalfKind(kind_) ? half_ : full_; }
+    ZeroedArray<double>& store() noexcept { return IsHalfKind(kind_) ? half_ : full_; }
 
     std::string comment_;
     Tkind kind_;
-    std::vector<double> full_;
-    std::vector<double> half_;
+    ZeroedArray<double> full_;
+    ZeroedArray<double> half_;
     std::uint32_t nRows_;
     std::uint32_t nCols_;
     std::int32_t nn_ = 0;

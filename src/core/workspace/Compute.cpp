@@ -111,12 +111,12 @@ void Workspace::ComputeBtnClick()
     // Pairwise distances.
     const std::int32_t n = SpecimenCount;
     ProcrustesD = DistanceMatrix("Procrustes distance (radians)", *DataSet, n);
-    const TDistanceRun procrustes = PairwiseProcrustesDistances(*DataSet, n, DimensionCount, *ProcrustesD, display);
+    const TDistanceRun procrustes = PairwiseProcrustesDistances(*DataSet, n, DimensionCount, *ProcrustesD, display, ThreadCount);
     DistanceExtents.MinProcrustesD = procrustes.Min;
     DistanceExtents.MaxProcrustesD = procrustes.Max;
 
     TangentD = DistanceMatrix("Matrix of tangent distances", *AlignedSet, n);
-    const TDistanceRun tangent = PairwiseTangentDistances(*AlignedSet, n, LandmarkCount, *TangentD, display);
+    const TDistanceRun tangent = PairwiseTangentDistances(*AlignedSet, n, LandmarkCount, *TangentD, display, ThreadCount);
     DistanceExtents.MinTangentD = tangent.Min;
     DistanceExtents.MaxTangentD = tangent.Max;
 
@@ -136,7 +136,7 @@ void Workspace::ComputeBtnClick()
                     fp::div(procrustes.Sum * 2, pairs), fp::div(tangent.Sum * 2, pairs));
     say(Format("Largest possible Procrustes d = %8.6f", {std::numbers::pi / 2}));
 
-    const TRegression pairRegression = PairRegression(*ProcrustesD, *TangentD, n, display);
+    const TRegression pairRegression = PairRegression(*ProcrustesD, *TangentD, n, display, ThreadCount);
     RegressionSlope = pairRegression.Slope;
     RegressionIntercept = 0.0;
     say("@H----- Regressions .....");
@@ -150,7 +150,7 @@ void Workspace::ComputeBtnClick()
     TangentDToRef = std::make_unique<TVect>(n);
     TDistanceRun procrustesToRef, tangentToRef;
     DistancesToReference(*DataSet, *AlignedSet, *Reference, n, DimensionCount, LandmarkCount, *ProcrustesDToRef,
-                         *TangentDToRef, procrustesToRef, tangentToRef);
+                         *TangentDToRef, procrustesToRef, tangentToRef, ThreadCount);
     PrintStatistics(say, procrustesToRef.Min, tangentToRef.Min, procrustesToRef.Max, tangentToRef.Max,
                     fp::div(procrustesToRef.Sum, n), fp::div(tangentToRef.Sum, n));
     const TRegression referenceRegression = ReferenceRegression(*ProcrustesDToRef, *TangentDToRef, n, display);

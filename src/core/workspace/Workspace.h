@@ -95,6 +95,9 @@ public:
     TDistanceExtents DistanceExtents;
     double RegressionSlope = 0.0;
     double RegressionIntercept = 0.0;
+    // Threads of the compute's pair loops; 0: one per core. The results are
+    // the same for any number.
+    int ThreadCount = 0;
 
     // The check marks of the options menu; the compute command copies them
     // into ScalingMethod and ProjectionMethod when it starts.

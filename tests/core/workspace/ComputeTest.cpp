@@ -4,13 +4,18 @@
 #include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
+#include "CheckedDistances.h"
 #include "FailingAllocation.h"
 #include "Recorders.h"
 #include "Shapes.h"
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace ovalis;
 using namespace ovalis::test;
@@ -56,27 +61,14 @@ std::unique_ptr<TdataList> Tetrahedra3D()
 
 std::unique_ptr<TdataList> Sample(std::uint64_t seed, int p, int dims, int n, double sigma)
 {
-    Random rnd(seed);
-    const Shape mean = RandomShape(rnd, p, dims);
-    return MakeSample(mean, n, sigma, rnd);
+    return RandomSample(seed, p, dims, n, sigma);
 }
 
-double Rho(const TSpecimen& a, const TSpecimen& b)
-{
-    if (a.nDims() == 2)
-        return ProcrustesDistance2D(a, b).rho;
-    return ProcrustesDistance3D(a.nLM(), *a.xyz(), *b.xyz()).rho;
-}
+double Rho(const TSpecimen& a, const TSpecimen& b) { return CheckedRho(a, b); }
 
 double Distance(const TSpecimen& a, const TSpecimen& b, int landmarks)
 {
-    double ss = 0.0;
-    for (int l = 1; l <= landmarks; ++l)
-        for (int c = 1; c <= a.nDims(); ++c) {
-            const double d = a.getXY3(l, c) - b.getXY3(l, c);
-            ss += d * d;
-        }
-    return std::sqrt(ss);
+    return CheckedTangentDistance(a, b, landmarks);
 }
 
 // The expected reports below were checked line by line against
@@ -484,6 +476,108 @@ TEST(Compute, YieldsAtItsFixedPointsAndAdmitsNoSecondCommand)
     EXPECT_EQ(6, attempts);
     EXPECT_EQ(1, std::count(s.report.lines.begin(), s.report.lines.end(), "@H.....GPA iterations ....."));
     EXPECT_EQ("Results exist", s.display.status);
+}
+
+
+// The report and every saved result, for one number of threads.
+struct Outcome {
+    std::vector<std::string> report;
+    std::vector<std::string> files;
+    std::vector<std::string> gaugeAndCommands;
+};
+
+Outcome ComputeWithThreads(int threads, std::unique_ptr<TdataList> data, const ScratchDir& dir)
+{
+    Session s(std::move(data));
+    s.ws.ThreadCount = threads;
+    s.ws.ComputeBtnClick();
+    EXPECT_EQ("Results exist", s.display.status);
+    EXPECT_EQ(0, s.platform.thread.ForeignCalls() + s.display.thread.ForeignCalls());
+    Outcome o;
+    o.report = s.report.lines;
+    o.gaugeAndCommands = s.display.events;
+    const std::vector<std::pair<std::string, void (Workspace::*)(const std::string&)>> saves = {
+        {"procrustes.kmx", &Workspace::SaveProcrustesDistances},
+        {"tangent.csv", &Workspace::SaveTangentDistances},
+        {"procrustes-ref.kmx", &Workspace::SaveProcrustesDToReference},
+        {"tangent-ref.m", &Workspace::SaveTangentDToReference},
+    };
+    for (const auto& [name, save] : saves) {
+        (s.ws.*save)(dir.file(name));
+        o.files.push_back(ReadBytes(dir.file(name)));
+    }
+    return o;
+}
+
+TEST(ComputeThreads, ReportAndSavedFilesAreTheSameBytesForAnyNumberOfThreads)
+{
+    // Big enough for many blocks of rows and several chunks of columns.
+    for (const auto& [dims, p, n] : {std::tuple{2, 30, 600}, std::tuple{3, 12, 200}}) {
+        ScratchDir dir;
+        const Outcome one = ComputeWithThreads(1, Sample(101, p, dims, n, 0.15), dir);
+        ASSERT_EQ(4u, one.files.size());
+        for (const std::string& f : one.files)
+            EXPECT_GT(f.size(), static_cast<std::size_t>(n));
+        for (const int threads : {2, 8, 0}) {
+            const Outcome other = ComputeWithThreads(threads, Sample(101, p, dims, n, 0.15), dir);
+            EXPECT_EQ(one.report, other.report) << dims << "D, " << threads << " threads";
+            // Compared whole: a listing of the differences would be huge.
+            EXPECT_TRUE(one.files == other.files) << dims << "D, " << threads << " threads";
+            EXPECT_EQ(one.gaugeAndCommands, other.gaugeAndCommands) << dims << "D, " << threads << " threads";
+        }
+    }
+}
+
+// Thrown from a yield, as the desktop program stops a command when its
+// window closes; no ovalis::Error.
+struct Stopped {};
+
+TEST(ComputeThreads, AStopAtAYieldEndsTheComputeWithNoThreadLeftRunning)
+{
+    for (const int threads : {1, 2, 8}) {
+        Session s(Sample(103, 30, 2, 1500, 0.1));
+        s.ws.ThreadCount = threads;
+        s.platform.onYield = [&] {
+            if (s.display.status == "Computing distances")
+                throw Stopped{};
+        };
+        EXPECT_THROW(s.ws.ComputeBtnClick(), Stopped);
+        ASSERT_TRUE(s.ws.ProcrustesD);
+        const std::string before(reinterpret_cast<const char*>(s.ws.ProcrustesD->halfData()),
+                                 1500u * 1501u / 2 * sizeof(double));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(0, std::memcmp(before.data(), s.ws.ProcrustesD->halfData(), before.size()))
+            << "the matrix changed after the stop, " << threads << " threads";
+        EXPECT_FALSE(s.ws.TangentD);
+        EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+        EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::SaveProcrustesDistances));
+        EXPECT_FALSE(s.ws.Busy());
+        EXPECT_EQ(0, s.platform.busyDepth);
+        EXPECT_EQ(0, s.platform.thread.ForeignCalls() + s.display.thread.ForeignCalls());
+    }
+}
+
+TEST(ComputeThreads, EventsAreHandledOftenDuringALongCompute)
+{
+    // About a second of work on one core: the yields (where the desktop
+    // program handles its events and repaints the gauge) come at least
+    // every 100 ms; the bound below leaves room for a busy machine.
+    Session s(Sample(107, 20, 3, 1200, 0.1));
+    s.ws.ThreadCount = 2;
+    const auto start = std::chrono::steady_clock::now();
+    s.ws.ComputeBtnClick();
+    const auto end = std::chrono::steady_clock::now();
+    ASSERT_EQ("Results exist", s.display.status);
+    std::vector<std::chrono::steady_clock::time_point> times = s.platform.yieldTimes;
+    ASSERT_GE(times.size(), 3 * 1200u / 10);
+    times.insert(times.begin(), start);
+    times.push_back(end);
+    std::chrono::steady_clock::duration largest{};
+    for (std::size_t i = 1; i < times.size(); ++i)
+        largest = std::max(largest, times[i] - times[i - 1]);
+    EXPECT_LT(largest, std::chrono::milliseconds(250))
+        << std::chrono::duration<double>(largest).count() << " s without a yield, in a compute of "
+        << std::chrono::duration<double>(end - start).count() << " s";
 }
 
 } // namespace

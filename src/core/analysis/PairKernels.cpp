@@ -1,0 +1,219 @@
+#include "analysis/PairKernels.h"
+
+#include "analysis/Fits.h"
+#include "analysis/LinearAlgebra.h"
+#include "base/FloatMath.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+// Wider vectors where the processor has them, chosen once when the program
+// loads; a build for the baseline x86-64 still runs everywhere.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define OVALIS_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define OVALIS_VECTOR_CLONES
+#endif
+
+namespace ovalis {
+
+namespace {
+
+constexpr std::int32_t kGroup = PairCoordinates::kLanes;
+constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vector
+
+// Columns a kernel takes at once (a divisor of kGroup): with the rows taken
+// at once, enough independent sums to keep the vector units busy, few enough
+// to stay in registers.
+constexpr std::int32_t kLanes2D = 16;
+constexpr std::int32_t kLanes3D = 8;
+constexpr std::int32_t kLanesEuclidean = 8;
+static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
+
+std::size_t PaddedStride(std::int32_t n)
+{
+    // One spare group of lanes, so that a group starting anywhere below n
+    // stays inside the store.
+    const auto count = static_cast<std::size_t>(n > 0 ? n : 0) + kGroup;
+    return (count + kGroup - 1) / kGroup * kGroup;
+}
+
+} // namespace
+
+PairCoordinates::PairCoordinates(std::int32_t n, std::int32_t coordinates)
+    : n_(n),
+      coordinates_(coordinates),
+      stride_(PaddedStride(n)),
+      store_(static_cast<std::size_t>(coordinates > 0 ? coordinates : 0) * stride_ + kAlignment / sizeof(double))
+{
+    // Aligned runs: a group of lanes at a multiple of kLanes is whole loads.
+    const auto address = reinterpret_cast<std::uintptr_t>(store_.data());
+    base_ = store_.data() + ((kAlignment - address % kAlignment) % kAlignment) / sizeof(double);
+}
+
+namespace {
+
+// Euclidean distance of rows r..r+R-1 to columns c0..c1-1.
+template <std::int32_t R>
+[[gnu::always_inline]] inline void EuclideanRows(const PairCoordinates& x, std::int32_t r, std::int32_t c0,
+                                                 std::int32_t c1, double* const* rows)
+{
+    constexpr std::int32_t kLanes = kLanesEuclidean;
+    const std::int32_t coordinates = x.Coordinates();
+    const std::size_t stride = x.Stride();
+    const double* const base = x.Coordinate(0);
+    for (std::int32_t c = c0; c < c1; c += kLanes) {
+        double ss[R][kLanes] = {};
+        for (std::int32_t k = 0; k < coordinates; ++k) {
+            const double* b = base + static_cast<std::size_t>(k) * stride;
+            double a[R];
+            for (std::int32_t q = 0; q < R; ++q)
+                a[q] = b[r + q];
+            b += c;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < R; ++q)
+#pragma GCC unroll 16
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    const double d = a[q] - b[j];
+                    ss[q][j] += d * d;
+                }
+        }
+        const std::int32_t lanes = std::min(kLanes, c1 - c);
+        for (std::int32_t q = 0; q < R; ++q) {
+            double root[kLanes];
+#pragma GCC unroll 16
+            for (std::int32_t j = 0; j < kLanes; ++j)
+                root[j] = std::sqrt(ss[q][j]);
+            for (std::int32_t j = 0; j < lanes; ++j)
+                // A sum that is not a finite number takes the checked root,
+                // which raises its error.
+                rows[q][c + j] = ss[q][j] <= DBL_MAX ? root[j] : fp::sqrt(ss[q][j]);
+        }
+    }
+}
+
+} // namespace
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
+                        std::int32_t c1, double* row)
+{
+    constexpr std::int32_t kLanes = kLanes2D;
+    const std::int32_t p = xy.Coordinates() / 2;
+    const std::size_t stride = xy.Stride();
+    const double* const base = xy.Coordinate(0);
+    const double sizeR = sizes[r];
+    for (std::int32_t c = c0; c < c1; c += kLanes) {
+        // Step 1 of the closed form for kLanes pairs; a is the row, b a column.
+        double s1[kLanes] = {};
+        double s2[kLanes] = {};
+        for (std::int32_t l = 0; l < p; ++l) {
+            const double* bx = base + 2 * static_cast<std::size_t>(l) * stride;
+            const double* by = bx + stride;
+            const double ax = bx[r];
+            const double ay = by[r];
+            bx += c;
+            by += c;
+#pragma GCC unroll 16
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                s1[j] += ax * bx[j] + ay * by[j];
+                s2[j] += bx[j] * ay - ax * by[j];
+            }
+        }
+        // Step 2, q, as ProcrustesRhoFromSums computes it.
+        double q[kLanes];
+        double size[kLanes];
+#pragma GCC unroll 16
+        for (std::int32_t j = 0; j < kLanes; ++j) {
+            size[j] = sizeR * sizes[c + j];
+            q[j] = std::sqrt(s1[j] * s1[j] + s2[j] * s2[j]) / size[j];
+        }
+        const std::int32_t lanes = std::min(kLanes, c1 - c);
+        for (std::int32_t j = 0; j < lanes; ++j)
+            // Anything but a finite q >= 0 from a finite, non-zero size takes
+            // the checked form, which raises its error.
+            row[c + j] = q[j] >= 0.0 && q[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
+                             ? (q[j] >= 1.0 ? 0.0 : std::acos(q[j]))
+                             : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
+    }
+}
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
+{
+    constexpr std::int32_t kLanes = kLanes3D;
+    const std::int32_t p = xyz.Coordinates() / 3;
+    const std::size_t stride = xyz.Stride();
+    const double* const base = xyz.Coordinate(0);
+    // Landmark l: x of the row, y of the columns from c on.
+    const auto landmark = [&](std::int32_t l, std::int32_t c, double* x, const double** y) {
+        const double* coordinate = base + 3 * static_cast<std::size_t>(l) * stride;
+        for (int i = 0; i < 3; ++i, coordinate += stride) {
+            x[i] = coordinate[r];
+            y[i] = coordinate + c;
+        }
+    };
+    for (std::int32_t c = c0; c < c1; c += kLanes) {
+        const std::int32_t lanes = std::min(kLanes, c1 - c);
+
+        // M := Bt A for kLanes pairs: m[3 i + j] sums y_i x_j, where x is the
+        // row (the source A) and y a column (the target B).
+        double m[9][kLanes] = {};
+        for (std::int32_t l = 0; l < p; ++l) {
+            double x[3];
+            const double* y[3];
+            landmark(l, c, x, y);
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k)
+#pragma GCC unroll 16
+                    for (std::int32_t j = 0; j < kLanes; ++j)
+                        m[3 * i + k][j] += y[i][j] * x[k];
+        }
+
+        // The rotation of each pair, one at a time.
+        double h[9][kLanes] = {};
+        for (std::int32_t j = 0; j < lanes; ++j) {
+            Matrix3x3 M;
+            for (int q = 0; q < 9; ++q)
+                M.a[q / 3][q % 3] = m[q][j];
+            Matrix3x3 H;
+            RotationFromCrossProducts(M, H);
+            for (int q = 0; q < 9; ++q)
+                h[q][j] = H.a[q / 3][q % 3];
+        }
+
+        // The squared chord between B and the rotated A.
+        double ss[kLanes] = {};
+        for (std::int32_t l = 0; l < p; ++l) {
+            double x[3];
+            const double* y[3];
+            landmark(l, c, x, y);
+            for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 16
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    double s = 0.0;
+                    s += x[0] * h[i][j];
+                    s += x[1] * h[3 + i][j];
+                    s += x[2] * h[6 + i][j];
+                    const double d = y[i][j] - s;
+                    ss[j] += d * d;
+                }
+        }
+        for (std::int32_t j = 0; j < lanes; ++j)
+            row[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
+    }
+}
+
+OVALIS_VECTOR_CLONES
+void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
+                           std::int32_t c1, double* const* rows)
+{
+    if (count == kRowsEuclidean)
+        return EuclideanRows<kRowsEuclidean>(x, r, c0, c1, rows);
+    for (std::int32_t q = 0; q < count; ++q)
+        EuclideanRows<1>(x, r + q, c0, c1, rows + q);
+}
+
+} // namespace ovalis

@@ -1,0 +1,61 @@
+// The arithmetic of the pair loops, laid out for the vector units: one
+// configuration (a row), or a few, against several others (the columns) at a
+// time, the columns' coordinates side by side in memory. Each lane sums over the
+// landmarks in the same order as the checked routines of Fits, so every
+// distance is the same number as theirs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ovalis {
+
+// The coordinates of n configurations, coordinate-major: coordinate k of a
+// configuration (x1, y1, (z1), x2, ... in landmark order) of every
+// configuration in one run of memory. Padded with zeros, so that a kernel
+// may read whole groups of lanes past the last configuration.
+class PairCoordinates {
+public:
+    // Columns are read in groups of this many; a kernel's first column is a
+    // multiple of it.
+    static constexpr std::int32_t kLanes = 32;
+
+    // Zeros for n configurations of `coordinates` numbers each.
+    PairCoordinates(std::int32_t n, std::int32_t coordinates);
+
+    std::int32_t Count() const noexcept { return n_; }
+    std::int32_t Coordinates() const noexcept { return coordinates_; }
+    std::size_t Stride() const noexcept { return stride_; }
+    // Coordinate k of every configuration; element i is configuration i
+    // (0-based).
+    double* Coordinate(std::int32_t k) noexcept { return base_ + static_cast<std::size_t>(k) * stride_; }
+    const double* Coordinate(std::int32_t k) const noexcept { return base_ + static_cast<std::size_t>(k) * stride_; }
+
+private:
+    std::int32_t n_;
+    std::int32_t coordinates_;
+    std::size_t stride_;
+    std::vector<double> store_;
+    double* base_;
+};
+
+// The kernels compute the distances of configuration r to configurations
+// c0..c1-1 (0-based, c1 <= r) into row[c0..c1-1]; c0 a multiple of
+// PairCoordinates::kLanes reads whole groups of lanes. A floating-point fault
+// raises the checked routine's error.
+
+// rho of ProcrustesDistance2D: xy holds the centred 2D points, sizes the
+// centroid sizes.
+void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
+                        std::int32_t c1, double* row);
+// rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.
+void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
+// The Euclidean distance over all coordinates, summed in coordinate order,
+// for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
+// kRowsEuclidean): each group of columns is read once for all of them.
+constexpr std::int32_t kRowsEuclidean = 4;
+void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
+                           std::int32_t c1, double* const* rows);
+
+} // namespace ovalis

@@ -1,0 +1,36 @@
+// Loops that run on every core: the blocks of a loop are shared out among a
+// few threads, the calling thread among them, while everything the user sees
+// (progress, yields to the event loop) stays on the calling thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace ovalis {
+
+// The number of threads the hardware runs at once (at least 1).
+int HardwareThreads() noexcept;
+
+// `threads` when it is at least 1, else HardwareThreads().
+int ResolveThreads(int threads) noexcept;
+
+// Runs work(b) for every block b = 0..blocks-1 on up to `threads` threads
+// (0: one per core), the calling thread among them; blocks are taken in
+// order. work(b) may run on any of the threads and must write only what
+// belongs to block b.
+//
+// Only the calling thread calls progress(done), where the blocks 0..done-1
+// are complete: after each block it ran itself and at least every 20 ms
+// while it waits for the others. That is where the caller shows progress and
+// yields; a normal return is preceded by progress(blocks).
+//
+// Every thread is joined before the call returns, however it ends. An
+// exception from work(b) skips the blocks after b not yet started; once the
+// blocks before the lowest failing block are complete, progress(that block)
+// is called and its exception rethrown: the same failure, after the same
+// progress, for any number of threads. An exception from progress (a command
+// stopped at its yield) stops the loop and passes on.
+void ParallelBlocks(int threads, std::size_t blocks, const std::function<void(std::size_t)>& work,
+                    const std::function<void(std::size_t)>& progress);
+
+} // namespace ovalis

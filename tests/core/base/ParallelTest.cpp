@@ -1,0 +1,171 @@
+#include "base/Parallel.h"
+#include "base/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ovalis;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A thrown object that is no std::exception, as a stopped command throws.
+struct Stopped {
+    int at;
+};
+
+TEST(HardwareThreads, AtLeastOneAndZeroMeansAll)
+{
+    EXPECT_GE(HardwareThreads(), 1);
+    EXPECT_EQ(HardwareThreads(), ResolveThreads(0));
+    EXPECT_EQ(HardwareThreads(), ResolveThreads(-3));
+    EXPECT_EQ(1, ResolveThreads(1));
+    EXPECT_EQ(8, ResolveThreads(8));
+}
+
+TEST(ParallelBlocks, RunsEveryBlockOnceAndReportsProgressInOrderOnTheCallingThread)
+{
+    for (const int threads : {0, 1, 2, 3, 8})
+        for (const std::size_t blocks : {0u, 1u, 5u, 100u}) {
+            std::vector<std::atomic<int>> runs(blocks);
+            std::vector<std::size_t> progress;
+            std::set<std::thread::id> progressThreads;
+            ParallelBlocks(
+                threads, blocks, [&](std::size_t b) { ++runs[b]; },
+                [&](std::size_t done) {
+                    progress.push_back(done);
+                    progressThreads.insert(std::this_thread::get_id());
+                });
+            const std::string what = std::to_string(threads) + " threads, " + std::to_string(blocks) + " blocks";
+            for (std::size_t b = 0; b < blocks; ++b)
+                EXPECT_EQ(1, runs[b].load()) << what << ", block " << b;
+            ASSERT_FALSE(progress.empty()) << what;
+            EXPECT_EQ(blocks, progress.back()) << what;
+            for (std::size_t i = 1; i < progress.size(); ++i)
+                EXPECT_LE(progress[i - 1], progress[i]) << what;
+            EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, progressThreads) << what;
+        }
+}
+
+TEST(ParallelBlocks, SharesTheBlocksAmongTheThreads)
+{
+    // Blocks 0 and 1 each wait until both have started: only two threads
+    // running at once get past them (the wait gives up after 10 s).
+    std::atomic<int> started{0};
+    std::atomic<bool> together{true};
+    std::mutex m;
+    std::set<std::thread::id> workers;
+    ParallelBlocks(
+        2, 2,
+        [&](std::size_t) {
+            {
+                const std::lock_guard lock(m);
+                workers.insert(std::this_thread::get_id());
+            }
+            ++started;
+            const auto giveUp = std::chrono::steady_clock::now() + 10s;
+            while (started.load() < 2)
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    together = false;
+                    return;
+                }
+        },
+        [](std::size_t) {});
+    EXPECT_TRUE(together.load());
+    EXPECT_EQ(2u, workers.size());
+}
+
+TEST(ParallelBlocks, TheLowestFailingBlockWinsWhateverTheTiming)
+{
+    // Block 7 fails at once, block 3 only after a while: block 3's error
+    // arrives, after the progress of the blocks before it, every time.
+    for (const int threads : {1, 2, 8}) {
+        std::atomic<int> running{0};
+        std::vector<std::size_t> progress;
+        try {
+            ParallelBlocks(
+                threads, 40,
+                [&](std::size_t b) {
+                    ++running;
+                    struct Leave {
+                        std::atomic<int>& r;
+                        ~Leave() { --r; }
+                    } leave{running};
+                    if (b == 7)
+                        throw ElmkException("block 7");
+                    if (b == 3) {
+                        std::this_thread::sleep_for(30ms);
+                        throw ElmkException("block 3");
+                    }
+                    std::this_thread::sleep_for(1ms);
+                },
+                [&](std::size_t done) { progress.push_back(done); });
+            ADD_FAILURE() << "no error with " << threads << " threads";
+        } catch (const ElmkException& e) {
+            EXPECT_STREQ("block 3", e.what()) << threads << " threads";
+            // Every thread is joined: no block is running any more.
+            EXPECT_EQ(0, running.load()) << threads << " threads";
+        }
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(3u, progress.back()) << threads << " threads";
+        for (const std::size_t done : progress)
+            EXPECT_LE(done, 3u);
+    }
+}
+
+TEST(ParallelBlocks, AnErrorOfAnyTypePassesUnchanged)
+{
+    for (const int threads : {1, 4}) {
+        try {
+            ParallelBlocks(
+                threads, 10,
+                [](std::size_t b) {
+                    if (b == 5)
+                        throw Stopped{5};
+                },
+                [](std::size_t) {});
+            ADD_FAILURE() << "no error";
+        } catch (const Stopped& s) {
+            EXPECT_EQ(5, s.at);
+        }
+    }
+}
+
+TEST(ParallelBlocks, AnErrorFromProgressStopsTheLoopAndJoinsEveryThread)
+{
+    for (const int threads : {1, 2, 8}) {
+        std::atomic<int> running{0};
+        std::atomic<int> ran{0};
+        try {
+            ParallelBlocks(
+                threads, 1000,
+                [&](std::size_t) {
+                    ++running;
+                    std::this_thread::sleep_for(1ms);
+                    ++ran;
+                    --running;
+                },
+                [&](std::size_t done) {
+                    if (done >= 1)
+                        throw Stopped{static_cast<int>(done)};
+                });
+            ADD_FAILURE() << "not stopped with " << threads << " threads";
+        } catch (const Stopped&) {
+            EXPECT_EQ(0, running.load()) << threads << " threads";
+            const int after = ran.load();
+            std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(after, ran.load()) << "a block ran after the stop, " << threads << " threads";
+            EXPECT_LT(after, 1000) << threads << " threads";
+        }
+    }
+}
+
+} // namespace

@@ -360,10 +360,10 @@ TDistanceRun PairwiseProcrustesDistances(TdataList& data, std::int32_t n, std::i
 
     if (raw && dims == 2) {
         const PairCoordinates xy = CoordinatesOf(cs, 2, p, true);
-        std::vector<double> sizes;
-        sizes.reserve(s.size());
-        for (const TSpecimen* x : s)
-            sizes.push_back(x->csize());
+        // Padded like the coordinates: the kernel reads whole groups of lanes.
+        std::vector<double> sizes(xy.Stride(), 1.0);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            sizes[i] = s[i]->csize();
         return loop.Tiled(
             kPairs2D, ChunkColumns(2 * p), 1, threads,
             [&](std::int32_t r, std::int32_t, std::int32_t c0, std::int32_t c1, double* const* rows) {

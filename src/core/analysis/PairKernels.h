@@ -46,7 +46,8 @@ private:
 // raises the checked routine's error.
 
 // rho of ProcrustesDistance2D: xy holds the centred 2D points, sizes the
-// centroid sizes.
+// centroid sizes, xy.Stride() of them (padded with ones, as whole groups of
+// lanes are read).
 void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
                         std::int32_t c1, double* row);
 // rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.

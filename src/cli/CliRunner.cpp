@@ -16,6 +16,7 @@
 #include <ctime>
 #include <iostream>
 #include <new>
+#include <optional>
 
 namespace ovalis::cli {
 
@@ -80,7 +81,7 @@ public:
     void ErrorBox(const std::string& message) override { err_ << message << "\n"; }
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
     {
-        err_ << ErrorText(message, place) << "\n";
+        err_ << PlacedErrorText(message, place) << "\n";
     }
 
 private:
@@ -120,25 +121,10 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
 
 } // namespace
 
-std::string ErrorText(const std::string& message, const ErrorPlace& place)
-{
-    std::string where = place.file;
-    if (place.specimen > 0) {
-        std::string id = place.specimenId;
-        id.erase(0, id.find_first_not_of(' '));
-        id.erase(id.find_last_not_of(' ') + 1);
-        where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) +
-                 " (ID=" + id + ")";
-    } else if (place.line > 0 && !where.empty()) {
-        where += ":" + std::to_string(place.line);
-    }
-    return (where.empty() ? "Error" : where) + ": " + message;
-}
-
 void PrintReportLine(std::ostream& out, const std::string& line)
 {
-    if (line.size() >= 3 && line.compare(0, 2, "@H") == 0)
-        out << "\n" << line.substr(2, 99) << "\n";
+    if (const std::optional<std::string> heading = ReportHeading(line))
+        out << "\n" << *heading << "\n";
     else
         out << line << "\n";
 }
@@ -172,7 +158,7 @@ int Run(const Options& o, Streams s)
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();
-        s.err << ErrorText(message, place) << "\n";
+        s.err << PlacedErrorText(message, place) << "\n";
         return 1;
     };
     try {

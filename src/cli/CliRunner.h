@@ -23,9 +23,4 @@ int Run(const Options& options, Streams streams);
 // get an empty line above (so one report line may print as two).
 void PrintReportLine(std::ostream& out, const std::string& line);
 
-// An error as the terminal shows it, led by where its cause lies:
-// "FILE:LINE: message", "FILE: specimen 3 (ID=wing3): message", "FILE:
-// message", or "Error: message" when the place is not known.
-std::string ErrorText(const std::string& message, const ErrorPlace& place);
-
 } // namespace ovalis::cli

@@ -92,24 +92,6 @@ TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
     }
 }
 
-// Where an error's cause lies, in front of its unchanged message.
-TEST(CliRunner, ErrorsSayWhere)
-{
-    struct Case {
-        ErrorPlace place;
-        std::string text;
-    };
-    const Case cases[] = {
-        {{"data.lmk", 12, 0, ""}, "data.lmk:12: Error in file,\n\"x\" not a valid integer"},
-        {{"data.kmx", 0, 0, ""}, "data.kmx: Error in file,\n\"x\" not a valid integer"},
-        {{"data.lmk", 0, 3, "wing3 "}, "data.lmk: specimen 3 (ID=wing3): Error in file,\n\"x\" not a valid integer"},
-        {{"", 0, 2, "S2"}, "specimen 2 (ID=S2): Error in file,\n\"x\" not a valid integer"},
-        {{}, "Error: Error in file,\n\"x\" not a valid integer"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
-}
-
 TEST(CommandLine, Threads)
 {
     for (const auto& [text, threads] : {std::pair{"1", 1}, std::pair{"2", 2}, std::pair{"8", 8}, std::pair{"1024", 1024}})

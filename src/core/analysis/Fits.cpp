@@ -2,6 +2,7 @@
 
 #include "analysis/LinearAlgebra.h"
 #include "base/FloatMath.h"
+#include "base/PortableMath.h"
 #include "base/Subscript.h"
 
 #include <cmath>
@@ -165,7 +166,7 @@ TProcrustesDistance ProcrustesDistance2D(const TSpecimen& a, const TSpecimen& b)
     }
     TProcrustesDistance d;
     d.rho = ProcrustesRhoFromSums(s1, s2, a.csize(), b.csize());
-    d.chord = 2.0 * std::sin(d.rho / 2.0);
+    d.chord = 2.0 * portable::sin(d.rho / 2.0);
     return d;
 }
 
@@ -306,7 +307,7 @@ void ProjectStereographic(TdataList& list, const TSpecimen& c)
                 const double d = x.getXY3(r, j) - c.getXY3(r, j);
                 ss += d * d;
             }
-        const double kappa = std::cos(ProcrustesRhoFromChord(fp::sqrt(ss)));
+        const double kappa = portable::cos(ProcrustesRhoFromChord(fp::sqrt(ss)));
         if (kappa > 0.0)
             for (std::int32_t r = 1; r <= x.nLM(); ++r)
                 for (std::int32_t j = 1; j <= x.nDims(); ++j)

@@ -3,6 +3,7 @@
 #include "analysis/Fits.h"
 #include "analysis/LinearAlgebra.h"
 #include "base/FloatMath.h"
+#include "base/PortableMath.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -135,7 +136,7 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
             // Anything but a finite q >= 0 from a finite, non-zero size takes
             // the checked form, which raises its error.
             row[c + j] = q[j] >= 0.0 && q[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
-                             ? (q[j] >= 1.0 ? 0.0 : std::acos(q[j]))
+                             ? (q[j] >= 1.0 ? 0.0 : portable::acos(q[j]))
                              : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
     }
 }

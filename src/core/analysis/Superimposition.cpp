@@ -5,6 +5,7 @@
 #include "base/FloatMath.h"
 #include "base/Format.h"
 #include "base/Platform.h"
+#include "base/PortableMath.h"
 
 #include <cmath>
 #include <new>
@@ -13,7 +14,6 @@ namespace ovalis {
 
 namespace {
 
-constexpr const char* kOutOfMemory = "Out of memory allocating arrays";
 constexpr double kConverged = 1e-7;
 constexpr int kLastIteration = 16;
 
@@ -78,7 +78,7 @@ void FitOnto(const TSpecimen& x, const TSpecimen& target, TSpecimen& aligned, Sc
         const std::int32_t p = target.nLM();
         FitRotation3D(p, LandmarksXYZ(x), LandmarksXYZ(target), LandmarksXYZ(aligned));
         if (scaling != ScalingMethod::UnitCentroidSize)
-            aligned.Mult(std::cos(ProcrustesDistance3D(p, LandmarksXYZ(x), LandmarksXYZ(target)).rho));
+            aligned.Mult(portable::cos(ProcrustesDistance3D(p, LandmarksXYZ(x), LandmarksXYZ(target)).rho));
     }
     aligned.Centroids();
 }

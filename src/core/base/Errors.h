@@ -19,6 +19,14 @@ struct ErrorPlace {
     std::string specimenId;        // that specimen's identifier
 };
 
+// The message of a command that ran out of memory.
+inline constexpr const char* kOutOfMemory = "Out of memory allocating arrays";
+
+// An error as the programs show it in one line of text, led by where its
+// cause lies: "FILE:LINE: message", "FILE: specimen 3 (ID=wing3): message",
+// "FILE: message", or "Error: message" when the place is not known.
+std::string PlacedErrorText(const std::string& message, const ErrorPlace& place);
+
 // Base of every error the program raises itself: a message and its place.
 class Error : public std::runtime_error {
 public:

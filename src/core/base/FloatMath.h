@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Errors.h"
+#include "base/PortableMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -46,14 +47,14 @@ inline double acos(double x)
 {
     if (!(x >= -1.0 && x <= 1.0))
         raise(FloatingPointError::Kind::InvalidOperation);
-    return std::acos(x);
+    return portable::acos(x);
 }
 
 inline double asin(double x)
 {
     if (!(x >= -1.0 && x <= 1.0))
         raise(FloatingPointError::Kind::InvalidOperation);
-    return std::asin(x);
+    return portable::asin(x);
 }
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4); a value

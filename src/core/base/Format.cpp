@@ -2,56 +2,20 @@
 
 #include "base/Errors.h"
 #include "base/InputText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <vector>
 
 namespace ovalis {
 
 namespace {
 
 char gDecimal = '.';
-
-// Correctly rounded fixed or scientific digits (ties to even on the exact
-// binary value). std::to_chars does not depend on the C locale, which a
-// desktop toolkit may have switched to the user's.
-std::string toChars(double value, int digits, std::chars_format form)
-{
-    std::vector<char> buf(static_cast<std::size_t>(digits) + 400);
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, form, digits);
-    return std::string(buf.data(), r.ptr);
-}
-
-// True when rounding `value` to `digits` places is an exact tie: the exact
-// binary value ends in a 5 just past the last kept digit. to_chars rounds
-// such ties to even; the program rounds them away from zero.
-bool isExactTie(double value, int digits, std::chars_format form)
-{
-    const std::string exact = toChars(value, digits + 40, form);
-    std::size_t pos = exact.find('.');
-    if (pos == std::string::npos)
-        return false;
-    pos += static_cast<std::size_t>(digits) + 1;
-    if (pos >= exact.size() || exact[pos] != '5')
-        return false;
-    for (std::size_t k = pos + 1; k < exact.size() && exact[k] != 'e'; ++k)
-        if (exact[k] != '0')
-            return false;
-    return true;
-}
-
-std::string roundedDigits(double value, int digits, std::chars_format form)
-{
-    if (std::isfinite(value) && value != 0.0 && isExactTie(value, digits, form))
-        value = std::nextafter(value, std::copysign(std::numeric_limits<double>::infinity(), value));
-    return toChars(value, digits, form);
-}
 
 bool allZeroDigits(const std::string& s)
 {
@@ -65,7 +29,8 @@ std::string fixed(double value, int decimals)
 {
     if (decimals < 0)
         decimals = 0;
-    std::string s = roundedDigits(value, decimals, std::chars_format::fixed);
+    // The exact binary value rounded once, halves away from zero.
+    std::string s = DecimalText(value, DecimalForm::Fixed, decimals, HalfRounding::AwayFromZero);
     // A value that rounds to zero carries no sign.
     if (!s.empty() && s[0] == '-' && allZeroDigits(s))
         s.erase(0, 1);
@@ -83,7 +48,7 @@ std::string scientific(double value, int significant)
         significant = 1;
     if (!std::isfinite(value))
         return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-    std::string s = roundedDigits(value, significant - 1, std::chars_format::scientific);
+    std::string s = DecimalText(value, DecimalForm::Scientific, significant - 1, HalfRounding::AwayFromZero);
     std::size_t e = s.find('e');
     if (e == std::string::npos)
         return s;
@@ -389,7 +354,7 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
 
     // Exact fast path: an integer up to 2^53 times or divided by a power of
     // ten up to 10^22 (both exact doubles) is rounded once, correctly, as
-    // from_chars would round it.
+    // ParseDecimal would round it.
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const int scale = digits <= 19 ? exponent - static_cast<int>(fractionDigits) : 0;
@@ -400,9 +365,9 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
         return true;
     }
 
-    // Otherwise convert exactly with from_chars, which wants '.' as the
-    // decimal point and no leading '+'. Only a decimal comma needs a copy,
-    // so a number as long as the file costs no second file in memory.
+    // Otherwise convert exactly, with '.' as the decimal point and no
+    // leading '+'. Only a decimal comma needs a copy, so a number as long as
+    // the file costs no second file in memory.
     const std::string_view digitsText = text.substr((!text.empty() && text[0] == '+') ? 1 : 0);
     std::string withPoint;
     std::string_view convert = digitsText;
@@ -415,12 +380,7 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
         withPoint[static_cast<std::size_t>(point - digitsText.data())] = '.';
         convert = withPoint;
     }
-    double v = 0.0;
-    const auto r = std::from_chars(convert.data(), convert.data() + convert.size(), v);
-    if (r.ec != std::errc() || r.ptr != convert.data() + convert.size() || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return ParseDecimal(convert, value);
 }
 
 double StrToFloat(std::string_view text)

@@ -15,14 +15,31 @@
 
 namespace ovalis {
 
+namespace {
+
+// A WebAssembly build without threads (a page on any static host, which
+// cannot be relied on to allow shared memory): every loop runs on the
+// calling thread, and no thread is ever started.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsAvailable = false;
+#else
+constexpr bool kThreadsAvailable = true;
+#endif
+
+} // namespace
+
 int HardwareThreads() noexcept
 {
+    if (!kThreadsAvailable)
+        return 1;
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, INT_MAX));
 }
 
 int ResolveThreads(int threads) noexcept
 {
+    if (!kThreadsAvailable)
+        return 1;
     return threads >= 1 ? threads : HardwareThreads();
 }
 

@@ -8,10 +8,12 @@
 
 namespace ovalis {
 
-// The number of threads the hardware runs at once (at least 1).
+// The number of threads the hardware runs at once (at least 1); 1 in a
+// build without threads.
 int HardwareThreads() noexcept;
 
-// `threads` when it is at least 1, else HardwareThreads().
+// `threads` when it is at least 1, else HardwareThreads(); 1 in a build
+// without threads.
 int ResolveThreads(int threads) noexcept;
 
 // Runs work(b) for every block b = 0..blocks-1 on up to `threads` threads

@@ -178,7 +178,7 @@ private:
         for (std::uint32_t j = first + 2; j <= n; ++j) {
             const double* from = m_.halfData() + Tmatrix::HalfIndex(j, first + 1) - 1;
             const std::uint32_t count = std::min(kBlock, j - first - 1);
-            std::copy(from, from + count, upper_.begin() + std::ptrdiff_t{j - first - 1} * kBlock);
+            std::copy(from, from + count, upper_.data() + std::size_t{j - first - 1} * kBlock);
         }
     }
 

@@ -5,6 +5,8 @@
 #include "base/Subscript.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 namespace ovalis {
 
@@ -12,13 +14,18 @@ Tmatrix::Tmatrix(std::string comm, Tkind knd, std::uint32_t nr, std::uint32_t nc
     : comment_(std::move(comm)), kind_(knd), nRows_(nr), nCols_(nc)
 {
     if (IsHalfKind(knd)) {
-        const std::size_t n = static_cast<std::size_t>(nr) * (static_cast<std::size_t>(nr) + 1) / 2;
-        if (n > static_cast<std::size_t>(INT32_MAX))
+        // Counted in 64 bits, so that a 32-bit size_t cannot wrap to a
+        // small store.
+        const std::uint64_t n = std::uint64_t{nr} * (std::uint64_t{nr} + 1) / 2;
+        if (n > static_cast<std::uint64_t>(INT32_MAX))
             throw RangeError();
-        half_ = ZeroedArray<double>(n);
+        half_ = ZeroedArray<double>(static_cast<std::size_t>(n));
         nn_ = static_cast<std::int32_t>(n);
     } else {
-        full_ = ZeroedArray<double>(static_cast<std::size_t>(nr) * nc);
+        const std::uint64_t cells = std::uint64_t{nr} * nc;
+        if (cells > SIZE_MAX)
+            throw std::bad_alloc();
+        full_ = ZeroedArray<double>(static_cast<std::size_t>(cells));
     }
 }
 

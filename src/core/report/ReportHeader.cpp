@@ -36,4 +36,11 @@ std::vector<std::string> ReportHeader(const std::tm& now)
     return {ReportTitleLine(), ReportVersionLine(now, kVersion), ReportRuleLine()};
 }
 
+std::optional<std::string> ReportHeading(const std::string& line)
+{
+    if (line.size() >= 3 && line.compare(0, 2, "@H") == 0)
+        return line.substr(2, 99);
+    return std::nullopt;
+}
+
 } // namespace ovalis

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,10 @@ std::string ReportVersionLine(const std::tm& now, const std::string& version);
 std::string ReportRuleLine();
 
 std::vector<std::string> ReportHeader(const std::tm& now);
+
+// The text of a heading line of the report: "@H" and at least one more
+// character make a heading of the next 99 characters. Nothing for any
+// other line.
+std::optional<std::string> ReportHeading(const std::string& line);
 
 } // namespace ovalis

@@ -11,6 +11,8 @@
 #include "io/DataFiles.h"
 #include "io/ResultExport.h"
 
+#include <new>
+
 namespace ovalis {
 
 namespace {
@@ -48,6 +50,12 @@ void Workspace::OpenDataFile(const std::string& fn)
 
 void Workspace::openChosenData(const std::string& fn)
 {
+    const auto noData = [this] {
+        display_.SetDataLabel(kSelectFile);
+        display_.SetDataSummary("");
+        DataSet.reset();
+        display_.SetStatusText("  ");
+    };
     try {
         RememberFolderOf(fn);
         loadData(fn);
@@ -55,10 +63,11 @@ void Workspace::openChosenData(const std::string& fn)
         // Every error of the program, not only format errors, leaves the
         // workspace without data rather than with a half-read set.
         ErrorBoxAt(e.what(), e.Place());
-        display_.SetDataLabel(kSelectFile);
-        display_.SetDataSummary("");
-        DataSet.reset();
-        display_.SetStatusText("  ");
+        noData();
+    } catch (const std::bad_alloc&) {
+        // So does a data set too large for the memory there is.
+        ErrorBox(kOutOfMemory);
+        noData();
     }
 }
 

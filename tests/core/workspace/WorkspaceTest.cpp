@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "workspace/Workspace.h"
 
+#include "FailingAllocation.h"
 #include "Recorders.h"
 #include "TestSupport.h"
 
@@ -85,6 +86,32 @@ TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
     // The summary of a rejected file is already in the report.
     EXPECT_NE(std::find(report.lines.begin(), report.lines.end(), "There are 2 2D specimens with 3 landmarks."),
               report.lines.end());
+}
+
+// A data set too large for the memory there is ends like a rejected file,
+// with the out-of-memory message, and the program carries on.
+TEST_F(WorkspaceTest, DataBeyondMemoryReturnsToNoData)
+{
+    test::ScratchDir dir;
+    std::string big = "LM=100000\r\n";
+    for (int i = 0; i < 100000; ++i)
+        big += "1 2\r\n";
+    test::WriteBytes(dir.file("big.lmk"), big);
+    ws.OpenDataFile(kWings);
+    ASSERT_TRUE(ws.DataSet);
+
+    test::FailNextAllocationOf(std::size_t{1} << 20); // the specimen's landmarks
+    ws.OpenDataFile(dir.file("big.lmk"));
+    EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, platform.errors);
+    EXPECT_FALSE(ws.DataSet);
+    EXPECT_EQ("<--select file", display.dataLabel);
+    EXPECT_EQ("", display.dataSummary);
+    EXPECT_EQ("  ", display.status);
+    EXPECT_FALSE(ws.IsEnabled(WC::Compute));
+    EXPECT_FALSE(ws.Busy());
+
+    ws.OpenDataFile(kWings);
+    EXPECT_TRUE(ws.IsEnabled(WC::Compute));
 }
 
 // The error box of a file that cannot be read, and the error of a compute

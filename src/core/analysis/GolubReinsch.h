@@ -30,11 +30,22 @@ inline double SignOf(double a, double b) { return a >= 0.0 ? std::fabs(b) : -std
 
 inline double MaxOf(double a, double b) { return a >= b ? a : b; }
 
-// |x| + N = N, formed in extended precision as the original platform did.
+// |x| + N = N, formed in extended precision (a 64-bit significand) as the
+// original platform did, whatever precision long double has here: the sum
+// rounds back to N exactly when |x| is at most half a unit in the 64th
+// place of N (a tie keeps N, whose lower 11 bits are zero).
 inline bool Negligible(double x, double norm)
 {
-    const long double n = norm;
-    return static_cast<long double>(std::fabs(x)) + n == n;
+    const double a = std::fabs(x);
+    if (std::isnan(a) || std::isnan(norm))
+        return false;
+    if (a == 0.0 || std::isinf(norm))
+        return true;
+    if (!(a < norm))
+        return false;
+    int e = 0;
+    std::frexp(norm, &e); // norm = f 2^e, 1/2 <= f < 1: its 64th place is 2^(e - 64)
+    return std::ldexp(a, 65 - e) <= 1.0;
 }
 
 // Steps 1 to 4 of Golub-Reinsch: a (m x n) becomes U, w the singular values

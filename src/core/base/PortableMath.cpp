@@ -13,26 +13,35 @@
 // ====================================================
 #include "base/PortableMath.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace ovalis::portable {
 
 namespace {
 
+std::uint64_t bitsOf(double x) noexcept
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
 std::uint32_t highWord(double x) noexcept
 {
-    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
+    return static_cast<std::uint32_t>(bitsOf(x) >> 32);
 }
 std::uint32_t lowWord(double x) noexcept
 {
-    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x));
+    return static_cast<std::uint32_t>(bitsOf(x));
 }
 double withoutLowWord(double x) noexcept
 {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & 0xffffffff00000000ULL);
+    const std::uint64_t bits = bitsOf(x) & 0xffffffff00000000ULL;
+    double y = 0.0;
+    std::memcpy(&y, &bits, sizeof y);
+    return y;
 }
 
 constexpr double pio2_hi = 1.57079632679489655800e+00; // 0x3FF921FB 54442D18

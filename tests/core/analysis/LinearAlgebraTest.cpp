@@ -1,4 +1,5 @@
 #include "analysis/LinearAlgebra.h"
+#include "analysis/GolubReinsch.h"
 #include "base/Errors.h"
 
 #include "Shapes.h"
@@ -317,6 +318,39 @@ TEST(LinearAlgebra, FixedSizeSvdAgreesBitForBit)
     }
     compare(*MatrixOf({{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}));
     compare(Tmatrix("0", Tkind::Rectangular, 3, 3));
+}
+
+} // namespace
+
+namespace {
+
+// The decomposition's negligibility test is the sum in a 64-bit significand
+// on every platform: the same answers as the x87's extended precision, here
+// where long double is that, at and around the half unit where it turns.
+TEST(LinearAlgebra, NegligibleAsInExtendedPrecision)
+{
+    if (std::numeric_limits<long double>::digits != 64)
+        GTEST_SKIP() << "long double is not the 64-bit significand here";
+    const auto extended = [](double x, double norm) {
+        const long double n = norm;
+        return static_cast<long double>(std::fabs(x)) + n == n;
+    };
+    Random rnd(11);
+    int turned = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const double norm = std::ldexp(1.0 + rnd.Uniform(), static_cast<int>(rnd.Uniform() * 200) - 100);
+        int e = 0;
+        std::frexp(norm, &e);
+        const double half = std::ldexp(1.0, e - 65);
+        for (double x : {half, std::nextafter(half, 0.0), std::nextafter(half, 1.0), -half, half * rnd.Uniform() * 2,
+                         0.0, norm, norm * rnd.Uniform(), std::numeric_limits<double>::quiet_NaN()}) {
+            EXPECT_EQ(extended(x, norm), svd::Negligible(x, norm)) << x << " against " << norm;
+            turned += svd::Negligible(x, norm) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(turned, 20000);
+    EXPECT_TRUE(svd::Negligible(1.0, std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(svd::Negligible(std::numeric_limits<double>::infinity(), 1.0));
 }
 
 } // namespace

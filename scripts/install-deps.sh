@@ -16,7 +16,14 @@ packages=(
     # packaging: the Debian package's dependencies, and the checks of the
     # installed tree (desktop entry, AppStream metadata, data file types)
     dpkg-dev file desktop-file-utils appstream shared-mime-info
+    # the web edition: the compiler (with its prebuilt system libraries), the
+    # parser its optimizer needs, and the browser its tests drive
+    emscripten node-acorn chromium
 )
+# Node and npm (for emscripten and the web tests) from Debian only where
+# none is installed: a newer one stays.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 for option in "$@"; do
     case "$option" in
         --fuzz) packages+=(clang libclang-rt-dev) ;;

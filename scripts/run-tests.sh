@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test. With
-# --sanitize, the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (GUI tests included) in build-sanitize.
+# Installs what is needed, builds everything (the web edition too) and runs
+# every test. With --sanitize, the same native tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (GUI tests included) in
+# build-sanitize.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,5 +17,12 @@ if [ "${1:-}" = "--sanitize" ]; then
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
     exit
 fi
-bash scripts/build.sh -DOVALIS_BUILD_TESTS=ON
+# The web edition and the browser driver of its tests (no browser is
+# downloaded: the tests drive Debian's chromium).
+bash scripts/build-web.sh
+if [ ! -f tests/web/node_modules/.package-lock.json ] ||
+    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi
+bash scripts/build.sh -DOVALIS_BUILD_TESTS=ON -DOVALIS_WEB_SITE="$PWD/build-web/site"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,329 @@
+// The web edition in headless Chromium against ovalis-cli: the page is
+// served from this computer by the test itself, files go in through the
+// file input as a user's would, and what the page shows and downloads is
+// compared with what ovalis-cli prints and writes for the same file.
+//
+//   node page.test.mjs --site build-web/site --cli build/src/cli/ovalis-cli
+//
+// Chromium is Debian's (/usr/bin/chromium, or $OVALIS_CHROMIUM); nothing is
+// downloaded.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import puppeteer from 'puppeteer-core';
+import { serve } from '../../web/serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, '..', '..');
+const { values: args } = parseArgs({ options: { site: { type: 'string' }, cli: { type: 'string' } } });
+const site = resolve(args.site || join(repo, 'build-web', 'site'));
+const cli = resolve(args.cli || join(repo, 'build', 'src', 'cli', 'ovalis-cli'));
+const examples = join(repo, 'examples');
+const DATA_EXAMPLES = ['skulls-large-variation.lmk', 'skulls-small-variation.kmx', 'wings-large-variation.kmx',
+    'wings-small-variation.lmk'];
+
+let server, origin, browser, cdp, scratch, downloads;
+const served = [];  // every path the server was asked for, in order
+
+before(async () => {
+    assert.ok(existsSync(join(site, 'index.html')), `no site in ${site}: run scripts/build-web.sh first`);
+    assert.ok(existsSync(cli), `no ovalis-cli at ${cli}`);
+    scratch = mkdtempSync(join(tmpdir(), 'ovalis-web-'));
+    downloads = join(scratch, 'downloads');
+    server = await serve(site);
+    server.on('request', (request) => served.push(request.url));
+    origin = `http://127.0.0.1:${server.address().port}`;
+    browser = await puppeteer.launch({
+        executablePath: process.env.OVALIS_CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+            '--disable-component-update', '--disable-sync', `--user-data-dir=${join(scratch, 'profile')}`],
+    });
+    cdp = await browser.target().createCDPSession();
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+    if (scratch)
+        rmSync(scratch, { recursive: true, force: true });
+});
+
+// ovalis-cli on a copy of file in a folder of its own, with a settings file
+// of its own; returns its output and the folder.
+function runCli(file, options = [], extraFiles = []) {
+    const folder = mkdtempSync(join(scratch, 'cli-'));
+    for (const f of [file, ...extraFiles])
+        copyFileSync(f, join(folder, f.split('/').pop()));
+    const r = spawnSync(cli, [...options, file.split('/').pop()], {
+        cwd: folder, encoding: 'latin1', env: { ...process.env, XDG_CONFIG_HOME: join(folder, 'config') },
+    });
+    return { stdout: r.stdout, stderr: r.stderr, status: r.status, folder };
+}
+
+// A fresh page (its own storage) once the program is ready, with every
+// request it makes recorded.
+async function openPage() {
+    const context = await browser.createBrowserContext();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
+    const page = await context.newPage();
+    page.requests = [];
+    page.on('request', (request) => page.requests.push({ url: request.url(), ready: page.ready === true }));
+    page.pageErrors = [];
+    page.on('pageerror', (error) => page.pageErrors.push(error.message));
+    await page.setViewport({ width: 1100, height: 900 });
+    await page.goto(`${origin}/`);
+    await page.waitForSelector('html[data-ready="true"]');
+    page.ready = true;
+    page.servedBefore = served.length;
+    return page;
+}
+
+const done = (page) => page.browserContext().close();
+
+const statusIs = (page, text) => page.waitForFunction((t) => document.getElementById('status').textContent === t,
+    { timeout: 120000 }, text);
+
+async function idle(page) {
+    await page.waitForFunction(() => !document.body.classList.contains('busy'), { timeout: 120000 });
+}
+
+async function openData(page, file) {
+    await page.$('#data-input').then((input) => input.uploadFile(file));
+    await idle(page);
+}
+
+async function compute(page) {
+    await page.click('#compute-button');
+    await statusIs(page, 'Results exist');
+    await idle(page);
+}
+
+// The report as ovalis-cli prints it, from what the page shows.
+function reportText(page) {
+    return page.$$eval('#report > *', (lines) => lines.map((l) => (l.tagName === 'H3' ? `\n${l.textContent}` : l.textContent))
+        .join('\n') + '\n');
+}
+
+const withoutDateLine = (text) => text.split('\n').filter((line) => !line.startsWith('Program version: ')).join('\n');
+
+const errorTexts = (page) => page.$$eval('#errors pre', (pres) => pres.map((p) => p.textContent));
+
+// Waits for the next finished download and returns its bytes.
+async function downloaded(name) {
+    const file = join(downloads, name);
+    for (let k = 0; k < 600; ++k) {
+        if (existsSync(file) && !readdirSync(downloads).some((n) => n.endsWith('.crdownload'))) {
+            const bytes = readFileSync(file);
+            rmSync(file);
+            return bytes;
+        }
+        await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error(`no download ${name}`);
+}
+
+// Saves through the Save menu and its dialog; the download's bytes.
+async function save(page, command, name, { expectFile = true } = {}) {
+    await page.evaluate(() => { document.getElementById('save-menu').open = true; });
+    await page.click(`[data-save="${command}"]`);
+    await page.waitForSelector('#save-dialog[open]');
+    await page.$eval('#save-name', (input, value) => { input.value = value; }, name);
+    await page.click('#save-ok');
+    await idle(page);
+    return expectFile ? downloaded(name) : null;
+}
+
+test('each example gives the report ovalis-cli prints', async () => {
+    const page = await openPage();
+    for (const name of DATA_EXAMPLES) {
+        await page.click('#report-clear');
+        await idle(page);
+        await openData(page, join(examples, name));
+        await compute(page);
+        const expected = runCli(join(examples, name));
+        assert.equal(expected.status, 0, expected.stderr);
+        assert.equal(withoutDateLine(await reportText(page)), withoutDateLine(expected.stdout), name);
+    }
+    // Saved as text: the bytes ovalis-cli prints, the date line aside.
+    await page.click('#report-save');
+    const text = (await downloaded('ovalis-report.txt')).toString('latin1');
+    assert.equal(withoutDateLine(text), withoutDateLine(runCli(join(examples, DATA_EXAMPLES.at(-1))).stdout));
+    assert.deepEqual(page.pageErrors, []);
+    await done(page);
+});
+
+test('every result downloads as the bytes ovalis-cli writes', async () => {
+    const page = await openPage();
+    const data = join(examples, 'wings-small-variation.lmk');
+    const reference = join(examples, 'wing-reference.lmk');
+    // Fit to a reference, with cos(rho) and a stereographic projection.
+    await page.click('#options summary');
+    await page.click('#reference-mode');
+    await idle(page);
+    await page.click('input[name=scaling][value="0"]');
+    await page.click('input[name=projection][value="1"]');
+    await idle(page);
+    await openData(page, data);
+    await page.$('#reference-input').then((input) => input.uploadFile(reference));
+    await idle(page);
+    await compute(page);
+
+    const saves = [
+        [2, '--save-aligned', 'aligned.lmk'], [2, '--save-aligned', 'aligned.m'],
+        [3, '--save-centroid-sizes', 'sizes.csv'], [4, '--save-consensus', 'consensus.kmx'],
+        [5, '--save-procrustes', 'pd.kmx'], [5, '--save-procrustes', 'Proc D.m'],
+        [6, '--save-tangent', 'td.csv'], [7, '--save-procrustes-to-ref', 'pdref.m'],
+        [8, '--save-tangent-to-ref', 'tdref.kmx'],
+    ];
+    const options = ['--reference', 'wing-reference.lmk', '--scaling', 'cos', '--projection', 'stereographic'];
+    for (const [command, option, name] of saves) {
+        const expected = runCli(data, [...options, option, name], [reference]);
+        assert.equal(expected.status, 0, expected.stderr);
+        const bytes = await save(page, command, name);
+        assert.ok(bytes.length > 0, name);
+        assert.ok(bytes.equals(readFileSync(join(expected.folder, name))), `${name} differs from ovalis-cli's`);
+    }
+    // A name the writer refuses: its message, as ovalis-cli gives it.
+    await save(page, 5, 'pd.txt', { expectFile: false });
+    assert.ok((await errorTexts(page)).includes('Error: Invalid file type: .TXT'), (await errorTexts(page)).join('|'));
+    await done(page);
+});
+
+test('the plot is drawn, names the pair under the pointer and downloads', async () => {
+    const page = await openPage();
+    await openData(page, join(examples, 'wings-large-variation.kmx'));
+    await compute(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+
+    // A dark pixel away from the axes: a dot's outline.
+    const spot = await page.$eval('#plot', (canvas) => {
+        const ratio = canvas.width / canvas.clientWidth;
+        const context = canvas.getContext('2d');
+        const { data, width, height } = context.getImageData(0, 0, canvas.width, canvas.height);
+        let dark = 0, found = null;
+        for (let y = 0; y < height; ++y)
+            for (let x = 0; x < width; ++x) {
+                const k = 4 * (y * width + x);
+                if (data[k] < 80 && data[k + 1] < 80 && data[k + 2] < 80) {
+                    ++dark;
+                    if (!found && x > 60 * ratio && y < height - 60 * ratio && y > 40 * ratio)
+                        found = { x: x / ratio, y: y / ratio };
+                }
+            }
+        return { dark, found };
+    });
+    assert.ok(spot.dark > 500, `the plot is blank (${spot.dark} dark pixels)`);
+    assert.ok(spot.found, 'no dot inside the axes');
+    const box = await (await page.$('#plot')).boundingBox();
+    await page.mouse.move(box.x + spot.found.x + 0.5, box.y + spot.found.y + 0.5);
+    await page.waitForFunction(() => /^Specimens \d+ .* and \d+ .*; Procrustes distance \d\.\d{6}, tangent distance \d\.\d{6}/
+        .test(document.getElementById('dot-status').textContent), { timeout: 10000 });
+
+    // The other modes draw without an error; the numbers widen the margins.
+    for (const toggle of ['#equal-scales', '#to-reference', '#axis-numbers']) {
+        await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
+        await page.click(toggle);
+        await page.waitForSelector('#plot[data-drawn="true"]');
+    }
+    assert.deepEqual(await errorTexts(page), []);
+
+    await page.click('#save-svg');
+    const svg = (await downloaded('ovalis-plot.svg')).toString('utf8');
+    assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="\d+" height="\d+"/);
+    assert.ok((svg.match(/<ellipse /g) || []).length >= 20, 'the SVG holds the dots');
+    assert.match(svg, /<text [^>]*>Procrustes distance/);
+    await page.click('#save-png');
+    const png = await downloaded('ovalis-plot.png');
+    assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    assert.deepEqual([width, height], await page.$eval('#plot', (c) => [c.clientWidth, c.clientHeight]));
+    assert.deepEqual(page.pageErrors, []);
+    await done(page);
+});
+
+test('an error in a file names its line, as ovalis-cli does', async () => {
+    const page = await openPage();
+    const lines = readFileSync(join(examples, 'wings-small-variation.lmk'), 'latin1').split('\r\n');
+    lines[17] = lines[17].replace(/^\S+/, '0.5x');  // a coordinate of the second wing
+    const bad = join(scratch, 'broken wing.lmk');
+    writeFileSync(bad, lines.join('\r\n'), 'latin1');
+    const expected = runCli(bad);
+    assert.equal(expected.status, 1);
+    assert.match(expected.stderr, /^broken wing\.lmk:18: /);
+    await openData(page, bad);
+    assert.deepEqual(await errorTexts(page), [expected.stderr.trimEnd()]);
+    assert.equal(await page.$eval('#data-label', (e) => e.textContent), '<--select file');
+    assert.equal(await page.$eval('#compute-button', (b) => b.disabled), true);
+    await done(page);
+});
+
+test('Cancel stops a long compute and leaves the data ready', async () => {
+    const page = await openPage();
+    const big = join(scratch, 'big.lmk');
+    execFileSync('python3', [join(repo, 'bench', 'analysis', 'make_sample.py'), '6000', big]);
+    await openData(page, big);
+    await statusIs(page, 'Data ready');
+    const reportBefore = await reportText(page);
+    await page.click('#compute-button');
+    await statusIs(page, 'Computing distances');
+    // The page answers while the worker computes.
+    await page.click('#options summary');
+    assert.equal(await page.$eval('#cancel-button', (b) => b.hidden), false);
+    await page.click('#cancel-button');
+    await statusIs(page, 'Data ready');
+    await idle(page);
+    assert.equal(await reportText(page), reportBefore, 'the report is as before the compute');
+    assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
+    assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
+    // The data are there: their centroid sizes save.
+    const sizes = (await save(page, 3, 'sizes.csv')).toString('latin1');
+    assert.equal(sizes.trimEnd().split('\r\n').length, 6001);
+    await done(page);
+});
+
+test('a data set beyond the browser\'s memory ends with a message', async () => {
+    const page = await openPage();
+    // 40,000 specimens: each distance matrix would need 6.4 GB.
+    const huge = join(scratch, 'huge.lmk');
+    execFileSync('python3', [join(repo, 'bench', 'analysis', 'make_sample.py'), '40000', huge, '3']);
+    await openData(page, huge);
+    await page.click('#compute-button');
+    await page.waitForFunction(() => document.querySelectorAll('#errors pre').length >= 2, { timeout: 120000 });
+    assert.deepEqual(await errorTexts(page),
+        ['The data set needs more memory than this browser gives the page.', 'Out of memory allocating arrays']);
+    await idle(page);
+    // The page goes on: another file opens and computes.
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    await done(page);
+});
+
+test('the page asks nothing of other sites, and nothing at all once loaded', async () => {
+    const page = await openPage();
+    await page.click('#examples button');
+    await idle(page);
+    await compute(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await save(page, 5, 'pd.csv');
+    await page.click('#report-save');
+    await downloaded('ovalis-report.txt');
+    for (const { url } of page.requests)
+        assert.equal(new URL(url).origin, origin, url);
+    const afterReady = page.requests.filter((r) => r.ready && !r.url.startsWith('blob:'));
+    assert.deepEqual(afterReady, []);
+    assert.deepEqual(served.slice(page.servedBefore), [], 'the server was asked for nothing more');
+    // The help page is there to follow.
+    const help = await fetch(`${origin}/help/web.html`);
+    assert.equal(help.status, 200);
+    assert.match(await help.text(), /Ovalis in your browser/);
+    assert.equal(await page.$eval('#help-link', (a) => a.getAttribute('href')), 'help/web.html');
+    await done(page);
+});

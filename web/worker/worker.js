@@ -1,0 +1,165 @@
+// The page's worker: it owns the core (the WebAssembly module) and runs the
+// page's commands on it one at a time, so the page stays responsive through
+// a long compute. The build puts the module's loader (createOvalisModule)
+// and common.js in front of this file.
+'use strict';
+
+const TEXT_KINDS = ['report', 'heading', 'status', 'dataLabel', 'dataSummary', 'error', 'dot', 'plotOptions'];
+const STATE_KINDS = ['gauge', 'enabled', 'referenceVisible', 'scalingMark', 'projectionMark', 'decimalMark',
+    'closePlot', 'outOfMemory'];
+const WORK_FOLDER = '/work';
+const SETTINGS_FILE = '/settings/Ovalis.ini';
+
+let core = null;
+let fontContext = null;
+const measured = new Map();
+const waiting = [];
+
+function post(message, transfer) {
+    self.postMessage(message, transfer || []);
+}
+
+// Called by the core (web/shell/WebShell.cpp).
+self.ovalisHooks = {
+    text(kind, bytes) {
+        post({ type: TEXT_KINDS[kind], bytes }, [bytes.buffer]);
+    },
+    state(kind, a, b) {
+        post({ type: STATE_KINDS[kind], a, b });
+    },
+    measure(bytes, points) {
+        const text = ovalisCommon.decodeText(bytes);
+        const key = `${points} ${text}`;
+        let size = measured.get(key);
+        if (!size) {
+            if (!fontContext && typeof OffscreenCanvas === 'function')
+                fontContext = new OffscreenCanvas(1, 1).getContext('2d');
+            if (fontContext) {
+                const m = ovalisCommon.textMetrics(fontContext, text, points);
+                size = [m.width, m.height];
+            } else {
+                const pixels = (points * 96) / 72;
+                size = [Math.round(text.length * pixels * 0.55), Math.round(pixels * 1.15)];
+            }
+            measured.set(key, size);
+        }
+        return size;
+    },
+    plot(ops, texts, ends, width, height) {
+        post({ type: 'plot', ops, texts, ends, width, height }, [ops.buffer, texts.buffer, ends.buffer]);
+    },
+};
+
+function call(name, ...args) {
+    core.ccall(name, null, args.map((a) => (typeof a === 'string' ? 'string' : 'number')), args);
+}
+
+// The settings file, for the page to keep until the next visit.
+function sendSettings() {
+    if (core.FS.analyzePath(SETTINGS_FILE).exists)
+        post({ type: 'settings', bytes: core.FS.readFile(SETTINGS_FILE) });
+}
+
+// A name of the work folder from what the page was given: no folders.
+function plainName(name) {
+    const base = String(name).split(/[\\/]/).pop();
+    return base && base !== '.' && base !== '..' ? base : 'data';
+}
+
+const commands = {
+    open({ role, name, bytes }) {
+        const file = plainName(name);
+        core.FS.writeFile(file, new Uint8Array(bytes));
+        try {
+            call(role === 'reference' ? 'ovalis_open_reference' : 'ovalis_open_data', file);
+        } finally {
+            core.FS.unlink(file);
+        }
+    },
+    toggleReference() {
+        call('ovalis_toggle_reference_mode');
+    },
+    scaling({ value }) {
+        call('ovalis_select_scaling', value);
+    },
+    projection({ value }) {
+        call('ovalis_select_projection', value);
+    },
+    decimal({ value }) {
+        call('ovalis_select_decimal', value.charCodeAt(0));
+    },
+    compute() {
+        call('ovalis_compute');
+    },
+    save({ command, name }) {
+        const file = plainName(name);
+        call('ovalis_save', command, file);
+        if (core.FS.analyzePath(file).exists) {
+            const bytes = core.FS.readFile(file);
+            core.FS.unlink(file);
+            post({ type: 'file', name: file, bytes }, [bytes.buffer]);
+        }
+    },
+    plotOptions({ values }) {
+        for (const [key, value] of Object.entries(values))
+            call('ovalis_set_plot_option', key, String(value));
+        sendSettings();
+    },
+    plotDefaults() {
+        call('ovalis_plot_defaults');
+        sendSettings();
+    },
+    draw({ width, height, equalScales, toReference }) {
+        call('ovalis_draw', width, height, equalScales ? 1 : 0, toReference ? 1 : 0);
+    },
+    dotAt({ x, y }) {
+        call('ovalis_describe_dot', x, y);
+    },
+    header() {
+        call('ovalis_report_header');
+    },
+};
+
+function run(message) {
+    try {
+        commands[message.op](message);
+        post({ type: 'done', id: message.id });
+    } catch (error) {
+        // The module stopped (a trap, memory the browser refused): it cannot
+        // go on, and the page starts a new worker.
+        post({ type: 'crashed', id: message.id, message: String((error && error.message) || error) });
+        self.close();
+    }
+}
+
+async function start({ module, settings }) {
+    core = await createOvalisModule({
+        instantiateWasm(imports, receive) {
+            WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+            return {};
+        },
+        print() {},
+        printErr() {},
+    });
+    core.FS.mkdir(WORK_FOLDER);
+    core.FS.mkdir('/settings');
+    core.FS.chdir(WORK_FOLDER);
+    if (settings)
+        core.FS.writeFile(SETTINGS_FILE, new Uint8Array(settings));
+    call('ovalis_start', SETTINGS_FILE);
+    post({ type: 'ready' });
+    for (const message of waiting.splice(0))
+        run(message);
+}
+
+self.onmessage = (event) => {
+    const message = event.data;
+    if (message.op === 'start') {
+        start(message).catch((error) =>
+            post({ type: 'crashed', message: String((error && error.message) || error) }));
+    } else if (!core) {
+        waiting.push(message);
+    } else {
+        run(message);
+    }
+};

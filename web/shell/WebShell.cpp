@@ -236,6 +236,29 @@ EMSCRIPTEN_KEEPALIVE void ovalis_start(const char* iniPath)
     reportHeader();
 }
 
+// Runs a small compute on the data file at path out of sight: the engine
+// compiles code quickly at first and fully only once it has run a while,
+// so the user's first compute then runs the reader, the superimposition and
+// the pair loops at full speed.
+EMSCRIPTEN_KEEPALIVE void ovalis_warm_up(const char* path)
+{
+    StatusDisplay silent;
+    Platform quiet;
+    Platform* const before = SetPlatform(&quiet);
+    const char decimal = DecimalChar();
+    SetDecimalChar('.');
+    try {
+        Workspace ws(silent, {});
+        ws.ThreadCount = 1;
+        ws.do_data(path);
+        ws.ComputeBtnClick();
+    } catch (...) {
+        // Nothing the user asked for failed.
+    }
+    SetDecimalChar(decimal);
+    SetPlatform(before);
+}
+
 EMSCRIPTEN_KEEPALIVE void ovalis_report_header()
 {
     reportHeader();

@@ -24,6 +24,7 @@
     let wasmModule = null;
     let workerUrl = null;
     let worker = null;
+    let workerStarted = false;   // the worker has its module and runs commands
     let nextId = 1;
     const pending = new Map();   // commands sent and not done: id -> message
     // A new worker is brought to the state before the command that ended
@@ -57,6 +58,7 @@
     }
 
     function startWorker() {
+        workerStarted = false;
         worker = new Worker(workerUrl);
         worker.onmessage = (event) => receive(event.data);
         worker.onerror = (event) => {
@@ -115,7 +117,18 @@
         updateBusy();
     }
 
+    // A worker that stopped part-way is replaced; one that could not even
+    // start is not tried again, as the next would fail the same way.
     function crashed(message) {
+        if (!workerStarted) {
+            worker.terminate();
+            pending.clear();
+            restore.active = false;
+            $('status').textContent = 'The program could not be started.';
+            showError(`The program could not be started: ${message}`);
+            updateBusy();
+            return;
+        }
         showError(`The computation stopped: ${message}`);
         restart();
     }
@@ -143,6 +156,7 @@
 
     const handlers = {
         ready() {
+            workerStarted = true;
             document.documentElement.dataset.ready = 'true';
             if (restore.active) {
                 restore.ready = true;

@@ -132,6 +132,25 @@ function run(message) {
     }
 }
 
+// A made-up data set of 300 wings of 12 landmarks, computed once out of
+// sight (ovalis_warm_up) before the page's first command.
+function warmUp() {
+    let seed = 12345;
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648) - 0.5;
+    const mean = Array.from({ length: 12 }, (_, k) => [Math.cos(k / 2), Math.sin(k / 2)]);
+    const lines = [];
+    for (let i = 1; i <= 300; ++i) {
+        lines.push('LM=12');
+        for (const [x, y] of mean)
+            lines.push(`${(x + 0.05 * random()).toFixed(5)} ${(y + 0.05 * random()).toFixed(5)}`);
+        lines.push(`ID=W${i}`);
+    }
+    const file = '/settings/warm-up.lmk';
+    core.FS.writeFile(file, lines.join('\r\n') + '\r\n');
+    call('ovalis_warm_up', file);
+    core.FS.unlink(file);
+}
+
 async function start({ module, settings }) {
     core = await createOvalisModule({
         instantiateWasm(imports, receive) {
@@ -147,6 +166,7 @@ async function start({ module, settings }) {
     if (settings)
         core.FS.writeFile(SETTINGS_FILE, new Uint8Array(settings));
     call('ovalis_start', SETTINGS_FILE);
+    warmUp();
     post({ type: 'ready' });
     for (const message of waiting.splice(0))
         run(message);

@@ -18,6 +18,16 @@
 #define OVALIS_VECTOR_CLONES
 #endif
 
+// GCC keeps each lane's sums in registers when it is told to unroll the
+// lanes' loops; clang vectorises those loops by itself (for WebAssembly as
+// well), and unrolling them first would keep it from doing so.
+#define OVALIS_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define OVALIS_UNROLL(n)
+#else
+#define OVALIS_UNROLL(n) OVALIS_PRAGMA(GCC unroll n)
+#endif
+
 namespace ovalis {
 
 namespace {
@@ -73,9 +83,9 @@ template <std::int32_t R>
             for (std::int32_t q = 0; q < R; ++q)
                 a[q] = b[r + q];
             b += c;
-#pragma GCC unroll 4
+OVALIS_UNROLL(4)
             for (std::int32_t q = 0; q < R; ++q)
-#pragma GCC unroll 16
+OVALIS_UNROLL(16)
                 for (std::int32_t j = 0; j < kLanes; ++j) {
                     const double d = a[q] - b[j];
                     ss[q][j] += d * d;
@@ -84,7 +94,7 @@ template <std::int32_t R>
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t q = 0; q < R; ++q) {
             double root[kLanes];
-#pragma GCC unroll 16
+OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j)
                 root[j] = std::sqrt(ss[q][j]);
             for (std::int32_t j = 0; j < lanes; ++j)
@@ -117,7 +127,7 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
             const double ay = by[r];
             bx += c;
             by += c;
-#pragma GCC unroll 16
+OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 s1[j] += ax * bx[j] + ay * by[j];
                 s2[j] += bx[j] * ay - ax * by[j];
@@ -126,7 +136,7 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
         // Step 2, q, as ProcrustesRhoFromSums computes it.
         double q[kLanes];
         double size[kLanes];
-#pragma GCC unroll 16
+OVALIS_UNROLL(16)
         for (std::int32_t j = 0; j < kLanes; ++j) {
             size[j] = sizeR * sizes[c + j];
             q[j] = std::sqrt(s1[j] * s1[j] + s2[j] * s2[j]) / size[j];
@@ -168,7 +178,7 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
             landmark(l, c, x, y);
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
-#pragma GCC unroll 16
+OVALIS_UNROLL(16)
                     for (std::int32_t j = 0; j < kLanes; ++j)
                         m[3 * i + k][j] += y[i][j] * x[k];
         }
@@ -192,7 +202,7 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
             const double* y[3];
             landmark(l, c, x, y);
             for (int i = 0; i < 3; ++i)
-#pragma GCC unroll 16
+OVALIS_UNROLL(16)
                 for (std::int32_t j = 0; j < kLanes; ++j) {
                     double s = 0.0;
                     s += x[0] * h[i][j];

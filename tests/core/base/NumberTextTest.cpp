@@ -4,6 +4,8 @@
 // same numbers.
 #include "base/NumberText.h"
 
+#include "Shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -19,17 +21,6 @@
 using namespace ovalis;
 
 namespace {
-
-struct XorShift {
-    std::uint64_t state;
-    std::uint64_t operator()()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
 
 template <class Real>
 std::string standardText(Real v, DecimalForm form, int precision)
@@ -71,7 +62,7 @@ std::uint64_t bitsOf(double v)
 // ties at the precisions below.
 std::vector<double> sampleDoubles()
 {
-    XorShift next{0x9E3779B97F4A7C15ull};
+    test::Random rnd(0x9E3779B97F4A7C15ull);
     std::vector<double> values = {0.0,
                                   -0.0,
                                   1.0,
@@ -88,14 +79,14 @@ std::vector<double> sampleDoubles()
                                   std::nextafter(std::numeric_limits<double>::min(), 0.0)};
     for (int k = 0; k < 1000; ++k) {
         double any = 0;
-        const std::uint64_t bits = next();
+        const std::uint64_t bits = rnd.Next();
         std::memcpy(&any, &bits, sizeof any);
         if (std::isfinite(any))
             values.push_back(any);
-        values.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 120) - 113));
-        values.push_back(std::ldexp(static_cast<double>(next() >> 11), -1074)); // subnormal
+        values.push_back(std::ldexp(static_cast<double>(rnd.Next() >> 11), static_cast<int>(rnd.Next() % 120) - 113));
+        values.push_back(std::ldexp(static_cast<double>(rnd.Next() >> 11), -1074)); // subnormal
         // odd / 2^j has j decimals ending in 5: a tie one decimal earlier.
-        values.push_back(std::ldexp(static_cast<double>((next() >> 40) | 1), -static_cast<int>(next() % 30)));
+        values.push_back(std::ldexp(static_cast<double>((rnd.Next() >> 40) | 1), -static_cast<int>(rnd.Next() % 30)));
     }
     for (int e = -320; e <= 308; e += 7) {
         const double p = std::pow(10.0, e);
@@ -237,7 +228,7 @@ void expectSameParse(const std::string& text, int& mismatches)
 
 TEST(NumberText, ParsesAsTheStandardConversion)
 {
-    XorShift next{0xD1B54A32D192ED03ull};
+    test::Random rnd(0xD1B54A32D192ED03ull);
     int mismatches = 0;
     std::vector<std::string> texts = {"0",
                                       "-0",
@@ -292,15 +283,16 @@ TEST(NumberText, ParsesAsTheStandardConversion)
     }
     for (int k = 0; k < 10000; ++k) {
         // Random digits, point and exponent, leading and trailing zeros.
-        std::string digits(1 + next() % 40, '0');
+        std::string digits(1 + rnd.Next() % 40, '0');
         for (char& c : digits)
-            c = static_cast<char>('0' + next() % 10);
-        if (next() % 4 == 0)
-            digits.insert(0, std::string(next() % 30, '0'));
-        digits.insert(next() % (digits.size() + 1), ".");
+            c = static_cast<char>('0' + rnd.Next() % 10);
+        if (rnd.Next() % 4 == 0)
+            digits.insert(0, std::string(rnd.Next() % 30, '0'));
+        digits.insert(rnd.Next() % (digits.size() + 1), ".");
         if (digits == ".")
             continue;
-        texts.push_back((next() % 2 ? "-" : "") + digits + "e" + std::to_string(static_cast<int>(next() % 700) - 350));
+        texts.push_back((rnd.Next() % 2 ? "-" : "") + digits + "e"
+                        + std::to_string(static_cast<int>(rnd.Next() % 700) - 350));
     }
     for (const std::string& text : texts)
         expectSameParse(text, mismatches);

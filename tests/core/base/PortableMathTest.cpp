@@ -2,6 +2,8 @@
 // unit in the last place everywhere, and exact where the value is.
 #include "base/PortableMath.h"
 
+#include "Shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,18 +16,6 @@ using namespace ovalis;
 
 namespace {
 
-struct XorShift {
-    std::uint64_t state;
-    std::uint64_t operator()()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    double uniform() { return static_cast<double>((*this)() >> 11) * 0x1p-53; }
-};
-
 // Units in the last place between two finite doubles of one sign.
 std::uint64_t ulpsApart(double a, double b)
 {
@@ -37,7 +27,7 @@ std::uint64_t ulpsApart(double a, double b)
 
 TEST(PortableMath, WithinAUnitOfTheSystemsFunctions)
 {
-    XorShift next{0x2545F4914F6CDD1Dull};
+    test::Random rnd(0x2545F4914F6CDD1Dull);
     struct Worst {
         std::uint64_t ulps = 0;
         double at = 0;
@@ -49,15 +39,15 @@ TEST(PortableMath, WithinAUnitOfTheSystemsFunctions)
     };
     for (int k = 0; k < 400000; ++k) {
         // All of [-1, 1], and the arguments near 1 that small distances give.
-        const double q = 2 * next.uniform() - 1;
-        const double nearOne = 1 - next.uniform() * next.uniform() * 1e-3;
+        const double q = 2 * rnd.Uniform() - 1;
+        const double nearOne = 1 - rnd.Uniform() * rnd.Uniform() * 1e-3;
         for (double x : {q, nearOne, -nearOne, q * 1e-9}) {
             track(acosWorst, portable::acos(x), std::acos(x), x);
             track(asinWorst, portable::asin(x), std::asin(x), x);
         }
         // Angles the program forms (0 to pi), and far beyond.
-        const double angle = next.uniform() * std::numbers::pi;
-        const double wide = (2 * next.uniform() - 1) * 1.6e6;
+        const double angle = rnd.Uniform() * std::numbers::pi;
+        const double wide = (2 * rnd.Uniform() - 1) * 1.6e6;
         for (double x : {angle, angle / 2, -angle, wide, angle * 1e-9}) {
             track(sinWorst, portable::sin(x), std::sin(x), x);
             track(cosWorst, portable::cos(x), std::cos(x), x);

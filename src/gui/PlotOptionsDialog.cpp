@@ -100,6 +100,9 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     pointGrid->addWidget(label(points, "Size", LabelSizeSpin), 1, 2, Qt::AlignRight);
     pointGrid->addWidget(LabelSizeSpin, 1, 3);
     pointGrid->addWidget(PointFillCheck, 2, 0, 1, 2);
+    DensityColorsCheck = new QCheckBox("Density colors", points);
+    DensityColorsCheck->setToolTip("Color each dot by how many dots share its pixel");
+    pointGrid->addWidget(DensityColorsCheck, 2, 2, 1, 2);
     pointGrid->setColumnStretch(1, 1);
 
     auto [axes, axisGrid] = group(this, "Axes");
@@ -119,6 +122,9 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     AxisNumbersCheck = new QCheckBox("Axis numbers and titles", axes);
     AxisNumbersCheck->setToolTip("Numbers at the long ticks and titles along the axes");
     axisGrid->addWidget(AxisNumbersCheck, 2, 0, 1, 3);
+    EqualAspectCheck = new QCheckBox("Equal aspect", axes);
+    EqualAspectCheck->setToolTip("With equal scales a square plot, Y = X at 45 degrees");
+    axisGrid->addWidget(EqualAspectCheck, 3, 0, 1, 3);
     axisGrid->setColumnStretch(1, 1);
 
     auto [background, backgroundGrid] = group(this, "Background");
@@ -165,6 +171,8 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     LabelSizeSpin->setValue(o.LabelSize);
     AxesWidthSpin->setValue(o.AxesWidth);
     AxisNumbersCheck->setChecked(o.AxisNumbers);
+    EqualAspectCheck->setChecked(o.EqualAspect);
+    DensityColorsCheck->setChecked(o.DensityColors);
     WorkingBackgroundColor = o.BackgroundColor;
     WorkingPointColor = o.PointColor;
     WorkingAxesColor = o.AxesColor;
@@ -227,6 +235,8 @@ void PlotOptionsDialog::ApplyBtnClick()
     o.AxesColor = WorkingAxesColor;
     o.AxesWidth = AxesWidthSpin->value();
     o.AxisNumbers = AxisNumbersCheck->isChecked();
+    o.EqualAspect = EqualAspectCheck->isChecked();
+    o.DensityColors = DensityColorsCheck->isChecked();
     const QString style = AxesStyleCombo->currentText();
     for (std::uint8_t k = 0; k < std::size(kStyleNames); ++k)
         if (style == QLatin1String(kStyleNames[k]))

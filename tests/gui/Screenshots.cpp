@@ -3,8 +3,9 @@
 // screenshot script starts Xvfb):
 //   ovalis_screenshots OUTPUT_FOLDER DATA_FILE
 // With --windows it pictures every window and dialog in each style named
-// (by default a light and a dark one), as <style>-<window>.png, to look at
-// them at a desktop's fonts:
+// (by default a light and a dark one), as <style>-<window>.png, and prints
+// the plot window to <style>-plot-print.pdf, to look at them at a desktop's
+// fonts:
 //   ovalis_screenshots --windows [--font=FAMILY,POINTS] OUTPUT_FOLDER DATA_FILE [STYLE...]
 // --font sets the application font, as a desktop does.
 // The settings go to a temporary folder; the user's own stay untouched.
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -38,6 +40,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <exception>
 
 using namespace ovalis;
 using namespace ovalis::gui;
@@ -109,6 +112,17 @@ bool windows(const QString& out, MainWindow& main, const QStringList& styles)
         auto* plot = qobject_cast<PlotWindow*>(FindForm(QStringLiteral("lmkPltF")));
         if (plot) {
             shot(plot, "plot");
+            // The printout of the same window, to hold against it.
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(prefix + QStringLiteral("-plot-print.pdf"));
+            try {
+                plot->PrintOn(printer);
+                std::printf("wrote %s\n", qPrintable(printer.outputFileName()));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "could not print: %s\n", e.what());
+                ok = false;
+            }
             plot->PlotOptionsClick();
             shot(plot->OptionsDialog(), "plot-options");
             plot->close();

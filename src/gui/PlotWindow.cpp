@@ -348,7 +348,8 @@ void PlotWindow::PrintPlotClick()
     // A printout to a PDF file starts as the last one did, in the remembered
     // folder; a printer, where there is one, stays the first choice.
     const std::string folder = RememberedFolder();
-    const QString name = QString::fromLocal8Bit(IniReadString("Files", "PrintFile", kPrintFileName).c_str());
+    const QString name =
+        QFileInfo(QString::fromLocal8Bit(IniReadString("Files", "PrintFile", kPrintFileName).c_str())).fileName();
     printer.setOutputFileName(
         QDir(folder.empty() || !FolderExists(folder) ? QDir::homePath() : QString::fromLocal8Bit(folder.c_str()))
             .filePath(name.isEmpty() ? QString::fromLatin1(kPrintFileName) : name));

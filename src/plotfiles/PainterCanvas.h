@@ -41,7 +41,8 @@ private:
     void applyBrush();
     // Sets the painter's font and text colour; the ascent of the font.
     int applyFont();
-    // font_ at FontSize points.
+    // The label font at FontSize points, in the device's or the painter's
+    // pixels.
     QFont sizedFont() const;
 
     QPainter& painter_;

@@ -64,8 +64,8 @@ PlotExtent LayOutPlot(PlotCanvas& surface, std::int32_t width, std::int32_t heig
 // Without point labels, dots that fall on one pixel are drawn once, so the
 // cost follows the picture's pixels rather than the pairs; the picture is
 // the same. With o.DensityColors each dot takes the colour of the number of
-// dots on its pixel (DensityColor), the fullest drawn last, and a colour
-// key says what the colours count. With o.AxisNumbers the long ticks carry
+// dots on its pixel (DensityColor), without labels the fullest drawn last,
+// and a colour key says what the colours count. With o.AxisNumbers the long ticks carry
 // numbers and the axes their titles, in margins widened to hold them, and
 // when both reference lines are drawn a legend names them. Legend and key
 // sit in the corner of the data rectangle with the fewest dots. Lengths and pens

@@ -61,8 +61,8 @@ void HelpWindowTest::findsThePagesBesideOrAboveTheProgram()
     writeFile(beside + QStringLiteral("/../share/ovalis/help/contents.html"), "<p>not this</p>");
     QCOMPARE(HelpFolderFor(installed + QStringLiteral("/bin")), installed + QStringLiteral("/share/ovalis/help"));
     QCOMPARE(HelpFolderFor(beside), beside + QStringLiteral("/help"));
-    // A program with no pages of its own falls back to the source tree's.
-    QCOMPARE(HelpFolderFor(world.Path(QStringLiteral("nowhere"))), QDir::cleanPath(QStringLiteral(OVALIS_SOURCE_HELP_DIR)));
+    // No folder of the machine that built the program is searched.
+    QVERIFY(HelpFolderFor(world.Path(QStringLiteral("nowhere"))).isEmpty());
 }
 
 void HelpWindowTest::navigatesBackForwardAndHome()

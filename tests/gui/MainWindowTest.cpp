@@ -606,11 +606,15 @@ void MainWindowTest::sessionFollowsTheFourStates()
     QCOMPARE(s.Enabled(), kResultsExist);
     QVERIFY(s.Reported(QStringLiteral("Alignment projection method = stereographic")));
 
-    // A cancelled open keeps the data but asks for a file again.
+    // A cancelled open changes nothing: the file, its summary, the status
+    // and the results stay.
     s.world.dialogs.AnswerCancel();
     w.DataBtn->click();
-    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<--select file"));
-    QCOMPARE(w.Data_lab2->text(), QString());
+    QCOMPARE(s.world.dialogs.RequestsOf(Kind::OpenFile).size(), std::size_t(2));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    QCOMPARE(w.Data_lab2->text(), QStringLiteral("n = 30 for 12 2D landmarks"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+    QCOMPARE(s.Enabled(), kResultsExist);
 
     // A rejected file: back to "no data", with Centroid size of the last
     // complete read still saveable.

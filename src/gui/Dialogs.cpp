@@ -134,6 +134,16 @@ void QtDialogs::ErrorBox(QWidget* parent, const QString& message)
                           message);
 }
 
+bool QtDialogs::Confirm(QWidget* parent, const QString& question, const QString& action)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kApplicationTitle), question, QMessageBox::Cancel,
+                    parent ? parent : QApplication::activeWindow());
+    const QPushButton* go = box.addButton(action, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
 std::optional<QColor> QtDialogs::ChooseColor(QWidget* parent, const QColor& initial, const QString& title)
 {
     const QColor c = QColorDialog::getColor(initial, parent, title);

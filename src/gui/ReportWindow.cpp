@@ -175,6 +175,17 @@ void ReportWindow::Initialize()
     c.endEditBlock();
     editor_->setCurrentCharFormat(defaultFormat_);
     doc->clearUndoRedoStacks();
+    header_ = doc->toPlainText();
+}
+
+void ReportWindow::Clear()
+{
+    // One click must not lose results or the user's own text.
+    if (editor_->document()->toPlainText() != header_ &&
+        !CurrentDialogs().Confirm(this, QStringLiteral("Clear the report? What it holds is lost."),
+                                  QStringLiteral("Clear")))
+        return;
+    Initialize();
 }
 
 void ReportWindow::add(const std::string& s)

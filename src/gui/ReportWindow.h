@@ -55,7 +55,8 @@ public:
     void OpenRtFile();
     void SaveTxtFile();
     void SaveRtFile();
-    void Clear() { Initialize(); }
+    // Initialize, after asking when the report holds more than its header.
+    void Clear();
     void Print();
     void ExportToPdf();
     void ShowAbout();
@@ -122,6 +123,7 @@ private:
     int helpContext_ = 0;
     QTextCharFormat defaultFormat_;
     QTextCharFormat headingFormat_;
+    QString header_;  // the text Initialize wrote last
     QPointer<AboutDialog> ownAbout_;
     QPoint pressedAt_;
     int pictures_ = 0;

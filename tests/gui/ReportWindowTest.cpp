@@ -199,15 +199,36 @@ void ReportWindowTest::pumpsEventsEvery200Lines()
     QCOMPARE(world.platform.yields, 2);
 }
 
+// Clear asks before it removes anything beyond the header; Cancel keeps the
+// report as it is.
 void ReportWindowTest::clearWritesAFreshHeader()
 {
     GuiWorld world;
     const auto report = startedReport();
+    report->ClearMnu->trigger();  // only the header: nothing to lose, no question
+    QVERIFY(world.dialogs.Requests().empty());
+    QCOMPARE(report->LineCount(), 3);
+
     report->add("old result");
+    world.dialogs.AnswerCancel();
+    report->ClearMnu->trigger();
+    auto asked = world.dialogs.RequestsOf(Kind::Confirm);
+    QCOMPARE(asked.size(), std::size_t(1));
+    QCOMPARE(asked[0].text, QStringLiteral("Clear the report? What it holds is lost."));
+    QCOMPARE(asked[0].title, QStringLiteral("Clear"));
+    QVERIFY(lines(*report).contains(QStringLiteral("old result")));
+
+    world.dialogs.AnswerConfirm();
     report->ClearMnu->trigger();
     QCOMPARE(report->LineCount(), 3);
     QVERIFY(!lines(*report).contains(QStringLiteral("old result")));
     QVERIFY(lines(*report)[1].startsWith(QStringLiteral("Program version: 1.36, Date/time: ")));
+
+    // Text the user typed into the header counts as well.
+    report->Editor()->textCursor().insertText(QStringLiteral("note "));
+    report->ClearMnu->trigger();
+    QCOMPARE(world.dialogs.RequestsOf(Kind::Confirm).size(), std::size_t(3));
+    QVERIFY(report->Editor()->toPlainText().contains(QStringLiteral("note ")));
 }
 
 void ReportWindowTest::programLinesAreNotUndone()
@@ -287,7 +308,9 @@ void ReportWindowTest::savesAndReopensRichText()
     QVERIFY(GuiWorld::Read(world.Path("listing.rtf")).startsWith("{\\rtf1"));
     const QStringList before = lines(*report);
 
+    world.dialogs.AnswerConfirm();
     report->ClearMnu->trigger();
+    QCOMPARE(report->LineCount(), 3);
     world.dialogs.AnswerOpenFile(world.Path("listing.rtf"));
     report->OpenRtMnu->trigger();
     QCOMPARE(world.dialogs.RequestsOf(Kind::OpenFile)[0].file.filter, QStringLiteral("RT files|*.rtf"));

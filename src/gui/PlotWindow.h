@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace ovalis::gui {
 
+class ElidedLabel;
 class PlotOptionsDialog;
 
 // The windows the plot window opens but does not own.
@@ -78,7 +79,7 @@ public:
 
     // The drawing area, and the bottom panel's status line and button.
     QWidget* PlotPB;
-    QLabel* StatusLine;
+    ElidedLabel* StatusLine;
     QPushButton* CloseBtn;
 
 protected:

@@ -67,8 +67,8 @@ public:
     // Plain text, paragraphs ending in CR LF, as UTF-8.
     void SaveText(const QString& path) const;
     void SaveRichText(const QString& path) const;
-    // A4 pages: margins 20 pt left and right, 50 pt top and bottom, with a
-    // header line, a footer line and the page number in Arial.
+    // A4 pages with margins of 20 mm around a header line, the report and a
+    // footer line with the page number, header and footer in Arial.
     void WritePdf(const QString& path) const;
     // Opens a link of the text in the browser: web and e-mail addresses only.
     void OpenLink(const QString& href);
@@ -80,7 +80,8 @@ public:
 
     // Menu items.
     QAction *OpenTxtMnu, *OpenRtMnu, *SaveTxtMnu, *SaveRtMnu, *ClearMnu, *PrintMnu, *PdfMnu, *ExitMnu;
-    QAction *SelectAllMnu, *CutMnu, *CopyMnu, *PasteMnu, *ContentsMnu, *AboutMnu;
+    // Cut, Copy and Paste of the Edit menu are the toolbar's actions.
+    QAction *SelectAllMnu, *CutMnu, *CopyMnu, *PasteMnu, *ContentsMnu, *WindowHelpMnu, *AboutMnu;
     // Edit toolbar.
     QToolBar* EditToolBar;
     QAction *OpenBtn, *SaveBtn, *CutBtn, *CopyBtn, *PasteBtn, *UndoBtn, *RedoBtn;

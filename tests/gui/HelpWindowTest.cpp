@@ -48,6 +48,7 @@ private slots:
     void outsideAddressesGoToTheBrowserOnly();
     void oneWindowServesEveryRequest();
     void helpFromAModalDialogCanBeRead();
+    void escapeAndCtrlWCloseTheWindow();
 };
 
 void HelpWindowTest::findsThePagesBesideOrAboveTheProgram()
@@ -158,6 +159,18 @@ void HelpWindowTest::helpFromAModalDialogCanBeRead()
     });
     dialog.exec();
     QVERIFY(readable);
+}
+
+void HelpWindowTest::escapeAndCtrlWCloseTheWindow()
+{
+    GuiWorld world;
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+        QVERIFY(ShowHelp(kHelpContents));
+        QPointer<HelpWindow> help = OpenHelpWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help->Browser(), key);
+        QTRY_VERIFY2(!help, qPrintable(key.toString()));
+    }
 }
 
 QTEST_MAIN(HelpWindowTest)

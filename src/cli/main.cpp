@@ -20,8 +20,8 @@ QtMessageHandler gQtHandler = nullptr;
 // so a script's log never holds them; every other message of Qt passes.
 void withoutRuntimeDirectoryNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.startsWith(QLatin1String("QStandardPaths: ")) &&
-        (message.contains(QLatin1String("runtime director")) || message.contains(QLatin1String("XDG_RUNTIME_DIR"))))
+    if (message.startsWith(QLatin1String("QStandardPaths: "))
+        && (message.contains(QLatin1String("runtime director")) || message.contains(QLatin1String("XDG_RUNTIME_DIR"))))
         return;
     if (gQtHandler)
         gQtHandler(type, context, message);

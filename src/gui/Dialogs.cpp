@@ -7,8 +7,8 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -16,8 +16,8 @@
 #include <QInputDialog>
 #include <QLayout>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -94,8 +94,8 @@ protected:
         QFileDialog::showEvent(event);
         if (!view_)
             return;
-        const int missing = view_->header()->length() + view_->verticalScrollBar()->sizeHint().width() +
-                            2 * view_->frameWidth() - view_->width();
+        const int missing = view_->header()->length() + view_->verticalScrollBar()->sizeHint().width()
+                            + 2 * view_->frameWidth() - view_->width();
         if (missing <= 0)
             return;
         QSize size(width() + missing, height());

@@ -225,8 +225,8 @@ void MainWindow::placeControls()
     const QFontMetrics fm(font());
     const auto advance = [&fm](const QString& text) { return fm.horizontalAdvance(text); };
     const auto buttonRoom = [&](const QPushButton* b) {
-        return advance(QString(b->text()).remove(QLatin1Char('&'))) +
-               (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 12;
+        return advance(QString(b->text()).remove(QLatin1Char('&')))
+               + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 12;
     };
     // How much each design size falls short of what its text needs.
     double scale = 1.0;

@@ -84,7 +84,7 @@ public:
     QAction *DecimalPeriodMnu, *DecimalCommaMnu;
     QAction *CosRhoMenu, *N1Menu;
     QAction *OrthogonalMenu, *StereographicMenu, *NoneMenu;
-    QAction* ReferenceModeMenu;  // "Fit to a reference": shows the "Reference" button
+    QAction* ReferenceModeMenu; // "Fit to a reference": shows the "Reference" button
     QAction* WindowsStyleMenu;
     QAction *ContentsMenu, *WindowHelpMenu, *WebSiteMenu, *AboutMenu;
 

@@ -127,7 +127,8 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     backgroundGrid->addWidget(BackgroundColorBtn, 0, 0, Qt::AlignCenter);
 
     // The buttons in the desktop's order and place.
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    auto* buttons
+        = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     OKButton = buttons->button(QDialogButtonBox::Ok);
     OKButton->setToolTip("Save and then close this window");
     CancelButton = buttons->button(QDialogButtonBox::Cancel);

@@ -1,7 +1,5 @@
 #include "gui/PlotWindow.h"
 
-#include "gui/ElidedLabel.h"
-
 #include "base/Errors.h"
 #include "base/FloatMath.h"
 #include "base/Platform.h"

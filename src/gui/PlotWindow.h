@@ -17,7 +17,6 @@
 #include <string>
 
 class QAction;
-class QLabel;
 class QPrinter;
 class QPushButton;
 

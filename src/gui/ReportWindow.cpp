@@ -189,9 +189,9 @@ void ReportWindow::Initialize()
 void ReportWindow::Clear()
 {
     // One click must not lose results or the user's own text.
-    if (editor_->document()->toPlainText() != header_ &&
-        !CurrentDialogs().Confirm(this, QStringLiteral("Clear the report? What it holds is lost."),
-                                  QStringLiteral("Clear")))
+    if (editor_->document()->toPlainText() != header_
+        && !CurrentDialogs().Confirm(this, QStringLiteral("Clear the report? What it holds is lost."),
+                                     QStringLiteral("Clear")))
         return;
     Initialize();
 }

@@ -124,7 +124,7 @@ private:
     int helpContext_ = 0;
     QTextCharFormat defaultFormat_;
     QTextCharFormat headingFormat_;
-    QString header_;  // the text Initialize wrote last
+    QString header_; // the text Initialize wrote last
     QPointer<AboutDialog> ownAbout_;
     QPoint pressedAt_;
     int pictures_ = 0;

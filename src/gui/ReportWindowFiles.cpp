@@ -224,7 +224,7 @@ void ReportWindow::WritePdf(const QString& path) const
         // Margins of 20 mm hold everything the page shows: the header line at
         // the top of the area inside them, the footer line (file name, page
         // number) at its foot, the report in between.
-        const double mm = writer.resolution() / 25.4;  // device pixels per millimetre
+        const double mm = writer.resolution() / 25.4; // device pixels per millimetre
         const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
         const QRectF inside = page.adjusted(20 * mm, 20 * mm, -20 * mm, -20 * mm);
         const QFontMetricsF metrics(arial, &writer);
@@ -241,8 +241,8 @@ void ReportWindow::WritePdf(const QString& path) const
         const QString headerText = DisplayText(ProgramName) + QLatin1Char(' ') + DisplayText(ProgVersion) +
                                    QStringLiteral(" - ") + windowTitle();
         // The file's name stops short of the page number.
-        const QString footerText =
-            metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, footer.width() - 10 * line);
+        const QString footerText
+            = metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, footer.width() - 10 * line);
         QPainter painter(&writer);
         const int pages = doc->pageCount();
         for (int i = 0; i < pages; ++i) {

@@ -420,7 +420,7 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
         {w.CloseBtn, "C&lose", "Exit this program", {256, 6, 81, 25}},
     };
     for (const auto& b : buttons) {
-        QCOMPARE(b.button->text(), QString::fromLatin1(b.caption));  // "&": the letter of its Alt key
+        QCOMPARE(b.button->text(), QString::fromLatin1(b.caption)); // "&": the letter of its Alt key
         QCOMPARE(b.button->toolTip(), QString::fromLatin1(b.hint));
         QCOMPARE(b.button->geometry(), b.geometry);
     }
@@ -456,7 +456,7 @@ void MainWindowTest::nothingIsClipped()
         QCoreApplication::processEvents();
         for (QPushButton* b : w.findChildren<QPushButton*>()) {
             const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-            const QString shown = QString(b->text()).remove(QLatin1Char('&'));  // the Alt key's letter is underlined
+            const QString shown = QString(b->text()).remove(QLatin1Char('&')); // the Alt key's letter is underlined
             QVERIFY2(b->fontMetrics().horizontalAdvance(shown) + icon + 12 <= b->width(), qPrintable(shown));
             QVERIFY(b->fontMetrics().height() + 6 <= b->height());
         }
@@ -899,7 +899,7 @@ void MainWindowTest::keyboardReachesEveryCommand()
     QVERIFY(QTest::qWaitForWindowActive(&w));
 
     const std::pair<QPushButton*, const char*> buttons[] = {
-        {w.DataBtn, "Alt+D"}, {w.ReferenceBtn, "Alt+E"}, {w.ComputeBtn, "Alt+C"},
+        {w.DataBtn, "Alt+D"},     {w.ReferenceBtn, "Alt+E"}, {w.ComputeBtn, "Alt+C"},
         {w.ViewPlotBtn, "Alt+P"}, {w.CloseBtn, "Alt+L"},
     };
     QList<QKeySequence> keys = {QKeySequence(QStringLiteral("Alt+R"))};
@@ -930,7 +930,7 @@ void MainWindowTest::keyboardReachesEveryCommand()
     w.ReferenceModeMenu->trigger();
     QVERIFY(w.workspace().ReferenceMode && !w.ReferenceBtn->isHidden());
     QVERIFY(w.ReferenceModeMenu->isChecked());
-    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);  // the key and the item agree
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier); // the key and the item agree
     QVERIFY(!w.workspace().ReferenceMode && w.ReferenceBtn->isHidden());
     QVERIFY(!w.ReferenceModeMenu->isChecked());
 }

@@ -210,7 +210,7 @@ void ReportWindowTest::clearWritesAFreshHeader()
 {
     GuiWorld world;
     const auto report = startedReport();
-    report->ClearMnu->trigger();  // only the header: nothing to lose, no question
+    report->ClearMnu->trigger(); // only the header: nothing to lose, no question
     QVERIFY(world.dialogs.Requests().empty());
     QCOMPARE(report->LineCount(), 3);
 
@@ -449,12 +449,13 @@ void ReportWindowTest::pdfPagesKeepEverythingInsideTheirMargins()
     text.start(pdftotext, {QStringLiteral("-bbox"), world.Path("listing.pdf"), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
     const QString html = QString::fromUtf8(text.readAllStandardOutput());
-    const auto pageSize = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")).match(html);
+    const auto pageSize
+        = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")).match(html);
     QVERIFY(pageSize.hasMatch());
     const double width = pageSize.captured(1).toDouble(), height = pageSize.captured(2).toDouble();
     const double margin = 20 / 25.4 * 72 - 0.5;
-    const QRegularExpression word(QStringLiteral(
-        "xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    const QRegularExpression word(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
     double top = height, bottom = 0;
     int words = 0, pageNumbers = 0;
     for (auto it = word.globalMatch(html); it.hasNext();) {
@@ -465,14 +466,15 @@ void ReportWindowTest::pdfPagesKeepEverythingInsideTheirMargins()
                  qPrintable(m.captured(5) + QStringLiteral(" at %1,%2-%3,%4").arg(x0).arg(y0).arg(x1).arg(y1)));
         top = std::min(top, y0);
         bottom = std::max(bottom, y1);
-        pageNumbers += (m.captured(5) == QStringLiteral("1") || m.captured(5) == QStringLiteral("2")) &&
-                       x1 > width - margin - 20 && y1 > height - margin - 20;
+        pageNumbers += (m.captured(5) == QStringLiteral("1") || m.captured(5) == QStringLiteral("2"))
+                       && x1 > width - margin - 20 && y1 > height - margin - 20;
         ++words;
     }
     QVERIFY(words > 300);
     QCOMPARE(pageNumbers, 2);
     // The header and the footer use the room the margins leave them.
-    QVERIFY2(top < margin + 15 && bottom > height - margin - 15, qPrintable(QStringLiteral("%1 %2").arg(top).arg(bottom)));
+    QVERIFY2(top < margin + 15 && bottom > height - margin - 15,
+             qPrintable(QStringLiteral("%1 %2").arg(top).arg(bottom)));
 }
 
 void ReportWindowTest::printsThroughThePrintDialog()
@@ -517,8 +519,8 @@ void ReportWindowTest::toolbarsCarryTheirHintsAndShortcuts()
     for (QAction* menu : report->menuBar()->actions())
         for (QAction* a : menu->menu()->actions())
             if (!a->shortcut().isEmpty())
-                shown << menu->text() + QLatin1Char(' ') + a->text() + QLatin1Char(' ') +
-                             a->shortcut().toString(QKeySequence::PortableText);
+                shown << menu->text() + QLatin1Char(' ') + a->text() + QLatin1Char(' ')
+                             + a->shortcut().toString(QKeySequence::PortableText);
     QCOMPARE(shown, (QStringList{"&File Print... Ctrl+P", "&File E&xit Ctrl+W", "&Edit Select all Ctrl+A",
                                  "&Edit Cut Ctrl+X", "&Edit Copy Ctrl+C", "&Edit Paste Ctrl+V", "&Edit Undo Ctrl+Z",
                                  "&Edit Redo Ctrl+Y", "&Help Help on this window F1"}));

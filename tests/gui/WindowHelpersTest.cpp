@@ -6,20 +6,20 @@
 #include "gui/HelpWindow.h"
 #include "gui/WindowHelpers.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QApplication>
+#include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 
@@ -241,7 +241,7 @@ void WindowHelpersTest::fileDialogOpensWithItsColumnsWhole()
         QCOMPARE(header->count() - header->hiddenSectionCount(), 4);
         for (int i = 0; i < header->count(); ++i) {
             QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(QString::number(i)));
-            const QAbstractItemView* rows = view;  // what each column holds, from the rows shown
+            const QAbstractItemView* rows = view; // what each column holds, from the rows shown
             QVERIFY2(header->sectionSize(i) >= rows->sizeHintForColumn(i), qPrintable(QString::number(i)));
         }
         QVERIFY2(header->length() <= view->viewport()->width(),

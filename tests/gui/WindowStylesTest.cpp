@@ -157,13 +157,14 @@ void WindowStylesTest::previewColoursTheListLikeTheRest()
         choose(chooser, QString::fromLatin1(name));
         chooser.PreviewBtn->click();
         QCoreApplication::processEvents();
-        const auto expected = std::pair(QApplication::palette().color(QPalette::Base),
-                                        QApplication::palette().color(QPalette::Text));
+        const auto expected
+            = std::pair(QApplication::palette().color(QPalette::Base), QApplication::palette().color(QPalette::Text));
         QCOMPARE(colours(chooser.CurrentStyleEdit), expected);
         QCOMPARE(colours(list), expected);
         list->showPopup();
         QCOMPARE(colours(list->view()), expected);
-        QCOMPARE(list->view()->palette().color(QPalette::Highlight), QApplication::palette().color(QPalette::Highlight));
+        QCOMPARE(list->view()->palette().color(QPalette::Highlight),
+                 QApplication::palette().color(QPalette::Highlight));
         list->hidePopup();
     }
 }

@@ -4,9 +4,9 @@
 # changelog, help pages where the installed program looks for them, man
 # pages and, with the desktop program, desktop entry, icons, data file types
 # and AppStream metadata (validated when the validators are installed).
-#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION APP_ID GUI(ON|OFF)
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION APP_ID GUI(ON|OFF) SANITIZE(ON|OFF)
 set -euo pipefail
-cmake=$1 build=$2 source=$3 project_version=$4 app_id=$5 gui=$6
+cmake=$1 build=$2 source=$3 project_version=$4 app_id=$5 gui=$6 sanitize=$7
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -30,14 +30,19 @@ expect_file share/doc/ovalis/changelog.gz
 
 # No folder of the machine that built them is compiled into the programs
 # (their debug information aside), neither as bytes nor as Qt's UTF-16 text:
-# two builds in different folders differ in nothing else.
-for program in "$usr"/bin/*; do
-    strip -o "$root/stripped" "$program"
-    { strings -a "$root/stripped"; strings -a -el "$root/stripped"; } >"$root/strings"
-    for dir in "$source" "$build"; do
-        grep -qF "$dir" "$root/strings" && fail "$(basename "$program") holds the build machine's path $dir"
+# two builds in different folders differ in nothing else. (The sanitizers
+# write the source files' paths into the programs for their reports.)
+if [ "$sanitize" = ON ]; then
+    echo "skipped: the sanitizers' programs name their sources"
+else
+    for program in "$usr"/bin/*; do
+        strip -o "$root/stripped" "$program"
+        { strings -a "$root/stripped"; strings -a -el "$root/stripped"; } >"$root/strings"
+        for dir in "$source" "$build"; do
+            grep -qF "$dir" "$root/strings" && fail "$(basename "$program") holds the build machine's path $dir"
+        done
     done
-done
+fi
 
 # Every help page, where the installed program looks: ../share/ovalis/help
 # from its own folder.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -131,9 +132,15 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     BackgroundColorBtn = button(background, "Color", "Color of background");
     backgroundGrid->addWidget(BackgroundColorBtn, 0, 0, Qt::AlignCenter);
 
-    OKButton = button(this, "OK", "Save and then close this window");
-    CancelButton = button(this, "Cancel", "Close this window");
-    ApplyBtn = button(this, "Apply", "Save the changes to the plot");
+    // The buttons in the desktop's order and place.
+    auto* buttons
+        = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    OKButton = buttons->button(QDialogButtonBox::Ok);
+    OKButton->setToolTip("Save and then close this window");
+    CancelButton = buttons->button(QDialogButtonBox::Cancel);
+    CancelButton->setToolTip("Close this window");
+    ApplyBtn = buttons->button(QDialogButtonBox::Apply);
+    ApplyBtn->setToolTip("Save the changes to the plot");
     OKButton->setDefault(true);
     for (QPushButton* b : {OKButton, CancelButton, ApplyBtn})
         b->setMinimumSize(75, 25);
@@ -144,19 +151,13 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     auto* middle = new QHBoxLayout;
     middle->addWidget(axes, 1);
     middle->addWidget(background);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OKButton);
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch(1);
-    buttons->addWidget(ApplyBtn);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 8);
     column->setSpacing(4);
     column->addLayout(top);
     column->addLayout(middle);
     column->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttons);
     // 328 x 237 pixels, or more where the fonts need it.
     setFixedSize(sizeHint().expandedTo(QSize(328, 237)));
 

@@ -6,6 +6,7 @@
 #include "base/Platform.h"
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/Icons.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/WindowHelpers.h"
@@ -100,7 +101,7 @@ protected:
     }
     void leaveEvent(QEvent* event) override
     {
-        window_.StatusLine->clear();
+        window_.StatusLine->SetFullText({});
         QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -135,7 +136,7 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     closePanel->setFixedHeight(36);
     auto* row = new QHBoxLayout(closePanel);
     row->setContentsMargins(5, 3, 5, 3);  // the button keeps 5 pixels to the right edge
-    StatusLine = new QLabel(closePanel);
+    StatusLine = new ElidedLabel(closePanel, Qt::ElideRight);
     StatusLine->setObjectName("StatusLine");
     // A long text is cut, never widens the window.
     StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -182,6 +183,10 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
         if (hooks_.Help)
             hooks_.Help(kContentsHelpContext);
     });
+    item(help, "WindowHelpMenu", "Help on this window", [this] {
+        if (hooks_.Help)
+            hooks_.Help(kHelpContext);
+    })->setShortcut(QKeySequence(QStringLiteral("F1")));
     item(help, "AboutMenu", "About...", [this] {
         if (hooks_.About)
             hooks_.About();
@@ -267,7 +272,7 @@ QStringList PlotWindow::DotTextAt(int x, int y) const
 void PlotWindow::hoverAt(const QPoint& position, const QPoint& global)
 {
     const QStringList lines = DotTextAt(position.x(), position.y());
-    StatusLine->setText(lines.join("; "));
+    StatusLine->SetFullText(lines.join("; "));
     if (lines.isEmpty())
         QToolTip::hideText();
     else

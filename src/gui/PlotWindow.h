@@ -17,12 +17,12 @@
 #include <string>
 
 class QAction;
-class QLabel;
 class QPrinter;
 class QPushButton;
 
 namespace ovalis::gui {
 
+class ElidedLabel;
 class PlotOptionsDialog;
 
 // The windows the plot window opens but does not own.
@@ -82,7 +82,7 @@ public:
 
     // The drawing area, and the bottom panel's status line and button.
     QWidget* PlotPB;
-    QLabel* StatusLine;
+    ElidedLabel* StatusLine;
     QPushButton* CloseBtn;
 
 protected:

@@ -5,6 +5,7 @@
 
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/PlotWindow.h"
 #include "plot/DistancePlot.h"
@@ -15,8 +16,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -365,13 +366,22 @@ private slots:
         QTest::mouseMove(window_->PlotPB, QPoint(p.x + 1, p.y - 2));
         const QString pair("Specimens 2 (left wing 2) and 3 (w3)");
         const QString distances("Procrustes distance 0.100000, tangent distance 0.095000");
-        QTRY_COMPARE(window_->StatusLine->text(), pair + "; " + distances);
+        QTRY_COMPARE(window_->StatusLine->FullText(), pair + "; " + distances);
         QCOMPARE(QToolTip::text(), pair + "\n" + distances);
+        // Longer than the status line: cut at the end with "…", whole in its
+        // tooltip.
+        const QString shown = window_->StatusLine->text();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < window_->StatusLine->FullText().size(),
+                 qPrintable(shown));
+        QVERIFY(window_->StatusLine->FullText().startsWith(shown.chopped(1)));
+        QVERIFY(window_->StatusLine->fontMetrics().horizontalAdvance(shown) <= window_->StatusLine->width());
+        QCOMPARE(window_->StatusLine->toolTip(), window_->StatusLine->FullText());
         QCOMPARE(inputsRead_, before + 1);  // the description, not a drawing
 
         // Away from every dot: nothing.
         QTest::mouseMove(window_->PlotPB, QPoint(window_->PlotPB->width() - 3, 3));
         QTRY_VERIFY(window_->StatusLine->text().isEmpty());
+        QVERIFY(window_->StatusLine->toolTip().isEmpty());
 
         // To the reference a dot is a specimen.
         window_->findChild<QAction*>("DistanceToReferenceMenu")->trigger();
@@ -642,8 +652,14 @@ private slots:
         openWindow();
         PlotOptionsDialog* d = openOptions();
         QVERIFY(d->width() >= 328 && d->height() >= 237);
+        // OK, Cancel and Apply in the desktop's order and place.
+        auto* box = qobject_cast<QDialogButtonBox*>(d->OKButton->parentWidget());
+        QVERIFY(box);
+        QCOMPARE(box->standardButton(d->OKButton), QDialogButtonBox::Ok);
+        QCOMPARE(box->standardButton(d->CancelButton), QDialogButtonBox::Cancel);
+        QCOMPARE(box->standardButton(d->ApplyBtn), QDialogButtonBox::Apply);
         for (QPushButton* b : {d->OKButton, d->CancelButton, d->ApplyBtn}) {
-            const QRect r = b->geometry();
+            const QRect r(b->mapTo(d, QPoint(0, 0)), b->size());
             QVERIFY2(r.left() >= 6 && r.bottom() <= d->height() - 7 && r.right() <= d->width() - 7,
                      qPrintable(b->text()));
         }

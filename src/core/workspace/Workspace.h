@@ -129,6 +129,8 @@ public:
     bool LoadReference(const std::string& fn);
     // Alt+R while the "Data" button has the focus: shows or hides "Reference".
     void DataBtnKeyDown(int key, bool altHeld);
+    // Shows or hides "Reference" (the menu item "Fit to a reference").
+    void SetReferenceMode(bool on);
 
     // ---- options --------------------------------------------------------------
     void CosRhoMenuClick() { SelectScaling(ovalis::ScalingMethod::CosRho); }

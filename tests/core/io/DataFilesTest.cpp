@@ -60,6 +60,26 @@ TEST(ReadDataFile, ScaleOfOneHalfHalvesTheCentroidSize)
     EXPECT_DOUBLE_EQ(100.0, w.CentroidSizes->geti(2));
 }
 
+// A centroid size whose scale carries it beyond the doubles names its
+// specimen, and no data set is kept.
+TEST(ReadDataFile, AScaledSizeBeyondTheDoublesNamesItsSpecimen)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("huge.lmk");
+    WriteBytes(path, "LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1e300 0\n0 1e300\nID=two\nSCALE=1e10\n");
+    Loaded w;
+    try {
+        w.read(path);
+        ADD_FAILURE() << "no error";
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ("Floating point overflow", e.what());
+        EXPECT_EQ(path, e.Place().file);
+        EXPECT_EQ(2, e.Place().specimen);
+        EXPECT_EQ("two ", e.Place().specimenId);
+    }
+    EXPECT_FALSE(w.DataSet);
+}
+
 TEST(ReadDataFile, MatrixFile)
 {
     Loaded w;

@@ -77,10 +77,11 @@ private:
 class TerminalPlatform : public Platform {
 public:
     explicit TerminalPlatform(std::ostream& err) : err_(err) {}
-    void ErrorBox(const std::string& message) override { err_ << message << "\n"; }
+    // A box reports what did not stop the run by itself: a warning here.
+    void ErrorBox(const std::string& message) override { err_ << WarningText(message, {}) << "\n"; }
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
     {
-        err_ << ErrorText(message, place) << "\n";
+        err_ << WarningText(message, place) << "\n";
     }
 
 private:
@@ -120,7 +121,10 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
 
 } // namespace
 
-std::string ErrorText(const std::string& message, const ErrorPlace& place)
+namespace {
+
+// "FILE:LINE", "FILE: specimen 3 (ID=wing3)", "FILE" or nothing.
+std::string PlaceText(const ErrorPlace& place)
 {
     std::string where = place.file;
     if (place.specimen > 0) {
@@ -132,7 +136,21 @@ std::string ErrorText(const std::string& message, const ErrorPlace& place)
     } else if (place.line > 0 && !where.empty()) {
         where += ":" + std::to_string(place.line);
     }
+    return where;
+}
+
+} // namespace
+
+std::string ErrorText(const std::string& message, const ErrorPlace& place)
+{
+    const std::string where = PlaceText(place);
     return (where.empty() ? "Error" : where) + ": " + message;
+}
+
+std::string WarningText(const std::string& message, const ErrorPlace& place)
+{
+    const std::string where = PlaceText(place);
+    return (where.empty() ? "" : where + ": ") + "Warning: " + message;
 }
 
 void PrintReportLine(std::ostream& out, const std::string& line)

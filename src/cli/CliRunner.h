@@ -27,5 +27,8 @@ void PrintReportLine(std::ostream& out, const std::string& line);
 // "FILE:LINE: message", "FILE: specimen 3 (ID=wing3): message", "FILE:
 // message", or "Error: message" when the place is not known.
 std::string ErrorText(const std::string& message, const ErrorPlace& place);
+// A message about something that did not stop the run: "FILE:LINE: Warning:
+// message", ..., or "Warning: message".
+std::string WarningText(const std::string& message, const ErrorPlace& place);
 
 } // namespace ovalis::cli

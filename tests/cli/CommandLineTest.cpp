@@ -108,6 +108,15 @@ TEST(CliRunner, ErrorsSayWhere)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
+
+    // What did not stop the run says that it is a warning.
+    const Case warnings[] = {
+        {{"data.lmk", 12, 0, ""}, "data.lmk:12: Warning: line skipped"},
+        {{"data.lmk", 0, 3, "wing3 "}, "data.lmk: specimen 3 (ID=wing3): Warning: line skipped"},
+        {{}, "Warning: line skipped"},
+    };
+    for (const Case& c : warnings)
+        EXPECT_EQ(c.text, WarningText("line skipped", c.place));
 }
 
 TEST(CommandLine, Threads)

@@ -170,6 +170,15 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--quiet", bad)
     check(r.returncode == 1 and r.stderr == bad + ":3: 'x' is not a valid floating point value\n"
           "Bad decimal character in coordinates?\n", "a reading error names its line: %r" % r.stderr)
+    # A line without "=" is skipped with a warning at its line, and changes
+    # nothing read before it.
+    skip = write("skip.lmk", b"LM=3\n0 0\n4 0\n0 3\nID=first\nno equals sign\n"
+                 b"LM=3\n0 0\n4 1\n0 3\nLM=3\n1 0\n4 0\n0 3\n")
+    r = run("--quiet", "--save-aligned", out("skip.kmx"), skip)
+    check(r.returncode == 0 and r.stderr == skip + ':6: Warning: Error in input file, "=" not found\n'
+          'The line was skipped, as is every later line without "=".\n'
+          and open(out("skip.kmx")).read().split("\n")[5].split() == ["first", "1", "2"],
+          "a line without '=' is skipped with a warning: %d %r" % (r.returncode, r.stderr))
     r = run("--quiet", "core/workspace/data/one-point.lmk")
     check(r.returncode == 1 and r.stderr == "core/workspace/data/one-point.lmk: specimen 3 (ID=wing3): "
           "Invalid floating point operation\n", "an analysis error names its specimen: %r" % r.stderr)

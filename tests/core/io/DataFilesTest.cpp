@@ -190,8 +190,9 @@ TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
     WriteBytes(dir.file("box.lmk"), triangle + "ID=a\nno equals sign\nOUTLINES=1\nRADIIXY=1\n7\n");
     Loaded w;
     EXPECT_THROW_MSG(w.read(dir.file("box.lmk")), ConversionError, "'' is not a valid floating point value");
-    const std::vector<std::string> boxes = {"Error in input file, \"=\" not found",
-                                            "Too few tokens in input parameter line"};
+    const std::vector<std::string> boxes
+        = {"Error in input file, \"=\" not found\nThe line was skipped, as is every later line without \"=\".",
+           "Too few tokens in input parameter line"};
     EXPECT_EQ(boxes, platform.errors);
     ASSERT_EQ(2u, platform.places.size());
     EXPECT_EQ(dir.file("box.lmk"), platform.places[0].file);

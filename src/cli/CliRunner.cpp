@@ -13,9 +13,13 @@
 #include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
+#include <unistd.h>
 
 namespace ovalis::cli {
 
@@ -174,9 +178,19 @@ int Run(const Options& o, Streams s)
     if (o.decimal)
         SetDecimalChar(*o.decimal);
 
+    // The first write to standard output that fails (a full disk,
+    // /dev/full) fails the run: its reason is kept.
+    int outError = 0;
+    auto noteOut = [&] {
+        if (!s.out && outError == 0)
+            outError = errno != 0 ? errno : EIO;
+    };
     AddProc add;
     if (!o.quiet)
-        add = [&s](const std::string& line) { PrintReportLine(s.out, line); };
+        add = [&](const std::string& line) {
+            PrintReportLine(s.out, line);
+            noteOut();
+        };
     if (add) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -234,7 +248,39 @@ int Run(const Options& o, Streams s)
         return fail("out of memory");
     }
     display.clear();
+    s.out.flush();
+    noteOut();
+    if (outError != 0)
+        return fail(StandardOutputError(outError));
     return 0;
+}
+
+void ReserveStandardStreams() noexcept
+{
+    // Opened for reading only, so that writing to it fails as writing to a
+    // closed stream does.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)
+            break;
+}
+
+std::string StandardOutputError(int code)
+{
+    return std::string("Cannot write to standard output. ") + std::strerror(code);
+}
+
+int CloseStandardOutput(int status)
+{
+    std::cout.flush();
+    int code = std::cout ? 0 : (errno != 0 ? errno : EIO);
+    // A file system may report a failed write only at the close.
+    if (::close(STDOUT_FILENO) != 0 && code == 0 && errno != EBADF)
+        code = errno;
+    // A run that failed has said why already.
+    if (code == 0 || status != 0)
+        return status;
+    std::cerr << ErrorText(StandardOutputError(code), {}) << "\n";
+    return 1;
 }
 
 } // namespace ovalis::cli

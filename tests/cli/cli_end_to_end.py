@@ -159,6 +159,14 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--help")
     check(r.returncode == 0 and "--projection orthogonal|stereographic|none" in r.stdout, "--help")
 
+    # A report (or help) that cannot be written fails the run.
+    for args in (["../examples/wings-small-variation.lmk"], ["--help"]):
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([CLI, *args], stdout=full, stderr=subprocess.PIPE, text=True,
+                               env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+        check(r.returncode == 1 and r.stderr == "Error: Cannot write to standard output. No space left on device\n",
+              "%s to a full device: %d %r" % (args, r.returncode, r.stderr))
+
     # Errors point at their cause: FILE:LINE for a reading error, the
     # specimen for an analysis error; the message itself is unchanged.
     def write(name, data):

@@ -180,8 +180,13 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
                     throw ElmkException("End of file reading end label for row " + std::to_string(i) + ".");
                 k = 0;
             }
-            m.rowLabels->emplace_back(lineItems[k]);
+            m.rowLabels->emplace_back(lineItems[k++]);
         }
+        // The next row begins on a line of its own: what is left on this
+        // one belongs to no row.
+        if (k < lineItems.size())
+            throw ElmkException("Value left over (" + Excerpt(lineItems[k]) + ") after the end of row "
+                                + std::to_string(i));
         if (sink)
             sink(i, row.data());
         else

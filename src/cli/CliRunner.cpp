@@ -233,9 +233,13 @@ int Run(const Options& o, Streams s)
             {o.saveProcrustesToRef, &Workspace::SaveProcrustesDToReference},
             {o.saveTangentToRef, &Workspace::SaveTangentDToReference},
         };
+        // A save to standard output follows the report written so far.
+        s.out.flush();
         for (const auto& save : saves)
-            if (save.path)
+            if (save.path) {
                 (ws.*save.save)(*save.path);
+                s.out.flush();
+            }
         // Numbers and titles make a picture file readable on its own,
         // whatever the desktop program's window shows.
         plotOptions->AxisNumbers = !o.plotPlain;

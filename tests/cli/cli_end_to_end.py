@@ -101,6 +101,48 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--quiet", out("aligned.kmx"))
     check(r.returncode == 0, "aligned specimens read back as data: %r" % r.stderr)
 
+    # "-" is standard output for every save and the plot, in the form a name
+    # without extension gives (KMX where that gives none, PNG for the plot).
+    starts = [("--save-aligned", b"LM=12\r\n"), ("--save-consensus", b"LM=12\r\n"),
+              ("--save-centroid-sizes", b'" Centroid size\r\n1 30 1 0\r\n'),
+              ("--save-procrustes", b'" Procrustes distance (radians)\r\n2 30L 30 0\r\n'),
+              ("--save-tangent", b'" Matrix of tangent distances\r\n2 30L 30 0\r\n'),
+              ("--save-procrustes-to-ref", b"1 30 1 0\r\n"), ("--save-tangent-to-ref", b"1 30 1 0\r\n"),
+              ("--plot", b"\x89PNG\r\n")]
+    for option, start in starts:
+        r = subprocess.run([CLI, "--quiet", option, "-", "../examples/wings-large-variation.kmx"],
+                           capture_output=True, env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+        check(r.returncode == 0 and r.stdout.startswith(start) and r.stderr.replace(
+                  b"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'\n", b"") == b"",
+              "%s - writes to standard output: %d %r %r" % (option, r.returncode, r.stdout[:40], r.stderr))
+
+    # /dev/stdout and the like write where standard output goes: after the
+    # report, appended for >>, the file itself kept. A FIFO's reader gets the
+    # save, a dangling link's target is created.
+    report = out("appended.txt")
+    with open(report, "w") as f:
+        f.write("before\n")
+    with open(report, "a") as f:
+        r = subprocess.run([CLI, "--save-procrustes", "/dev/stdout", "--save-aligned", "/dev/fd/1",
+                            "../examples/wings-large-variation.kmx"], stdout=f, stderr=subprocess.PIPE,
+                           env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+    text = open(report, newline="").read()
+    check(r.returncode == 0 and text.startswith("before\nOvalis ") and text.index("Largest possible") <
+          text.index("\nLM=12\r\n") < text.index('" Procrustes distance (radians)\r\n2 30L 30 0'),
+          "saves to /dev/stdout follow the report in the appended file: %d %r" % (r.returncode, r.stderr))
+    fifo = out("fifo")
+    os.mkfifo(fifo)
+    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+    r = run("--quiet", "--save-tangent", fifo, "../examples/wings-large-variation.kmx")
+    got = reader.communicate()[0]
+    check(r.returncode == 0 and got.startswith(b'" Matrix of tangent distances\r\n') and os.path.exists(fifo)
+          and not os.path.isfile(fifo), "a FIFO's reader gets the save: %d %r %r" % (r.returncode, r.stderr, got[:30]))
+    os.symlink("made-by-link.csv", out("link.csv"))
+    r = run("--quiet", "--save-procrustes", out("link.csv"), "../examples/wings-large-variation.kmx")
+    check(r.returncode == 0 and os.path.islink(out("link.csv")) and
+          open(out("made-by-link.csv")).read().startswith("' link.csv"),
+          "a dangling link's target is created: %d %r" % (r.returncode, r.stderr))
+
     # A save beyond the file-size limit (ulimit -f) fails with status 1, says
     # why, and leaves the old file and nothing else. SIGXFSZ comes to the
     # program with its default action (subprocess restores it), so the

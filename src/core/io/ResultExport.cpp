@@ -35,11 +35,12 @@ Form configurationForm(const std::string& path)
     throw ElmkException("Unknown file type: " + ext + " (must be LMK, KMX, or M");
 }
 
-// The forms of the matrix and vector writers.
+// The forms of the matrix and vector writers; a stream without extension
+// takes the matrix form, the save dialog's default.
 Form tableForm(const std::string& path)
 {
     const std::string ext = extensionOf(path);
-    if (ext == ".KMX")
+    if (ext == ".KMX" || (ext.empty() && WritesInPlace(path)))
         return Form::Matrix;
     if (ext == ".M")
         return Form::Matlab;

@@ -3,6 +3,7 @@
 #include "base/DateTimeFormats.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
 #include "base/Settings.h"
@@ -136,7 +137,7 @@ std::string PlaceText(const ErrorPlace& place)
         id.erase(0, id.find_first_not_of(' '));
         id.erase(id.find_last_not_of(' ') + 1);
         where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) +
-                 " (ID=" + id + ")";
+                 " (ID=" + Excerpt(id) + ")";
     } else if (place.line > 0 && !where.empty()) {
         where += ":" + std::to_string(place.line);
     }

@@ -27,7 +27,7 @@ int parseThreads(const std::string& text)
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > kMostThreads)
         throw UsageError{"--threads expects a number of threads from 1 to " + std::to_string(kMostThreads) +
-                         ", not '" + text + "'"};
+                         ", not '" + Excerpt(text) + "'"};
     return v;
 }
 

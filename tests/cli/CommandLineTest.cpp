@@ -108,6 +108,9 @@ TEST(CliRunner, ErrorsSayWhere)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
+    // An identifier is input: quoted in part, its control characters escaped.
+    EXPECT_EQ("data.lmk: specimen 2 (ID=\\x1B[2J" + std::string(56, 'i') + "\u2026): m",
+              ErrorText("m", {"data.lmk", 0, 2, "\x1B[2J" + std::string(100000, 'i')}));
 
     // What did not stop the run says that it is a warning.
     const Case warnings[] = {
@@ -131,6 +134,13 @@ TEST(CommandLine, Threads)
         } catch (const UsageError& e) {
             EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + bad + "'", e.message);
         }
+    }
+    try {
+        ParseCommandLine({"--threads", std::string(1000, '9'), "a.lmk"});
+        ADD_FAILURE() << "accepted 1000 digits";
+    } catch (const UsageError& e) {
+        EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + std::string(60, '9') + "\u2026'",
+                  e.message);
     }
     try {
         ParseCommandLine({"a.lmk", "--threads"});

@@ -246,6 +246,13 @@ with tempfile.TemporaryDirectory() as tmp:
          ":1: Error in file,\nLM=1999999999 announces more than the rest of the file holds\n"),
         (write("count.kmx", b"1 1999999999 6L 0\na b c d e f\n1 2 3 4 5 6\n"), ":3: End of file reading row 2.\n"),
     ]
+    # An identifier of 100 KB in an error is quoted in part, and escape
+    # sequences in the input reach the terminal escaped.
+    long_id = b"LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1 0\n0 1\nLM=3\n2 2\n2 2\n2 2\nID=" + b"i" * 100000 + b"\n"
+    hostile.append((write("long-id.lmk", long_id),
+                    ": specimen 3 (ID=" + "i" * 60 + "\u2026): Invalid floating point operation\n"))
+    hostile.append((write("escape.lmk", b"LM=3\n0 0\n1 0\n0 1\nBAD\x1b]0;title\x07=1\n"),
+                    ":5: Error in file,\nunrecognized parameter: BAD\\x1B]0;TITLE\\x07\n"))
     os.symlink("/dev/zero", out("zero.lmk"))
     hostile.append((out("zero.lmk"), " is not a text file (byte 0 at line 1)\n"))
     for path, tail in hostile:

@@ -42,19 +42,31 @@ std::size_t utf8Length(std::string_view s) noexcept
 
 std::string Excerpt(std::string_view text)
 {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string shown;
     std::size_t end = 0;
     std::size_t characters = 0;
     bool utf8 = true;
     while (end < text.size() && characters < kExcerptLength) {
         const std::size_t n = utf8Length(text.substr(end));
         utf8 = utf8 && n != 0;
+        const auto c = static_cast<unsigned char>(text[end]);
+        if (c < 0x20 || c == 0x7F) {
+            shown.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
+        } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[end + 1]) < 0xA0) {
+            // U+0080 to U+009F, the controls of the upper half.
+            const auto d = static_cast<unsigned char>(text[end + 1]);
+            shown.append("\\u00").append(1, hex[d >> 4]).append(1, hex[d & 15]);
+        } else {
+            shown.append(text.substr(end, n != 0 ? n : 1));
+        }
         end += n != 0 ? n : 1;
         ++characters;
     }
     if (end == text.size())
-        return std::string(text);
+        return shown;
     // U+2026 in UTF-8, or byte 0x85, the same character in Windows-1252.
-    return std::string(text.substr(0, end)).append(utf8 ? "\xE2\x80\xA6" : "\x85");
+    return shown.append(utf8 ? "\xE2\x80\xA6" : "\x85");
 }
 
 std::int64_t CountLineEnds(std::string_view text, bool afterCR) noexcept

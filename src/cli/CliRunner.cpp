@@ -117,7 +117,8 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
     try {
         return std::make_unique<TOptionsOrd>(kPlotSection);
     } catch (const Error& e) {
-        err << "Warning: the plot options of the settings file are not used: " << e.what() << "\n";
+        err << WarningText(std::string("the plot options of the settings file are not used: ") + e.what(), e.Place())
+            << "\n";
     }
     auto defaults = std::make_unique<TOptionsOrd>(std::string());
     defaults->name = kPlotSection;
@@ -219,7 +220,7 @@ int Run(const Options& o, Streams s)
         ws.SelectProjection(o.projection);
         ws.ComputeBtnClick();
         if (!ws.IsEnabled(WorkspaceCommand::ViewPlot))
-            return fail("the computation did not finish");
+            return fail("the computation did not finish", ErrorPlace{o.dataFile, 0, 0, {}});
         display.clear();
 
         const struct {
@@ -250,7 +251,7 @@ int Run(const Options& o, Streams s)
     } catch (const Error& e) {
         return fail(e.what(), e.Place());
     } catch (const std::bad_alloc&) {
-        return fail("out of memory");
+        return fail("out of memory", ErrorPlace{o.dataFile, 0, 0, {}});
     }
     display.clear();
     s.out.flush();

@@ -178,7 +178,8 @@ with tempfile.TemporaryDirectory() as tmp:
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [
         (["../examples/no-such-file.lmk"], 1, "no-such-file.lmk"),
-        (["core/workspace/data/two-specimens.lmk"], 1, "Need at least three specimens. Ver. 1.36"),
+        (["core/workspace/data/two-specimens.lmk"], 1,
+         "core/workspace/data/two-specimens.lmk: Need at least three specimens. Ver. 1.36"),
         (["core/workspace/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. 1.36"),
         (["--reference", "core/workspace/data/square-reference.lmk", "../examples/wings-small-variation.lmk"], 1,
          "The reference has 4 2D landmarks, the data have 12 2D landmarks."),
@@ -277,7 +278,7 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write(b"[Plt]\r\nRadius=2000000000\r\nLabelSize=x\r\n")
     r = run("--quiet", "--plot", out("absurd.png"), "../examples/wings-small-variation.lmk")
     check(r.returncode == 0 and os.path.getsize(out("absurd.png")) > 0 and ours(r.stderr) ==
-          "Warning: the plot options of the settings file are not used: "
+          ini + ":2: Warning: the plot options of the settings file are not used: "
           "'2000000000' is not a valid value for Radius (0 to 1000)\n",
           "absurd plot options leave the defaults: %d %r" % (r.returncode, r.stderr))
     os.remove(ini)

@@ -232,7 +232,7 @@ bool GeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<Tma
     } catch (const std::bad_alloc&) {
         items.AlignedSet.reset();
         items.Reference.reset();
-        ErrorBox(kOutOfMemory);
+        ErrorBoxAt(kOutOfMemory, {std::string(items.DataFile), 0, 0, {}});
         return false;
     }
 }
@@ -245,7 +245,7 @@ bool AlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tmatr
         return true;
     } catch (const std::bad_alloc&) {
         items.AlignedSet.reset();
-        ErrorBox(kOutOfMemory);
+        ErrorBoxAt(kOutOfMemory, {std::string(items.DataFile), 0, 0, {}});
         return false;
     }
 }

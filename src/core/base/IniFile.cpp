@@ -195,6 +195,15 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(v);
 }
 
+std::int64_t TIniFile::LineOf(std::string_view section, std::string_view key) const
+{
+    std::size_t header = 0, end = 0;
+    if (!findSection(section, header, end))
+        return 0;
+    const std::size_t at = findKey(header + 1, end, key);
+    return at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
+}
+
 bool TIniFile::SectionExists(std::string_view section) const
 {
     std::size_t header = 0, end = 0;

@@ -9,6 +9,7 @@
 // and the owner is told once why.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ public:
 
     // The value with surrounding blanks removed, or def when the key is missing.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // The 1-based line of the key in the file, or 0 when it is missing.
+    std::int64_t LineOf(std::string_view section, std::string_view key) const;
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     // Keys of a section, in file order.

@@ -24,6 +24,9 @@ inline constexpr std::uint64_t kStreamLimit = std::uint64_t{1} << 30;
 // which counts as one character: no input reaches a terminal raw or breaks
 // a message's lines.
 std::string Excerpt(std::string_view text);
+// text whole, its control characters escaped as Excerpt shows them: input
+// written into a line of output cannot break it.
+std::string Escaped(std::string_view text);
 
 // Line ends in text: every CR, and every LF that does not follow a CR
 // (afterCR: the character before text was a CR).

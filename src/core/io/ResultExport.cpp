@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -49,7 +50,8 @@ Form tableForm(const std::string& path)
     throw ElmkException("Invalid file type: " + ext);
 }
 
-// The file name (without folder) with every blank removed or replaced.
+// The file name (without folder) with every blank removed or replaced, its
+// control characters escaped.
 std::string nameItem(const std::string& path, bool upper, const char* blank)
 {
     const std::string name = upper ? UpperCase(ExtractFileName(path)) : LowerCase(ExtractFileName(path));
@@ -60,7 +62,7 @@ std::string nameItem(const std::string& path, bool upper, const char* blank)
         else
             out += c;
     }
-    return out;
+    return Escaped(out);
 }
 
 // The text of one save, handed to its file a chunk at a time: a save of any
@@ -383,12 +385,12 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
             writeLandmark(out, consensus, i);
             out << kEol;
         }
-        out << "ID=Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "ID=Consensus (Data=" << Escaped(UpperCase(path)) << ")" << kEol;
         if (!consensus.ImageFn().empty())
             out << "IMAGE=" << consensus.ImageFn() << kEol;
         break;
     case Form::Matrix:
-        out << "\"Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "\"Consensus (Data=" << Escaped(UpperCase(path)) << ")" << kEol;
         out << "1 " << std::int64_t{n} << (d3 ? " 3 0 DIM=3" : " 2 0") << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             writeLandmark(out, consensus, i);
@@ -397,7 +399,7 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
         break;
     case Form::Matlab:
         out << "% Warpline ver." << version << ", consensus configuration" << kEol;
-        out << LowerCase(ExtractFileName(path)) << "=[" << kEol;
+        out << Escaped(LowerCase(ExtractFileName(path))) << "=[" << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             writeLandmark(out, consensus, i);
             out << ' ';

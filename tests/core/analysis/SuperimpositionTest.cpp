@@ -276,6 +276,7 @@ TEST(Superimposition, OutOfMemoryReportsFailure)
         FailNextAllocationOf(64 * 1024);
         EXPECT_FALSE(run.Gls());
         EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, run.platform.errors);
+        EXPECT_EQ("data.lmk", run.platform.places.at(0).file);
         EXPECT_FALSE(run.reference);
         EXPECT_FALSE(run.aligned);
         EXPECT_FALSE(run.display.gaugeShown);
@@ -287,6 +288,7 @@ TEST(Superimposition, OutOfMemoryReportsFailure)
         FailNextAllocationOf(64 * 1024);
         EXPECT_FALSE(run.ToReference());
         EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, run.platform.errors);
+        EXPECT_EQ("data.lmk", run.platform.places.at(0).file);
         EXPECT_TRUE(run.reference);
         EXPECT_FALSE(run.aligned);
         EXPECT_FALSE(run.display.gaugeShown);

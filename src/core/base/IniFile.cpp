@@ -111,6 +111,12 @@ void TIniFile::read()
 
 void TIniFile::parse(std::string_view text)
 {
+    // A UTF-8 byte order mark is no part of the first line; it is written
+    // back as it was.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    bom_ = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (bom_)
+        text.remove_prefix(kByteOrderMark.size());
     if (text.find("\r\n") != std::string_view::npos)
         eol_ = "\r\n";
     std::size_t start = 0;
@@ -284,7 +290,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
 
 void TIniFile::save() const
 {
-    std::string text;
+    std::string text = bom_ ? "\xEF\xBB\xBF" : "";
     for (const Line& l : lines_) {
         text += l.text;
         text += eol_;

@@ -70,6 +70,7 @@ private:
     std::string fileName_;
     std::vector<Line> lines_;
     std::string eol_ = "\n";
+    bool bom_ = false; // the file begins with a UTF-8 byte order mark
     bool kept_ = true;
     std::string notKeptReason_;
     std::function<void(const std::string&)> onStopKeeping_;

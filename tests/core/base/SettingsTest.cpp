@@ -70,6 +70,20 @@ TEST_F(SettingsTest, ReadsAWindowsFileInAnyLetterCase)
     EXPECT_EQ("12", again.ReadString("plt", "labelsize", ""));
 }
 
+// A settings file that begins with a byte order mark reads as without it
+// and keeps it when written.
+TEST_F(SettingsTest, AByteOrderMarkIsReadPastAndKept)
+{
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "\xEF\xBB\xBF[Config]\r\nDecimalChar=,\r\n";
+    }
+    OpenIniFileAt(path_);
+    EXPECT_EQ(',', ApplyNumberFormats());
+    IniWriteInt("Config", "Other", 1);
+    EXPECT_EQ("\xEF\xBB\xBF[Config]\r\nDecimalChar=,\r\nOther=1\r\n", readAll(path_));
+}
+
 TEST_F(SettingsTest, EraseSectionAndBadNumbers)
 {
     OpenIniFileAt(path_);

@@ -80,6 +80,29 @@ TEST(ReadDataFile, AScaledSizeBeyondTheDoublesNamesItsSpecimen)
     EXPECT_FALSE(w.DataSet);
 }
 
+// Editors on other systems begin a file with a byte order mark: data and
+// reference files read as without it.
+TEST(ReadDataFile, AByteOrderMarkIsSkipped)
+{
+    ScratchDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string lmk = "LM=3\n0 0\n1 0\n0 1\nID=a\nLM=3\n0 0\n2 0\n0 1\n";
+    const std::string kmx = "\"c\n1 2L 6 0\na b\n0 0 1 0 0 1\n0 0 2 0 0 1\n";
+    for (const auto& [name, text] :
+         {std::pair{"d.lmk", lmk}, std::pair{"d.kmx", kmx}, std::pair{"h.kmx", kmx.substr(3)}}) {
+        SCOPED_TRACE(name);
+        WriteBytes(dir.file(name), bom + text);
+        Loaded w;
+        w.read(dir.file(name));
+        ASSERT_EQ(2, w.SpecimenCount);
+        EXPECT_EQ(2.0, w.DataSet->Items(1).GetXY(2).x);
+        std::unique_ptr<TSpecimen> reference;
+        std::int32_t referenceCount = 0, count = 0;
+        ASSERT_TRUE(ReadReferenceFile(dir.file(name), reference, referenceCount, count));
+        EXPECT_EQ(3, referenceCount);
+    }
+}
+
 TEST(ReadDataFile, MatrixFile)
 {
     Loaded w;

@@ -9,6 +9,8 @@
 // and the owner is told once why.
 #pragma once
 
+#include "base/PackedStrings.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,9 +57,6 @@ public:
 private:
     TIniFile() = default;
 
-    struct Line {
-        std::string text;  // without its line end
-    };
     // [first, last) lines of a section's body; npos when absent.
     bool findSection(std::string_view section, std::size_t& header, std::size_t& end) const;
     std::size_t findKey(std::size_t from, std::size_t to, std::string_view key) const;
@@ -68,7 +67,7 @@ private:
     void save() const;
 
     std::string fileName_;
-    std::vector<Line> lines_;
+    PackedStrings lines_; // without their line ends
     std::string eol_ = "\n";
     bool bom_ = false; // the file begins with a UTF-8 byte order mark
     bool kept_ = true;

@@ -52,9 +52,9 @@ TEST(MatrixReader, ContentOfTheFile)
     EXPECT_EQ(2, m.rows);
     EXPECT_EQ(3, m.columns);
     EXPECT_EQ(3, m.dims);
-    EXPECT_EQ((std::vector<std::string>{"\"c1", "'c2"}), *m.comments);
-    EXPECT_EQ((std::vector<std::string>{"r1", "row two"}), *m.rowLabels);
-    EXPECT_EQ((std::vector<std::string>{"c1", "c2", "c3", "extra"}), *m.columnLabels);
+    EXPECT_EQ((std::vector<std::string>{"\"c1", "'c2"}), m.comments->Strings());
+    EXPECT_EQ((std::vector<std::string>{"r1", "row two"}), m.rowLabels->Strings());
+    EXPECT_EQ((std::vector<std::string>{"c1", "c2", "c3", "extra"}), m.columnLabels->Strings());
     EXPECT_EQ("-9", m.missingCode);
     EXPECT_EQ(1, m.missingFlag);
     EXPECT_EQ((std::vector<double>{1, 2, 3, 4, -9, 6}), m.values); // "." stands for the missing code

@@ -644,7 +644,7 @@ TEST(MatrixSave, LabelsAreQuotedWhenTheReaderWouldSplitOrLoseThem)
         ASSERT_EQ(rows, back.rowLabels->size());
         for (std::uint32_t q = 1; q <= rows; ++q)
             EXPECT_EQ(cases[q - 1].readBack, (*back.rowLabels)[q - 1]) << q;
-        EXPECT_EQ((TStringList{"x 1", "y"}), *back.columnLabels);
+        EXPECT_EQ((TStringList{"x 1", "y"}), back.columnLabels->Strings());
         EXPECT_EQ(6.0, back.values[2 * 11]);
     }
 }

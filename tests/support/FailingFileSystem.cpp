@@ -48,14 +48,7 @@ extern "C" int open(const char* path, int flags, ...)
     return fd;
 }
 
-extern "C" int open64(const char* path, int flags, ...)
-{
-    va_list more;
-    va_start(more, flags);
-    const int fd = ovalis::test::openFile(path, flags, more);
-    va_end(more);
-    return fd;
-}
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 extern "C" int fsync(int fd)
 {

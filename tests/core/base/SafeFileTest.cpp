@@ -35,6 +35,18 @@ std::string message(const std::string& path, int code)
     return "Cannot write file \"" + path + "\". " + std::strerror(code);
 }
 
+// save run in a child process, on a file system with unnamed files or, as
+// many network and removable ones, without.
+test::ChildOutcome SaveInChild(bool unnamed, const std::function<void()>& save)
+{
+    return RunInChild([&] {
+        std::optional<WithoutUnnamedFiles> named;
+        if (!unnamed)
+            named.emplace();
+        save();
+    });
+}
+
 // Every way a save can fail ends the same: the old file as it was, no new
 // file beside it, and the system's reason in the message.
 TEST(SafeFile, AFailedSaveLeavesTheOldFileAndNothingElse)
@@ -86,12 +98,7 @@ TEST(SafeFile, AFailedSaveLeavesTheOldFileAndNothingElse)
             WriteBytes(path, kOld);
         const std::vector<std::string> before = dir.entries();
         // In a child, so that the limit cannot reach this program.
-        const auto outcome = RunInChild([&] {
-            std::optional<WithoutUnnamedFiles> named;
-            if (!unnamed)
-                named.emplace();
-            c.save(path);
-        });
+        const auto outcome = SaveInChild(unnamed, [&] { c.save(path); });
         EXPECT_EQ(0, outcome.signal);
         EXPECT_EQ(1, outcome.exitStatus);
         EXPECT_EQ(message(path, c.code), outcome.error);
@@ -246,12 +253,7 @@ TEST(SafeFile, ADanglingLinkIsWrittenThrough)
             }
             const std::vector<std::string> before = sorted(dir.entries());
             const std::string path = dir.file("m.kmx");
-            const auto outcome = RunInChild([&] {
-                std::optional<WithoutUnnamedFiles> named;
-                if (!unnamed)
-                    named.emplace();
-                WriteFileReplacing(path, "new");
-            });
+            const auto outcome = SaveInChild(unnamed, [&] { WriteFileReplacing(path, "new"); });
             if (c.code != 0) {
                 EXPECT_EQ(message(path, c.code), outcome.error);
                 EXPECT_EQ(before, sorted(dir.entries()));
@@ -291,12 +293,7 @@ TEST(SafeFile, ANameOfTheLongestLegalLengthSaves)
         ScratchDir dir;
         const std::string path = dir.file(name);
         WriteBytes(path, kOld);
-        const auto outcome = RunInChild([&] {
-            std::optional<WithoutUnnamedFiles> named;
-            if (!unnamed)
-                named.emplace();
-            WriteFileReplacing(path, "new");
-        });
+        const auto outcome = SaveInChild(unnamed, [&] { WriteFileReplacing(path, "new"); });
         EXPECT_EQ(0, outcome.exitStatus) << outcome.error;
         EXPECT_EQ("new", ReadBytes(path));
         EXPECT_EQ(std::vector<std::string>{name}, dir.entries());

@@ -38,10 +38,6 @@ std::size_t utf8Length(std::string_view s) noexcept
     return n;
 }
 
-} // namespace
-
-namespace {
-
 // The first `most` characters of text as a message shows them (every control
 // character as an escape), and whether the text was UTF-8 so far; `end`
 // receives where they end in text.

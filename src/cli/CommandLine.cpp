@@ -19,7 +19,7 @@ int parseThreads(const std::string& text)
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > kMostThreads)
         throw UsageError{"--threads expects a number of threads from 1 to " + std::to_string(kMostThreads) +
-                         ", not '" + text + "'"};
+                         ", not '" + Excerpt(text) + "'"};
     return v;
 }
 
@@ -172,7 +172,13 @@ std::string HelpText(const std::string& programName)
            "  --help                   show this text\n"
            "  --version                show the version\n"
            "\n"
+           "A file F may be - for standard output (configurations in the .lmk form, tables\n"
+           "in the .kmx form, the plot as PNG). A device or pipe is written as it comes;\n"
+           "a file is replaced only when the new one is complete. Killed outright\n"
+           "(SIGKILL), a save may leave a hidden .ovalis-* file beside F.\n"
+           "\n"
            "Exit status: 0 on success, 1 on a data or analysis error, 2 on a usage error.\n"
+           "Messages that did not stop the run begin with 'Warning:'.\n"
            "Settings file: " + IniFolder(false, "") + "/Ovalis.ini\n";
 }
 

@@ -34,6 +34,7 @@ void withoutRuntimeDirectoryNotices(QtMsgType type, const QMessageLogContext& co
 int main(int argc, char** argv)
 {
     using namespace ovalis::cli;
+    ReserveStandardStreams();
     ovalis::IgnoreFileSizeLimitSignal();
     gQtHandler = qInstallMessageHandler(withoutRuntimeDirectoryNotices);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -46,12 +47,12 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::cout << HelpText("ovalis-cli");
-        return 0;
+        return CloseStandardOutput(0);
     }
     if (options.version) {
         std::cout << "ovalis-cli " << ovalis::kVersion << "\n";
-        return 0;
+        return CloseStandardOutput(0);
     }
     std::ios::sync_with_stdio(false);
-    return Run(options, Streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
+    return CloseStandardOutput(Run(options, Streams{std::cout, std::cerr, isatty(STDERR_FILENO) == 1}));
 }

@@ -1,5 +1,6 @@
 #include "gui/Dialogs.h"
 
+#include "base/InputText.h"
 #include "base/ProgramInfo.h"
 #include "gui/Help.h"
 
@@ -323,7 +324,7 @@ QString ErrorText(std::string_view message, const ErrorPlace& place)
 {
     QString text = DisplayText(message);
     const QString file = DisplayText(place.file);
-    const QString id = DisplayText(place.specimenId).trimmed();
+    const QString id = DisplayText(Excerpt(place.specimenId)).trimmed();
     QString where;
     if (place.specimen > 0)
         where = QStringLiteral("Specimen %1 (ID=%2)").arg(place.specimen).arg(id);

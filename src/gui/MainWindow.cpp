@@ -408,7 +408,8 @@ void MainWindow::runCommand(Command&& command)
     } catch (const CommandStopped&) {
     } catch (const Abort&) {
     } catch (const std::bad_alloc&) {
-        CurrentDialogs().ErrorBox(this, QStringLiteral("Out of memory"));
+        // The data file of the work that ran out, where there is one.
+        CurrentDialogs().ErrorBox(this, ErrorText("Out of memory", ErrorPlace{ws_ ? ws_->DataFileName : std::string(), 0, 0, {}}));
     } catch (const Error& e) {
         CurrentDialogs().ErrorBox(this, ErrorText(e.what(), e.Place()));
     } catch (const std::exception& e) {

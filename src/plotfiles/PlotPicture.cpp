@@ -51,7 +51,7 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& path)
         return PictureFormat::Emf;
     if (ext == ".SVG")
         return PictureFormat::Svg;
-    if (ext == ".PNG")
+    if (ext == ".PNG" || (ext.empty() && WritesInPlace(path)))
         return PictureFormat::Png;
     if (ext == ".PDF")
         return PictureFormat::Pdf;

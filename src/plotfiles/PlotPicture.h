@@ -22,7 +22,8 @@ using PlotDrawing = std::function<void(PlotCanvas& surface, std::int32_t width, 
 enum class PictureFormat { Bmp, Emf, Svg, Png, Pdf };
 
 // The format of a file name's extension in any letter case (".bmp", ".emf",
-// ".svg", ".png", ".pdf"), or nothing.
+// ".svg", ".png", ".pdf"; PNG for a stream without one, such as "-"), or
+// nothing.
 std::optional<PictureFormat> PictureFormatOf(const std::string& path);
 
 // "Unsupported file type for pictures of screen. Ovalis Ver. 1.36"

@@ -115,6 +115,18 @@ TEST(CliRunner, ErrorsSayWhere)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
+    // An identifier is input: quoted in part, its control characters escaped.
+    EXPECT_EQ("data.lmk: specimen 2 (ID=\\x1B[2J" + std::string(56, 'i') + "\u2026): m",
+              ErrorText("m", {"data.lmk", 0, 2, "\x1B[2J" + std::string(100000, 'i')}));
+
+    // What did not stop the run says that it is a warning.
+    const Case warnings[] = {
+        {{"data.lmk", 12, 0, ""}, "data.lmk:12: Warning: line skipped"},
+        {{"data.lmk", 0, 3, "wing3 "}, "data.lmk: specimen 3 (ID=wing3): Warning: line skipped"},
+        {{}, "Warning: line skipped"},
+    };
+    for (const Case& c : warnings)
+        EXPECT_EQ(c.text, WarningText("line skipped", c.place));
 }
 
 TEST(CommandLine, Threads)
@@ -129,6 +141,13 @@ TEST(CommandLine, Threads)
         } catch (const UsageError& e) {
             EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + bad + "'", e.message);
         }
+    }
+    try {
+        ParseCommandLine({"--threads", std::string(1000, '9'), "a.lmk"});
+        ADD_FAILURE() << "accepted 1000 digits";
+    } catch (const UsageError& e) {
+        EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + std::string(60, '9') + "\u2026'",
+                  e.message);
     }
     try {
         ParseCommandLine({"a.lmk", "--threads"});

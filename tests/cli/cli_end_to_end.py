@@ -163,6 +163,48 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--quiet", out("aligned.kmx"))
     check(r.returncode == 0, "aligned specimens read back as data: %r" % r.stderr)
 
+    # "-" is standard output for every save and the plot, in the form a name
+    # without extension gives (KMX where that gives none, PNG for the plot).
+    starts = [("--save-aligned", b"LM=12\r\n"), ("--save-consensus", b"LM=12\r\n"),
+              ("--save-centroid-sizes", b'" Centroid size\r\n1 30 1 0\r\n'),
+              ("--save-procrustes", b'" Procrustes distance (radians)\r\n2 30L 30 0\r\n'),
+              ("--save-tangent", b'" Matrix of tangent distances\r\n2 30L 30 0\r\n'),
+              ("--save-procrustes-to-ref", b"1 30 1 0\r\n"), ("--save-tangent-to-ref", b"1 30 1 0\r\n"),
+              ("--plot", b"\x89PNG\r\n")]
+    for option, start in starts:
+        r = subprocess.run([CLI, "--quiet", option, "-", "../examples/wings-large-variation.kmx"],
+                           capture_output=True, env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+        check(r.returncode == 0 and r.stdout.startswith(start) and r.stderr.replace(
+                  b"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'\n", b"") == b"",
+              "%s - writes to standard output: %d %r %r" % (option, r.returncode, r.stdout[:40], r.stderr))
+
+    # /dev/stdout and the like write where standard output goes: after the
+    # report, appended for >>, the file itself kept. A FIFO's reader gets the
+    # save, a dangling link's target is created.
+    report = out("appended.txt")
+    with open(report, "w") as f:
+        f.write("before\n")
+    with open(report, "a") as f:
+        r = subprocess.run([CLI, "--save-procrustes", "/dev/stdout", "--save-aligned", "/dev/fd/1",
+                            "../examples/wings-large-variation.kmx"], stdout=f, stderr=subprocess.PIPE,
+                           env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+    text = open(report, newline="").read()
+    check(r.returncode == 0 and text.startswith("before\nOvalis ") and text.index("Largest possible") <
+          text.index("\nLM=12\r\n") < text.index('" Procrustes distance (radians)\r\n2 30L 30 0'),
+          "saves to /dev/stdout follow the report in the appended file: %d %r" % (r.returncode, r.stderr))
+    fifo = out("fifo")
+    os.mkfifo(fifo)
+    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+    r = run("--quiet", "--save-tangent", fifo, "../examples/wings-large-variation.kmx")
+    got = reader.communicate()[0]
+    check(r.returncode == 0 and got.startswith(b'" Matrix of tangent distances\r\n') and os.path.exists(fifo)
+          and not os.path.isfile(fifo), "a FIFO's reader gets the save: %d %r %r" % (r.returncode, r.stderr, got[:30]))
+    os.symlink("made-by-link.csv", out("link.csv"))
+    r = run("--quiet", "--save-procrustes", out("link.csv"), "../examples/wings-large-variation.kmx")
+    check(r.returncode == 0 and os.path.islink(out("link.csv")) and
+          open(out("made-by-link.csv")).read().startswith("' link.csv"),
+          "a dangling link's target is created: %d %r" % (r.returncode, r.stderr))
+
     # A save beyond the file-size limit (ulimit -f) fails with status 1, says
     # why, and leaves the old file and nothing else. SIGXFSZ comes to the
     # program with its default action (subprocess restores it), so the
@@ -198,7 +240,8 @@ with tempfile.TemporaryDirectory() as tmp:
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [
         (["../examples/no-such-file.lmk"], 1, "no-such-file.lmk"),
-        (["core/workspace/data/two-specimens.lmk"], 1, "Need at least three specimens. Ver. 1.36"),
+        (["core/workspace/data/two-specimens.lmk"], 1,
+         "core/workspace/data/two-specimens.lmk: Need at least three specimens. Ver. 1.36"),
         (["core/workspace/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. 1.36"),
         (["--reference", "core/workspace/data/square-reference.lmk", "../examples/wings-small-variation.lmk"], 1,
          "The reference has 4 2D landmarks, the data have 12 2D landmarks."),
@@ -222,6 +265,14 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--help")
     check(r.returncode == 0 and "--projection orthogonal|stereographic|none" in r.stdout, "--help")
 
+    # A report (or help) that cannot be written fails the run.
+    for args in (["../examples/wings-small-variation.lmk"], ["--help"]):
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([CLI, *args], stdout=full, stderr=subprocess.PIPE, text=True,
+                               env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+        check(r.returncode == 1 and r.stderr == "Error: Cannot write to standard output. No space left on device\n",
+              "%s to a full device: %d %r" % (args, r.returncode, r.stderr))
+
     # Errors point at their cause: FILE:LINE for a reading error, the
     # specimen for an analysis error; the message itself is unchanged.
     def write(name, data):
@@ -233,6 +284,15 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--quiet", bad)
     check(r.returncode == 1 and r.stderr == bad + ":3: 'x' is not a valid floating point value\n"
           "Bad decimal character in coordinates?\n", "a reading error names its line: %r" % r.stderr)
+    # A line without "=" is skipped with a warning at its line, and changes
+    # nothing read before it.
+    skip = write("skip.lmk", b"LM=3\n0 0\n4 0\n0 3\nID=first\nno equals sign\n"
+                 b"LM=3\n0 0\n4 1\n0 3\nLM=3\n1 0\n4 0\n0 3\n")
+    r = run("--quiet", "--save-aligned", out("skip.kmx"), skip)
+    check(r.returncode == 0 and r.stderr == skip + ':6: Warning: Error in input file, "=" not found\n'
+          'The line was skipped, as is every later line without "=".\n'
+          and open(out("skip.kmx")).read().split("\n")[5].split() == ["first", "1", "2"],
+          "a line without '=' is skipped with a warning: %d %r" % (r.returncode, r.stderr))
     r = run("--quiet", "core/workspace/data/one-point.lmk")
     check(r.returncode == 1 and r.stderr == "core/workspace/data/one-point.lmk: specimen 3 (ID=wing3): "
           "Invalid floating point operation\n", "an analysis error names its specimen: %r" % r.stderr)
@@ -250,6 +310,13 @@ with tempfile.TemporaryDirectory() as tmp:
          ":1: Error in file,\nLM=1999999999 announces more than the rest of the file holds\n"),
         (write("count.kmx", b"1 1999999999 6L 0\na b c d e f\n1 2 3 4 5 6\n"), ":3: End of file reading row 2.\n"),
     ]
+    # An identifier of 100 KB in an error is quoted in part, and escape
+    # sequences in the input reach the terminal escaped.
+    long_id = b"LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1 0\n0 1\nLM=3\n2 2\n2 2\n2 2\nID=" + b"i" * 100000 + b"\n"
+    hostile.append((write("long-id.lmk", long_id),
+                    ": specimen 3 (ID=" + "i" * 60 + "\u2026): Invalid floating point operation\n"))
+    hostile.append((write("escape.lmk", b"LM=3\n0 0\n1 0\n0 1\nBAD\x1b]0;title\x07=1\n"),
+                    ":5: Error in file,\nunrecognized parameter: BAD\\x1B]0;TITLE\\x07\n"))
     os.symlink("/dev/zero", out("zero.lmk"))
     hostile.append((out("zero.lmk"), " is not a text file (byte 0 at line 1)\n"))
     for path, tail in hostile:
@@ -274,7 +341,7 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write(b"[Plt]\r\nRadius=2000000000\r\nLabelSize=x\r\n")
     r = run("--quiet", "--plot", out("absurd.png"), "../examples/wings-small-variation.lmk")
     check(r.returncode == 0 and os.path.getsize(out("absurd.png")) > 0 and ours(r.stderr) ==
-          "Warning: the plot options of the settings file are not used: "
+          ini + ":2: Warning: the plot options of the settings file are not used: "
           "'2000000000' is not a valid value for Radius (0 to 1000)\n",
           "absurd plot options leave the defaults: %d %r" % (r.returncode, r.stderr))
     os.remove(ini)

@@ -625,7 +625,7 @@ void MainWindowTest::sessionFollowsTheFourStates()
     s.Open(two);
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(1));
-    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36"));
+    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36\n\n") + two);
     QVERIFY(s.Reported(QStringLiteral("There are 2 2D specimens with 3 landmarks.")));
     QCOMPARE(s.Enabled(), QStringList({"Centroid"}));
     QVERIFY(s.Mirrors());

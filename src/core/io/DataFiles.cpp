@@ -71,7 +71,13 @@ void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<
     double* cell = sizes->fullData();
     for (std::int32_t i = 0; i < count; ++i) {
         const TSpecimen& s = DataSet->Items(i);
-        cell[i] = s.scale() != 0.0 ? fp::checked(s.csize() * s.scale()) : s.csize();
+        try {
+            cell[i] = s.scale() != 0.0 ? fp::checked(s.csize() * s.scale()) : s.csize();
+        } catch (Error& e) {
+            e.Place() = {file.Name(), 0, i + 1, s.ID()};
+            DataSet.reset();
+            throw;
+        }
     }
     const TSpecimen* first = count > 0 ? &DataSet->Items(0) : nullptr;
     DataLandmarkCount = first ? first->nLM() : 0;

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -35,11 +36,12 @@ Form configurationForm(const std::string& path)
     throw ElmkException("Unknown file type: " + ext + " (must be LMK, KMX, or M");
 }
 
-// The forms of the matrix and vector writers.
+// The forms of the matrix and vector writers; a stream without extension
+// takes the matrix form, the save dialog's default.
 Form tableForm(const std::string& path)
 {
     const std::string ext = extensionOf(path);
-    if (ext == ".KMX")
+    if (ext == ".KMX" || (ext.empty() && WritesInPlace(path)))
         return Form::Matrix;
     if (ext == ".M")
         return Form::Matlab;
@@ -48,7 +50,8 @@ Form tableForm(const std::string& path)
     throw ElmkException("Invalid file type: " + ext);
 }
 
-// The file name (without folder) with every blank removed or replaced.
+// The file name (without folder) with every blank removed or replaced, its
+// control characters escaped.
 std::string nameItem(const std::string& path, bool upper, const char* blank)
 {
     const std::string name = upper ? UpperCase(ExtractFileName(path)) : LowerCase(ExtractFileName(path));
@@ -59,7 +62,7 @@ std::string nameItem(const std::string& path, bool upper, const char* blank)
         else
             out += c;
     }
-    return out;
+    return Escaped(out);
 }
 
 // The text of one save, handed to its file a chunk at a time: a save of any
@@ -382,12 +385,12 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
             writeLandmark(out, consensus, i);
             out << kEol;
         }
-        out << "ID=Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "ID=Consensus (Data=" << Escaped(UpperCase(path)) << ")" << kEol;
         if (!consensus.ImageFn().empty())
             out << "IMAGE=" << consensus.ImageFn() << kEol;
         break;
     case Form::Matrix:
-        out << "\"Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "\"Consensus (Data=" << Escaped(UpperCase(path)) << ")" << kEol;
         out << "1 " << std::int64_t{n} << (d3 ? " 3 0 DIM=3" : " 2 0") << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             writeLandmark(out, consensus, i);
@@ -396,7 +399,7 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
         break;
     case Form::Matlab:
         out << "% Warpline ver." << version << ", consensus configuration" << kEol;
-        out << LowerCase(ExtractFileName(path)) << "=[" << kEol;
+        out << Escaped(LowerCase(ExtractFileName(path))) << "=[" << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             writeLandmark(out, consensus, i);
             out << ' ';

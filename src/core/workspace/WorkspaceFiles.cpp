@@ -102,10 +102,15 @@ void Workspace::loadData(const std::string& fn)
     DimensionCount = DataDimensionCount;
 
     report(Format("There are %d %dD specimens with %d landmarks.", {SpecimenCount, DimensionCount, LandmarkCount}));
+    const auto refuse = [&fn](const char* need) {
+        ElmkException e(need + std::string(kVersion));
+        e.Place().file = fn;
+        throw e;
+    };
     if (SpecimenCount < 3)
-        throw ElmkException(std::string("Need at least three specimens. Ver. ") + kVersion);
+        refuse("Need at least three specimens. Ver. ");
     if (LandmarkCount < 3)
-        throw ElmkException(std::string("Need at least three landmarks. Ver. ") + kVersion);
+        refuse("Need at least three landmarks. Ver. ");
     display_.SetDataSummary(
         Format("n = %d for %d %dD landmarks", {SpecimenCount, LandmarkCount, DimensionCount}));
     report(" ");

@@ -239,6 +239,32 @@ TEST(ConsensusSave, TwoDimensionalForms)
               ReadBytes(dir.file("My Cons.m")));
 }
 
+// A file name with line breaks or escape sequences, written into the file
+// it names, cannot add lines to it: its control characters are escaped.
+TEST(Writers, NamesWrittenIntoTheFileCannotBreakItsLines)
+{
+    ScratchDir dir;
+    const std::string name = "a\nLM=99\x1B[2Jb";
+    const std::string upper = "A\\x0ALM=99\\x1B[2JB";
+    const std::string lower = "a\\x0Alm=99\\x1B[2jb";
+    auto c = specimen2D({{0.5, -1}, {2, 0.125}});
+    SaveConsensus(*c, dir.file(name + ".lmk"), "1.36");
+    EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
+                  UpperCase(dir.file("")) + upper + ".LMK)\r\n",
+              ReadBytes(dir.file(name + ".lmk")));
+    SaveConsensus(*c, dir.file(name + ".m"), "1.36");
+    EXPECT_EQ("% Warpline ver.1.36, consensus configuration\r\n" + lower + ".m=[\r\n" + kHalf + " " + kMinusOne +
+                  " \r\n" + kTwo + " " + kEighth + " ];\r\n",
+              ReadBytes(dir.file(name + ".m")));
+    save(distancesOfThree(), dir.file(name + ".csv"));
+    EXPECT_EQ("' " + lower + ".csv\r\n", ReadBytes(dir.file(name + ".csv")).substr(0, lower.size() + 8));
+    save(distancesOfThree(), dir.file(name + ".m"));
+    EXPECT_EQ(lower + ".mMx = [", ReadBytes(dir.file(name + ".m")).substr(0, lower.size() + 8));
+    TVect v(1);
+    save(v, dir.file(name + ".m"), 0, 0);
+    EXPECT_EQ(upper + ".M=[\r\n", ReadBytes(dir.file(name + ".m")).substr(0, upper.size() + 6));
+}
+
 TEST(AlignedSave, TwoDimensionalForms)
 {
     ScratchDir dir;
@@ -618,7 +644,7 @@ TEST(MatrixSave, LabelsAreQuotedWhenTheReaderWouldSplitOrLoseThem)
         ASSERT_EQ(rows, back.rowLabels->size());
         for (std::uint32_t q = 1; q <= rows; ++q)
             EXPECT_EQ(cases[q - 1].readBack, (*back.rowLabels)[q - 1]) << q;
-        EXPECT_EQ((TStringList{"x 1", "y"}), *back.columnLabels);
+        EXPECT_EQ((TStringList{"x 1", "y"}), back.columnLabels->Strings());
         EXPECT_EQ(6.0, back.values[2 * 11]);
     }
 }

@@ -238,6 +238,56 @@ TEST(ComputeReport, FourSpecimensIn3DStereographic)
     EXPECT_EQ(expected, s.report.lines);
 }
 
+// Every coordinate of the shapes times scale.
+std::vector<Shape> Scaled(std::vector<Shape> shapes, double scale)
+{
+    for (Shape& s : shapes)
+        for (auto& q : s.points)
+            for (double& v : q)
+                v *= scale;
+    return shapes;
+}
+
+// Shape has no size: the same shapes at any scale that doubles carry give
+// the same report, digit for digit, fitted by GLS or to a reference (given
+// at the reciprocal scale), under every scaling and projection.
+TEST(ComputeReport, IsTheSameAtEveryScale)
+{
+    using S = ScalingMethod;
+    using P = ProjectionMethod;
+    for (const int dims : {2, 3}) {
+        Random rnd(dims == 2 ? 31 : 37);
+        const Shape mean = RandomShape(rnd, 7, dims);
+        std::vector<Shape> shapes;
+        for (int i = 0; i < 12; ++i)
+            shapes.push_back(SimilarCopy(Perturbed(mean, 0.15, rnd), rnd));
+        const Shape reference = SimilarCopy(mean, rnd);
+        for (const bool toReference : {false, true})
+            for (const S scaling : {S::CosRho, S::UnitCentroidSize})
+                for (const P projection : {P::Orthogonal, P::Stereographic, P::None}) {
+                    const auto reportAt = [&](double scale) {
+                        Session s(MakeList(Scaled(shapes, scale)));
+                        if (toReference) {
+                            s.ws.ReferenceMode = true;
+                            s.ws.Reference = MakeSpecimen(Scaled({reference}, 1 / scale)[0], "ref");
+                        }
+                        s.ws.SelectScaling(scaling);
+                        s.ws.SelectProjection(projection);
+                        s.ws.ComputeBtnClick();
+                        EXPECT_TRUE(s.platform.errors.empty());
+                        return s.report.lines;
+                    };
+                    const std::vector<std::string> atOne = reportAt(1.0);
+                    ASSERT_GT(atOne.size(), 30u);
+                    for (const double scale : {1e-300, 1e-100, 1e-12, 1e-8, 1e8, 1e12, 1e100, 1e300}) {
+                        SCOPED_TRACE(Format("%dD, scale %e, reference %d, scaling %d, projection %d",
+                                            {dims, scale, int(toReference), int(scaling), int(projection)}));
+                        EXPECT_EQ(atOne, reportAt(scale));
+                    }
+                }
+    }
+}
+
 // Everything but the gauge, in order.
 std::vector<std::string> Commands(const RecordingDisplay& d)
 {
@@ -477,7 +527,6 @@ TEST(Compute, YieldsAtItsFixedPointsAndAdmitsNoSecondCommand)
     EXPECT_EQ(1, std::count(s.report.lines.begin(), s.report.lines.end(), "@H.....GPA iterations ....."));
     EXPECT_EQ("Results exist", s.display.status);
 }
-
 
 // The report and every saved result, for one number of threads.
 struct Outcome {

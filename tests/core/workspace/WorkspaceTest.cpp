@@ -76,6 +76,7 @@ TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
         ws.OpenDataFile(c.file);
         ASSERT_FALSE(platform.errors.empty()) << c.file;
         EXPECT_EQ(c.message, platform.errors.back());
+        EXPECT_EQ(c.file, platform.places.back().file) << "the message names the file";
         EXPECT_FALSE(ws.DataSet) << c.file;
         EXPECT_EQ("<--select file", display.dataLabel);
         EXPECT_EQ("", display.dataSummary);

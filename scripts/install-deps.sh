@@ -16,6 +16,8 @@ packages=(
     # packaging: the Debian package's dependencies, and the checks of the
     # installed tree (desktop entry, AppStream metadata, data file types)
     dpkg-dev file desktop-file-utils appstream shared-mime-info
+    # the R package: R, Rcpp, its tests and the shapes package they compare with
+    r-base-dev r-cran-rcpp r-cran-testthat r-cran-shapes
 )
 for option in "$@"; do
     case "$option" in

@@ -37,7 +37,7 @@ stage=$out/ovalis
 rm -rf "$stage"
 mkdir -p "$stage"
 cp -R r/. "$stage/"
-rm "$stage/DESCRIPTION.in" "$stage/src/Makevars.in"
+rm "$stage/DESCRIPTION.in"
 sed "s/@VERSION@/$version/" r/DESCRIPTION.in > "$stage/DESCRIPTION"
 
 # The core, each layer in its own folder, with its generated header.
@@ -55,15 +55,16 @@ if grep -q '@[A-Z_]*@' "$stage/src/core/base/ProgramInfo.h"; then
     echo "ProgramInfo.h.in names a value this script does not fill in." >&2
     exit 1
 fi
-sed "s|@CORE_OBJECTS@|${objects[*]}|" r/src/Makevars.in > "$stage/src/Makevars"
+sed "s|@CORE_OBJECTS@|${objects[*]}|" r/src/Makevars.in > "$stage/src/Makevars.in"
 
 mkdir -p "$stage/inst/extdata"
 cp examples/*.lmk examples/*.kmx "$stage/inst/extdata/"
 
 export MAKEFLAGS=${MAKEFLAGS:--j2}
 if command -v ccache >/dev/null; then
+    compiler=$(R_MAKEVARS_USER=/dev/null R CMD config CXX20)
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} R_MAKEVARS_USER=$root/$out/Makevars-ccache
-    echo "CXX20 = ccache $(R CMD config CXX20)" > "$R_MAKEVARS_USER"
+    echo "CXX20 = ccache $compiler" > "$R_MAKEVARS_USER"
 fi
 
 cd "$out"
@@ -76,8 +77,12 @@ if [ -n "$check_cli" ]; then
         echo "ovalis-cli not found at $check_cli: the R tests compare with it." >&2
         exit 1
     fi
-    # Without the shapes package's 3D viewer looking for a display.
-    OVALIS_CLI=$check_cli RGL_USE_NULL=TRUE _R_CHECK_TESTS_NLINES_=0 \
+    # An empty local repository to look packages up in (nothing is
+    # downloaded), and the shapes package's 3D viewer without a display.
+    mkdir -p repo/src/contrib
+    : > repo/src/contrib/PACKAGES
+    echo "options(repos = c(local = 'file://$PWD/repo'))" > check.Rprofile
+    R_PROFILE=$PWD/check.Rprofile OVALIS_CLI=$check_cli RGL_USE_NULL=TRUE _R_CHECK_TESTS_NLINES_=0 \
         R CMD check --no-manual "$tarball"
     status=$(sed -n 's/^Status: //p' ovalis.Rcheck/00check.log)
     if [ -z "$status" ] || echo "$status" | grep -q -E 'ERROR|WARNING'; then

@@ -44,12 +44,9 @@ new_ovalis <- function(result, A, ids, scaling, projection, given_reference, cal
   consensus <- matrix(result$consensus, extents[1], extents[2],
                       dimnames = dimnames(A)[1:2])
 
-  distances <- function(values, method) {
-    structure(values, Size = n, Labels = ids, Diag = FALSE, Upper = FALSE,
-              method = method, class = "dist")
-  }
-  procrustes <- distances(result$procrustes, "procrustes")
-  tangent <- distances(result$tangent, "tangent")
+  # Objects of class "dist" labelled by the IDs, as the glue made them.
+  procrustes <- result$procrustes
+  tangent <- result$tangent
   id_column <- if (is.null(ids)) rep(NA_character_, n) else ids
   to_reference <- data.frame(specimen = seq_len(n), id = id_column,
                              procrustes = result$procrustes_to_reference,
@@ -64,15 +61,12 @@ new_ovalis <- function(result, A, ids, scaling, projection, given_reference, cal
     procrustes_to_reference = c(ref[1:3], pi / 2),
     tangent_to_reference = c(ref[4:6], NA),
     row.names = c("min", "max", "mean", "largest_possible"))
-  r_squared <- function(x, y) {
-    if (length(x) < 2) NA_real_ else suppressWarnings(cor(x, y)^2)
-  }
   regression <- data.frame(
     slope = c(pairs[7], ref[7]),
     uncentered_correlation = c(pairs[8], ref[8]),
     rms_error = c(pairs[9], ref[9]),
-    pearson_r_squared = c(r_squared(procrustes, tangent),
-                          r_squared(to_reference$procrustes, to_reference$tangent)),
+    # NA (not NaN) when a distance does not vary.
+    pearson_r_squared = ifelse(is.nan(c(pairs[10], ref[10])), NA_real_, c(pairs[10], ref[10])),
     row.names = c("pairs", "to_reference"))
 
   centroid_size <- result$centroid_size

@@ -47,23 +47,34 @@ SEXP numbers(const double* from, R_xlen_t count)
     return out;
 }
 
-// Min, max and mean of both distances, then slope, uncentered correlation
-// and root mean square error of the regression.
+// Min, max and mean of both distances, then slope, uncentered correlation,
+// root mean square error and squared Pearson correlation of the regression.
 SEXP statisticsOf(const TDistanceStatistics& s)
 {
-    const double values[]
-        = {s.MinProcrustesD, s.MaxProcrustesD,   s.MeanProcrustesD,        s.MinTangentD,     s.MaxTangentD,
-           s.MeanTangentD,   s.Regression.Slope, s.Regression.Correlation, s.Regression.Error};
-    return numbers(values, 9);
+    const TRegression& r = s.Regression;
+    const double values[] = {s.MinProcrustesD, s.MaxProcrustesD, s.MeanProcrustesD, s.MinTangentD, s.MaxTangentD,
+                             s.MeanTangentD,   r.Slope,          r.Correlation,     r.Error,       r.PearsonR2};
+    return numbers(values, 10);
 }
 
-// The dist-ordered copy of a pair matrix; the matrix is freed at once, so
-// that no more than three matrices of pairs are ever held.
-SEXP pairsOf(std::unique_ptr<Tmatrix>& matrix, R_xlen_t n)
+// A pair matrix as an R "dist" object labelled by the IDs (NULL: none).
+// The matrix is freed at once, so that no more than three matrices of pairs
+// are ever held; the object gets its attributes here, where R need not copy
+// it to add them.
+SEXP distOf(std::unique_ptr<Tmatrix>& matrix, R_xlen_t n, SEXP ids, const char* method)
 {
-    SEXP out = Rf_allocVector(REALSXP, n * (n - 1) / 2);
+    Keep keep;
+    SEXP out = keep(Rf_allocVector(REALSXP, n * (n - 1) / 2));
     toDistOrder(matrix->halfData(), n, REAL(out));
     matrix.reset();
+    Rf_setAttrib(out, Rf_install("Size"), keep(Rf_ScalarInteger(static_cast<int>(n))));
+    if (ids != R_NilValue)
+        Rf_setAttrib(out, Rf_install("Labels"), ids);
+    Rf_setAttrib(out, Rf_install("Diag"), keep(Rf_ScalarLogical(FALSE)));
+    Rf_setAttrib(out, Rf_install("Upper"), keep(Rf_ScalarLogical(FALSE)));
+    Rf_setAttrib(out, Rf_install("method"), keep(Rf_mkString(method)));
+    Rf_setAttrib(out, R_ClassSymbol, keep(Rf_mkString("dist")));
+    UNPROTECT(keep.count);
     return out;
 }
 
@@ -75,8 +86,9 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
     const int* o = INTEGER(options);
     if (o[0] < 0 || o[0] > 1 || o[1] < 0 || o[1] > 2 || o[2] < 0)
         throw Error("invalid options from R");
-    std::unique_ptr<TdataList> data = DataSetFromArray(coords, e, FieldsOf(fields, e.n));
-    std::unique_ptr<TSpecimen> given;
+    const Fields specimenFields = FieldsOf(fields, e.n);
+    std::unique_ptr<TdataList> data = DataSetFromArray(coords, e, specimenFields);
+    std::unique_ptr<TSpecimen> target;
     if (reference != R_NilValue) {
         // A p x k matrix of its own extents: the workspace compares them
         // with the data's.
@@ -84,8 +96,8 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
         if (TYPEOF(reference) != REALSXP || TYPEOF(d) != INTSXP || XLENGTH(d) != 2 || INTEGER(d)[0] < 0
             || INTEGER(d)[1] < 2 || INTEGER(d)[1] > 3)
             throw Error("invalid reference from R");
-        given = SpecimenFromBlock(REAL(reference), INTEGER(d)[0], INTEGER(d)[1]);
-        given->setID("Ref");
+        target = SpecimenFromBlock(REAL(reference), INTEGER(d)[0], INTEGER(d)[1]);
+        target->setID("Ref");
     }
 
     std::vector<std::string> report;
@@ -93,9 +105,9 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
     Workspace ws(display, [&report](const std::string& line) { report.push_back(line); });
     ws.ThreadCount = o[2];
     ws.UseDataSet(std::move(data), TextAt(names, 0));
-    if (given) {
+    if (target) {
         ws.ReferenceMode = true;
-        ws.UseReference(std::move(given), TextAt(names, 1));
+        ws.UseReference(std::move(target), TextAt(names, 1));
     }
     ws.SelectScaling(o[0] == 0 ? ScalingMethod::UnitCentroidSize : ScalingMethod::CosRho);
     ws.SelectProjection(static_cast<ProjectionMethod>(o[1]));
@@ -113,8 +125,8 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
     const std::vector<const TSpecimen*> consensus{ws.Reference.get()};
     return BuildR([&] {
         Keep keep;
-        SEXP procrustes = keep(pairsOf(ws.ProcrustesD, n));
-        SEXP tangent = keep(pairsOf(ws.TangentD, n));
+        SEXP procrustes = keep(distOf(ws.ProcrustesD, n, specimenFields.ids, "procrustes"));
+        SEXP tangent = keep(distOf(ws.TangentD, n, specimenFields.ids, "tangent"));
         SEXP out = keep(NamedList({
             {"aligned", keep(coordinatesOf(aligned, e.p, e.k))},
             {"consensus", keep(coordinatesOf(consensus, e.p, e.k))},

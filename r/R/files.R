@@ -17,7 +17,7 @@ write_kmx <- function(x, file, decimal = c(".", ",")) {
 }
 
 read_landmarks <- function(file, form, decimal, call) {
-  check_file_name(file)
+  check_file_name(file, call)
   r <- core_call(call, C_ovalis_read, enc2native(path.expand(file)), form, decimal)
   # The landmark format keeps a blank after a one-word value; R names go
   # without it.
@@ -34,21 +34,21 @@ read_landmarks <- function(file, form, decimal, call) {
 }
 
 write_landmarks <- function(x, file, form, decimal, call) {
-  check_file_name(file)
+  check_file_name(file, call)
   if (!grepl(paste0("\\.", form, "$"), file, ignore.case = TRUE))
-    stop(sprintf("file must end in .%s: %s", form, file), call. = FALSE)
+    refuse(call, "file must end in .%s: %s", form, file)
   scalings <- c(cos = 0L, unit = 1L)
   projections <- c(orthogonal = 0L, stereographic = 1L, none = 2L)
   if (is.matrix(x)) {
     # One configuration: written as the desktop program saves a consensus.
     if (!is.numeric(x) || !(ncol(x) %in% 2:3))
-      stop(sprintf("x must be a numeric p x k matrix (k = 2 or 3) or a p x k x n array, not %s",
-                   describe(x)), call. = FALSE)
-    check_finite(x, "x")
+      refuse(call, "x must be a numeric p x k matrix (k = 2 or 3) or a p x k x n array, not %s",
+             describe(x))
+    check_finite(x, "x", call)
     A <- array(x, c(dim(x), 1L))
     kind <- c(2L, 0L, 0L)
   } else {
-    check_landmarks(x, "x")
+    check_landmarks(x, "x", call)
     A <- x
     scaling <- attr(x, "scaling")
     projection <- attr(x, "projection")
@@ -58,12 +58,12 @@ write_landmarks <- function(x, file, form, decimal, call) {
             else c(0L, 0L, 0L)
   }
   core_call(call, C_ovalis_write, as_coordinates(A), dim(A),
-            specimen_fields(A, specimen_ids(A)),
+            specimen_fields(A, specimen_ids(A), call),
             enc2native(path.expand(file)), kind, decimal)
   invisible(x)
 }
 
-check_file_name <- function(file) {
+check_file_name <- function(file, call) {
   if (!is.character(file) || length(file) != 1 || is.na(file) || !nzchar(file))
-    stop("file must be one file name", call. = FALSE)
+    refuse(call, "file must be one file name")
 }

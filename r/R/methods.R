@@ -16,7 +16,7 @@ summary.ovalis <- function(object, farthest = 5, ...) {
   structure(list(
     headline = headline(object), statistics = object$statistics,
     regression = object$regression, reference = object$reference,
-    farthest = ref[head(order_by, farthest), , drop = FALSE]),
+    farthest = ref[order_by[seq_len(min(farthest, nrow(ref)))], , drop = FALSE]),
     class = "summary.ovalis")
 }
 

@@ -4,30 +4,29 @@
 ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    projection = c("orthogonal", "stereographic", "none"),
                    threads = 0) {
+  call <- sys.call()
   data_name <- source_name(A, substitute(A))
-  check_landmarks(A, "A")
+  check_landmarks(A, "A", call)
   extents <- dim(A)
   if (extents[3] < 3)
-    stop(sprintf("A must hold at least three specimens, not %d", extents[3]),
-         call. = FALSE)
+    refuse(call, "A must hold at least three specimens, not %d", extents[3])
   if (extents[1] < 3)
-    stop(sprintf("A must hold at least three landmarks, not %d", extents[1]),
-         call. = FALSE)
+    refuse(call, "A must hold at least three landmarks, not %d", extents[1])
   scaling <- match.arg(scaling)
   projection <- match.arg(projection)
-  threads <- check_threads(threads)
+  check_threads(threads, call)
 
   reference_name <- ""
   if (!is.null(reference)) {
     reference_name <- source_name(reference, substitute(reference))
-    reference <- first_configuration(reference)
+    reference <- first_configuration(reference, call)
   }
   ids <- specimen_ids(A)
-  fields <- specimen_fields(A, ids)
+  fields <- specimen_fields(A, ids, call)
   options <- c(match(scaling, c("unit", "cos")) - 1L,
                match(projection, c("orthogonal", "stereographic", "none")) - 1L,
                as.integer(threads))
-  result <- core_call(sys.call(), C_ovalis_compute, as_coordinates(A), extents,
+  result <- core_call(call, C_ovalis_compute, as_coordinates(A), extents,
                       fields, reference, options,
                       enc2native(c(data_name, reference_name)))
   new_ovalis(result, A, ids, scaling, projection, !is.null(reference),
@@ -84,49 +83,47 @@ new_ovalis <- function(result, A, ids, scaling, projection, given_reference, cal
 
 # ---- argument checks, before the core is called ------------------------------
 
-check_landmarks <- function(A, what) {
+# Stops the call with the message (a format and its values).
+refuse <- function(call, format, ...) stop(simpleError(sprintf(format, ...), call))
+
+check_landmarks <- function(A, what, call) {
   if (!is.array(A) || !is.numeric(A) || length(dim(A)) != 3)
-    stop(sprintf(paste0("%s must be a numeric p x k x n array of landmarks ",
+    refuse(call, paste0("%s must be a numeric p x k x n array of landmarks ",
                         "(p landmarks, k = 2 or 3 coordinates, n specimens), not %s"),
-                 what, describe(A)), call. = FALSE)
+           what, describe(A))
   k <- dim(A)[2]
   if (k != 2 && k != 3)
-    stop(sprintf("%s must hold 2 or 3 coordinates per landmark (dim(%s)[2]), not %d",
-                 what, what, k), call. = FALSE)
-  check_finite(A, what)
+    refuse(call, "%s must hold 2 or 3 coordinates per landmark (dim(%s)[2]), not %d", what, what, k)
+  check_finite(A, what, call)
 }
 
-check_finite <- function(x, what) {
+check_finite <- function(x, what, call) {
   bad <- which(!is.finite(x))
   if (length(bad) > 0) {
     at <- arrayInd(bad[1], dim(x))
     place <- sprintf("landmark %d, coordinate %d", at[1], at[2])
     if (length(dim(x)) == 3) place <- sprintf("%s of specimen %d", place, at[3])
-    stop(sprintf("%s holds %s coordinates (%d), the first at %s", what,
-                 if (anyNA(x)) "missing or infinite" else "infinite",
-                 length(bad), place), call. = FALSE)
+    refuse(call, "%s holds %s coordinates (%d), the first at %s", what,
+           if (anyNA(x)) "missing or infinite" else "infinite", length(bad), place)
   }
 }
 
-check_threads <- function(threads) {
+check_threads <- function(threads, call) {
   if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) ||
       threads != round(threads) || threads < 0 || threads > 1024)
-    stop("threads must be a whole number from 0 (one per core) to 1024",
-         call. = FALSE)
-  threads
+    refuse(call, "threads must be a whole number from 0 (one per core) to 1024")
 }
 
 # The reference: a p x k matrix, or the first specimen of a p x k x n array.
-first_configuration <- function(reference) {
+first_configuration <- function(reference, call) {
   if (is.array(reference) && is.numeric(reference) && length(dim(reference)) == 3 &&
       dim(reference)[3] >= 1)
     reference <- reference[, , 1]
   if (!is.matrix(reference) || !is.numeric(reference) ||
       !(ncol(reference) %in% 2:3))
-    stop(sprintf(paste0("reference must be a numeric p x k matrix (k = 2 or 3) ",
-                        "or a p x k x n array, not %s"), describe(reference)),
-         call. = FALSE)
-  check_finite(reference, "reference")
+    refuse(call, paste0("reference must be a numeric p x k matrix (k = 2 or 3) ",
+                        "or a p x k x n array, not %s"), describe(reference))
+  check_finite(reference, "reference", call)
   storage.mode(reference) <- "double"
   attributes(reference) <- list(dim = dim(reference))
   reference
@@ -157,18 +154,17 @@ specimen_ids <- function(A) {
 
 # The per-specimen fields the core keeps: IDs, and the attributes read_lmk()
 # gives (scale, comment, variables, image).
-specimen_fields <- function(A, ids) {
+specimen_fields <- function(A, ids, call) {
   n <- dim(A)[3]
   field <- function(name, type) {
     value <- attr(A, name)
     if (is.null(value)) return(NULL)
     if (length(value) != n || !is.atomic(value))
-      stop(sprintf("attribute %s of the array must hold one value per specimen (%d), not %d",
-                   name, n, length(value)), call. = FALSE)
+      refuse(call, "attribute %s of the array must hold one value per specimen (%d), not %d",
+             name, n, length(value))
     if (type == "numeric") {
       if (!is.numeric(value) || any(is.infinite(value)))
-        stop(sprintf("attribute %s of the array must hold numbers or NA", name),
-             call. = FALSE)
+        refuse(call, "attribute %s of the array must hold numbers or NA", name)
       as.double(value)
     } else {
       value <- as.character(value)

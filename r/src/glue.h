@@ -46,18 +46,6 @@ private:
     std::vector<std::string> messages_;
 };
 
-// The decimal character of the files read and written, for its lifetime.
-class DecimalScope {
-public:
-    explicit DecimalScope(char decimal) : before_(DecimalChar()) { SetDecimalChar(decimal); }
-    ~DecimalScope() { SetDecimalChar(before_); }
-    DecimalScope(const DecimalScope&) = delete;
-    DecimalScope& operator=(const DecimalScope&) = delete;
-
-private:
-    char before_;
-};
-
 // ---- from R ------------------------------------------------------------------
 
 // The landmark array's extents: p landmarks, k coordinates, n specimens.

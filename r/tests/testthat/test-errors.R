@@ -32,6 +32,11 @@ test_that("bad arrays are refused before the core is called", {
   for (case in cases) {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
   }
+  # The error names the call it stopped.
+  e <- tryCatch(ovalis(wings, threads = -1), error = identity)
+  expect_identical(deparse(conditionCall(e)), "ovalis(wings, threads = -1)")
+  e <- tryCatch(write_kmx(wings, "w.lmk"), error = identity)
+  expect_identical(deparse(conditionCall(e)), "write_kmx(wings, \"w.lmk\")")
 })
 
 test_that("the core's errors become R errors with their message and place", {

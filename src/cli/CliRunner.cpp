@@ -195,9 +195,12 @@ int Run(const Options& o, Streams s)
         for (const auto& save : saves)
             if (save.path)
                 (ws.*save.save)(*save.path);
-        // Numbers and titles make a picture file readable on its own,
-        // whatever the desktop program's window shows.
+        // Numbers, titles, aspect and colours as the command line says: a
+        // picture file is readable on its own, and a script's pictures stay
+        // the same whatever the desktop program's window shows.
         plotOptions->AxisNumbers = !o.plotPlain;
+        plotOptions->EqualAspect = o.plotEqualAspect;
+        plotOptions->DensityColors = o.plotDensity;
         if (o.plot)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});

@@ -20,6 +20,8 @@ TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
     EXPECT_TRUE(o.plotEqualScales);
     EXPECT_FALSE(o.plotToReference);
     EXPECT_FALSE(o.plotPlain);
+    EXPECT_TRUE(o.plotEqualAspect);
+    EXPECT_TRUE(o.plotDensity);
     EXPECT_EQ(0, o.threads);
 }
 
@@ -28,8 +30,8 @@ TEST(CommandLine, Options)
     const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
                                         "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
-                                        "t.m",
-                                        "--quiet", "--", "-odd name.lmk"});
+                                        "t.m", "--plot-aspect", "fill", "--plot-density", "off", "--quiet", "--",
+                                        "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
     EXPECT_EQ(',', o.decimal);
@@ -39,6 +41,8 @@ TEST(CommandLine, Options)
     EXPECT_FALSE(o.plotEqualScales);
     EXPECT_TRUE(o.plotToReference);
     EXPECT_TRUE(o.plotPlain);
+    EXPECT_FALSE(o.plotEqualAspect);
+    EXPECT_FALSE(o.plotDensity);
     EXPECT_EQ("t.m", o.saveTangent);
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ("-odd name.lmk", o.dataFile);
@@ -78,9 +82,12 @@ TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
         {{"--decimal", huge, "a.lmk"}, "--decimal must be . or , not '" + shown + "'"},
         {{"--plot-size", huge, "a.lmk"}, "--plot-size expects WIDTHxHEIGHT, not '" + shown + "'"},
         {{"--plot-size", "1x" + huge, "a.lmk"},
-         "--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '1x" + std::string(58, 'q') +
-             "\xE2\x80\xA6'"},
+         "--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '1x" + std::string(58, 'q')
+             + "\xE2\x80\xA6'"},
         {{"a.lmk", huge}, "only one data file can be given (also got '" + shown + "')"},
+        {{"--plot-aspect", huge, "a.lmk"}, "--plot-aspect must be equal or fill, not '" + shown + "'"},
+        {{"--plot-density", "yes", "a.lmk"}, "--plot-density must be on or off, not 'yes'"},
+        {{"a.lmk", "--plot-aspect"}, "--plot-aspect needs a value"},
     };
     for (const Case& c : cases) {
         try {

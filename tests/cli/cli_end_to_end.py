@@ -97,6 +97,68 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 0 and not any(t in plain for t in titles) and plain.count("<circle") > 100,
           "--plot-plain draws the bare plot")
 
+    # Equal aspect: Y = X rises at 45 degrees in a square plot area by
+    # default, whatever the desktop program stored; --plot-aspect fill
+    # stretches the plot over the whole picture. With real minima the
+    # choice makes no difference.
+    def blue_line_angle(bmp_path):
+        data = open(bmp_path, "rb").read()
+        offset, width, height, bits = (int.from_bytes(data[10:14], "little"), int.from_bytes(data[18:22], "little"),
+                                       int.from_bytes(data[22:26], "little", signed=True),
+                                       int.from_bytes(data[28:30], "little"))
+        step = bits // 8
+        stride = (width * step + 3) // 4 * 4
+        points = []
+        for row in range(abs(height)):
+            y = abs(height) - 1 - row if height > 0 else row
+            line = data[offset + row * stride: offset + row * stride + width * step]
+            for x in range(width):
+                b, g, r = line[x * step], line[x * step + 1], line[x * step + 2]
+                if (r, g, b) == (0, 0, 255):
+                    points.append((x, y))
+        n = len(points)
+        mx = sum(p[0] for p in points) / n
+        my = sum(p[1] for p in points) / n
+        sxx = sum((p[0] - mx) ** 2 for p in points)
+        sxy = sum((p[0] - mx) * (p[1] - my) for p in points)
+        import math
+        return math.degrees(math.atan(-sxy / sxx)), (width, abs(height))
+
+    os.makedirs(os.path.join(CONFIG, "lmk"), exist_ok=True)
+    with open(os.path.join(CONFIG, "lmk", "Ovalis.ini"), "w") as f:
+        f.write("[Plt]\r\nEqualAspect=False\r\nDensityColors=False\r\n")
+    angles = {}
+    for aspect in (None, "equal", "fill"):
+        name = out("angle-%s.bmp" % aspect)
+        args = ["--quiet", "--plot-plain", "--plot-size", "800x500", "--plot", name]
+        args += ["--plot-aspect", aspect] if aspect else []
+        r = run(*args, "../examples/wings-large-variation.kmx")
+        check(r.returncode == 0, "--plot-aspect %s exits 0: %r" % (aspect, r.stderr))
+        angles[aspect], size = blue_line_angle(name)
+        check(size == (800, 500), "the picture keeps its size with --plot-aspect %s: %r" % (aspect, size))
+    check(abs(angles[None] - 45) < 1 and abs(angles["equal"] - 45) < 1,
+          "Y = X at 45 degrees by default and with equal aspect: %r" % angles)
+    check(angles["fill"] < 40, "Y = X flatter on a wide picture filled: %r" % angles)
+    real = []
+    for aspect in ("equal", "fill"):
+        r = run("--quiet", "--plot-real-minima", "--plot-aspect", aspect, "--plot", out("real-%s.svg" % aspect),
+                "../examples/wings-large-variation.kmx")
+        real.append(open(out("real-%s.svg" % aspect)).read())
+    check(real[0] == real[1], "with real minima the aspect changes nothing")
+
+    # Density colours by default, one colour with --plot-density off.
+    def circle_colours(svg_path):
+        return set(re.findall(r'<g fill="none" stroke="(#[0-9a-f]{6})"[^>]*>\s*<circle', open(svg_path).read()))
+    r = run("--quiet", "--plot", out("density.svg"), "../examples/wings-large-variation.kmx")
+    dens = open(out("density.svg")).read()
+    check(r.returncode == 0 and ">pairs per pixel<" in dens and len(circle_colours(out("density.svg"))) > 3,
+          "density colours by default: %r" % circle_colours(out("density.svg")))
+    r = run("--quiet", "--plot-density", "off", "--plot", out("single.svg"), "../examples/wings-large-variation.kmx")
+    check(r.returncode == 0 and circle_colours(out("single.svg")) == {"#000000"}
+          and ">pairs per pixel<" not in open(out("single.svg")).read(),
+          "--plot-density off draws every dot in the point colour: %r" % circle_colours(out("single.svg")))
+    os.remove(os.path.join(CONFIG, "lmk", "Ovalis.ini"))
+
     # The aligned specimens read back as data.
     r = run("--quiet", out("aligned.kmx"))
     check(r.returncode == 0, "aligned specimens read back as data: %r" % r.stderr)
@@ -149,6 +211,7 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--plot-size", "10x10", "x.lmk"], 2, "--plot-size"),
         (["a.lmk", "b.lmk"], 2, "only one data file"),
         (["--threads", "0", "x.lmk"], 2, "--threads expects a number of threads from 1 to 1024, not '0'"),
+        (["--plot-aspect", "square", "x.lmk"], 2, "--plot-aspect must be equal or fill, not 'square'"),
     ]
     for args, status, message in cases:
         r = run(*args)

@@ -156,6 +156,8 @@ public:
     void UseReference(std::unique_ptr<TSpecimen> reference, const std::string& name);
     // Alt+R while the "Data" button has the focus: shows or hides "Reference".
     void DataBtnKeyDown(int key, bool altHeld);
+    // Shows or hides "Reference" (the menu item "Fit to a reference").
+    void SetReferenceMode(bool on);
 
     // ---- options --------------------------------------------------------------
     void CosRhoMenuClick() { SelectScaling(ovalis::ScalingMethod::CosRho); }

@@ -26,14 +26,21 @@ void Workspace::DataBtnClick(FileChooser& chooser)
     CommandScope scope(*this);
     if (!scope.Acquired())
         return;
-    display_.SetDataLabel("");
-    display_.SetDataSummary("");
+    // Loaded data stays loaded when the dialog is cancelled, so its name and
+    // summary stay too: the window never says "no file" while Compute would
+    // run on one.
+    const bool loaded = DataSet != nullptr;
+    if (!loaded) {
+        display_.SetDataLabel("");
+        display_.SetDataSummary("");
+    }
     const std::string folder = RememberedFolder();
     const std::optional<std::string> chosen = chooser.ChooseDataFile(FolderExists(folder) ? folder : "");
     if (!chosen) {
-        display_.SetDataLabel(kSelectFile);
-        display_.SetDataSummary("");
-        display_.SetStatusText(" ");
+        if (!loaded) {
+            display_.SetDataLabel(kSelectFile);
+            display_.SetStatusText(" ");
+        }
         return;
     }
     openChosenData(*chosen);

@@ -113,17 +113,31 @@ TEST_F(WorkspaceTest, ErrorsPointAtTheLineOrTheSpecimen)
     }
 }
 
-TEST_F(WorkspaceTest, CancellingTheDialogKeepsTheData)
+// Cancelling the dialog changes nothing that is loaded: the labels keep
+// naming the data that Compute would use. Without data it asks for a file.
+TEST_F(WorkspaceTest, CancellingTheDialogChangesNothing)
 {
-    FixedChooser open(kWings);
-    ws.DataBtnClick(open);
-    ASSERT_TRUE(ws.DataSet);
     FixedChooser cancel(std::nullopt);
     ws.DataBtnClick(cancel);
-    EXPECT_TRUE(ws.DataSet);
+    EXPECT_FALSE(ws.DataSet);
     EXPECT_EQ("<--select file", display.dataLabel);
     EXPECT_EQ("", display.dataSummary);
     EXPECT_EQ(" ", display.status);
+
+    FixedChooser open(kWings);
+    ws.DataBtnClick(open);
+    ASSERT_TRUE(ws.DataSet);
+    ws.ComputeBtnClick();
+    const std::size_t reportLines = report.lines.size();
+    const std::string status = display.status;
+    ws.DataBtnClick(cancel);
+    EXPECT_TRUE(ws.DataSet);
+    EXPECT_TRUE(ws.ProcrustesD);
+    EXPECT_EQ("wings-small-variation.lmk", display.dataLabel);
+    EXPECT_EQ("n = 30 for 12 2D landmarks", display.dataSummary);
+    EXPECT_EQ(status, display.status);
+    EXPECT_TRUE(ws.IsEnabled(WC::ViewPlot));
+    EXPECT_EQ(reportLines, report.lines.size());
 }
 
 TEST_F(WorkspaceTest, RememberedFolderStartsTheDialog)

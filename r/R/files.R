@@ -57,6 +57,8 @@ write_landmarks <- function(x, file, form, decimal, call) {
     kind <- if (aligned) c(1L, scalings[[scaling]], projections[[projection]])
             else c(0L, 0L, 0L)
   }
+  if (dim(A)[1] < 1 || dim(A)[3] < 1)
+    refuse(call, "x holds no landmarks or no specimens, which a file cannot hold")
   core_call(call, C_ovalis_write, as_coordinates(A), dim(A),
             specimen_fields(A, specimen_ids(A), call),
             enc2native(path.expand(file)), kind, decimal)

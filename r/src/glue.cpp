@@ -84,6 +84,8 @@ Fields FieldsOf(SEXP list, int n)
 std::unique_ptr<TSpecimen> SpecimenFromBlock(const double* block, int p, int k)
 {
     auto specimen = std::make_unique<TSpecimen>(p, k);
+    if (p == 0) // no point array to fill
+        return specimen;
     if (k == 2) {
         Tcoords* points = specimen->xy()->data();
         for (int l = 0; l < p; ++l)
@@ -121,6 +123,8 @@ std::unique_ptr<TdataList> DataSetFromArray(SEXP coords, const Extents& e, const
 
 void CopyCoordinates(const TSpecimen& s, R_xlen_t p, R_xlen_t k, double* block) noexcept
 {
+    if (p == 0)
+        return;
     if (k == 2) {
         const Tcoords* points = s.xy()->data();
         for (R_xlen_t l = 0; l < p; ++l) {

@@ -99,6 +99,11 @@ test_that("writing refuses what it cannot write and leaves R running", {
   expect_error(write_kmx(wings, tempfile(fileext = ".txt")), "file must end in .kmx", fixed = TRUE)
   expect_error(write_lmk(wings, file.path(tempfile(), "no", "such.lmk")), class = "ovalis_error")
   expect_error(write_lmk(wings[, , 1] > 0, tempfile(fileext = ".lmk")), "x must be a numeric p x k matrix")
+  expect_error(write_lmk(wings[0, , ], tempfile(fileext = ".lmk")), "x holds no landmarks or no specimens")
+  expect_error(write_kmx(matrix(0, 0, 2), tempfile(fileext = ".kmx")), "x holds no landmarks or no specimens")
+  # A reference without landmarks is refused by the workspace, as a file of one would be.
+  expect_error(ovalis(wings, reference = matrix(0, 0, 2)),
+               "The reference has 0 2D landmarks, the data have 12 2D landmarks.", fixed = TRUE)
 })
 
 test_that("Ctrl+C stops a long compute with R's interrupt", {

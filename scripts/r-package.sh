@@ -77,12 +77,12 @@ if [ -n "$check_cli" ]; then
         echo "ovalis-cli not found at $check_cli: the R tests compare with it." >&2
         exit 1
     fi
-    # An empty local repository to look packages up in (nothing is
-    # downloaded), and the shapes package's 3D viewer without a display.
+    # An empty local repository to look packages up in: nothing is
+    # downloaded.
     mkdir -p repo/src/contrib
     : > repo/src/contrib/PACKAGES
     echo "options(repos = c(local = 'file://$PWD/repo'))" > check.Rprofile
-    R_PROFILE=$PWD/check.Rprofile OVALIS_CLI=$check_cli RGL_USE_NULL=TRUE _R_CHECK_TESTS_NLINES_=0 \
+    R_PROFILE=$PWD/check.Rprofile OVALIS_CLI=$check_cli _R_CHECK_TESTS_NLINES_=0 \
         R CMD check --no-manual "$tarball"
     status=$(sed -n 's/^Status: //p' ovalis.Rcheck/00check.log)
     if [ -z "$status" ] || echo "$status" | grep -q -E 'ERROR|WARNING'; then

@@ -1,5 +1,8 @@
 # Shared by the tests: the example data, ovalis-cli and its saved files.
 
+# The shapes package's 3D viewer, loaded with it, without a display.
+Sys.setenv(RGL_USE_NULL = "TRUE")
+
 extdata <- function(name) system.file("extdata", name, package = "ovalis", mustWork = TRUE)
 
 # ovalis-cli, named by OVALIS_CLI (the README's test command sets it). A

@@ -169,6 +169,8 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
         if (iteration % 10 == 0)
             pacer.Yield();
     } while (!(change < kConverged || iteration >= kLastIteration));
+    if (items.Iterations)
+        *items.Iterations = iteration;
 
     Say(add, "Reference aligned with its PCA axes.");
     Project(alignedSet, consensus, items.Projection);
@@ -183,6 +185,8 @@ void RunAlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tm
                            const AddProc& add, GaugeDisplay& gauge)
 {
     items.AlignedSet.reset();
+    if (items.Iterations)
+        *items.Iterations = 0;
     TSpecimen& reference = *items.Reference;
     reference.FOrigCentroid = reference.Centroid();
     reference.FOrigCsize = reference.csize();

@@ -76,7 +76,14 @@ void Workspace::do_data(const std::string& fn)
         loadData(fn);
 }
 
-void Workspace::loadData(const std::string& fn)
+void Workspace::UseDataSet(std::unique_ptr<TdataList> data, const std::string& name)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired())
+        loadData(name, data ? std::move(data) : std::make_unique<TdataList>());
+}
+
+void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given)
 {
     DataFileName = fn;
     DataSet.reset();
@@ -97,7 +104,12 @@ void Workspace::loadData(const std::string& fn)
     report("@HData file: " + fn);
     display_.SetStatusText("Reading data");
 
-    ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    if (given) {
+        DataSet = std::move(given);
+        DescribeDataSet(*DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    } else {
+        ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    }
     LandmarkCount = DataLandmarkCount;
     DimensionCount = DataDimensionCount;
 
@@ -140,18 +152,29 @@ bool Workspace::LoadReference(const std::string& fn)
     return scope.Acquired() && loadReference(fn);
 }
 
-bool Workspace::loadReference(const std::string& fn)
+void Workspace::UseReference(std::unique_ptr<TSpecimen> reference, const std::string& name)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired() && reference)
+        loadReference(name, std::move(reference));
+}
+
+bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given)
 {
     Reference.reset();
     ReferenceFileName = fn;
-    RememberFolderOf(fn);
+    if (!given)
+        RememberFolderOf(fn);
     report("Reference file: " + fn);
     display_.SetStatusText("Reading reference");
 
     std::int32_t referenceCount = LandmarkCount;
-    const bool ok = ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount);
-    if (!ok)
+    if (given) {
+        Reference = std::move(given);
+        ReferenceLandmarkCount = referenceCount = Reference->nLM();
+    } else if (!ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount)) {
         return false;
+    }
     // A reference of another shape than the data would fail the next compute
     // with an indexing error; refuse it now, naming both.
     if (DataSet && (Reference->nLM() != DataLandmarkCount || Reference->nDims() != DataDimensionCount)) {

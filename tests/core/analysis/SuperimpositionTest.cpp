@@ -22,13 +22,13 @@ struct Alignment {
 
     bool Gls(ScalingMethod s = ScalingMethod::UnitCentroidSize, ProjectionMethod p = ProjectionMethod::Orthogonal)
     {
-        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk"};
+        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk", &iterationsRun};
         return GeneralizedAlignment(items, axes, report.sink(), display);
     }
     bool ToReference(ScalingMethod s = ScalingMethod::UnitCentroidSize,
                      ProjectionMethod p = ProjectionMethod::Orthogonal)
     {
-        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk"};
+        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk", &iterationsRun};
         return AlignWithReference(items, axes, report.sink(), display);
     }
     // The iteration lines of a GLS run, as (iteration, change).
@@ -44,6 +44,7 @@ struct Alignment {
     }
 
     RecordingPlatform platform;
+    int iterationsRun = -1;
     std::unique_ptr<TdataList> data;
     std::unique_ptr<TSpecimen> reference;
     std::unique_ptr<TdataList> aligned;
@@ -99,6 +100,7 @@ TEST_P(Gls, ReportsIterationsAndTheConsensus)
     const std::size_t k = iterations.size();
     ASSERT_GE(k, 2u);
     ASSERT_LT(k, 16u);
+    EXPECT_EQ(static_cast<int>(k), run.iterationsRun);
 
     EXPECT_EQ("@H.....GPA iterations .....", lines[0]);
     EXPECT_EQ(" iter     change", lines[1]);
@@ -144,6 +146,7 @@ TEST_P(Gls, SameShapesSettleInOneIteration)
     ASSERT_TRUE(run.Gls());
     const auto iterations = run.Iterations();
     ASSERT_EQ(1u, iterations.size());
+    EXPECT_EQ(1, run.iterationsRun);
     EXPECT_EQ("    1 0.00000000", run.report.lines[2]);
 }
 
@@ -155,6 +158,7 @@ TEST_P(Gls, StopsAfterSixteenIterations)
     ASSERT_TRUE(run.Gls());
     const auto iterations = run.Iterations();
     ASSERT_EQ(16u, iterations.size());
+    EXPECT_EQ(16, run.iterationsRun);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(i + 1, iterations[static_cast<std::size_t>(i)].first);
     EXPECT_GT(iterations.back().second, 1e-7);
@@ -223,6 +227,7 @@ TEST_P(ToReference, FitsEverySpecimenOnceToTheGivenReference)
         const double size = run.reference->csize();
         const Tcoords3 centre = run.reference->Centroid();
         ASSERT_TRUE(run.ToReference(scaling, ProjectionMethod::None));
+        EXPECT_EQ(0, run.iterationsRun);
 
         std::vector<std::string> expected = {"", "LS computations:", "Reference aligned with its PCA axes.", " ",
                                              "Normalized reference configuration:", " "};

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <chrono>
 #include <cmath>
+#include <regex>
 #include <thread>
 
 using namespace ovalis;
@@ -487,6 +488,65 @@ TEST(Compute, SuperimpositionFailureStopsTheCommand)
         EXPECT_FALSE(s.ws.IsEnabled(c)) << CommandName(c);
     EXPECT_FALSE(s.display.gaugeShown);
     EXPECT_EQ(0, s.platform.busyDepth);
+}
+
+// The statistics the report prints stay with the workspace, as printed.
+TEST(Compute, KeepsTheStatisticsItReports)
+{
+    for (const bool toReference : {false, true}) {
+        Random rnd(17);
+        const Shape mean = RandomShape(rnd, 7, 3);
+        Session s(MakeSample(mean, 9, 0.2, rnd));
+        s.ws.ReferenceMode = toReference;
+        if (toReference)
+            s.ws.Reference = MakeSpecimen(SimilarCopy(mean, rnd), "ref");
+        s.ws.ComputeBtnClick();
+        const Workspace& ws = s.ws;
+        ASSERT_TRUE(ws.IsEnabled(WorkspaceCommand::ViewPlot));
+        const auto& lines = s.report.lines;
+        static const std::regex iterationLine(R"( *\d+ \d\.\d{8})");
+        const auto iterationLines = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return std::regex_match(l, iterationLine);
+        });
+        EXPECT_EQ(toReference ? 0 : iterationLines, ws.Iterations);
+        if (!toReference) {
+            EXPECT_GE(ws.Iterations, 2);
+        }
+
+        // Each kept statistic prints as its line of the report.
+        const auto block = [&](const TDistanceStatistics& st) {
+            const TRegression& r = st.Regression;
+            return std::vector<std::string>{
+                Format("%10s %13.6f %13.6f", {"Min", st.MinProcrustesD, st.MinTangentD}),
+                Format("%10s %13.6f %13.6f", {"Max", st.MaxProcrustesD, st.MaxTangentD}),
+                Format("%10s %13.6f %13.6f", {"Mean", st.MeanProcrustesD, st.MeanTangentD}),
+                Format("Slope:       %9.6f", {r.Slope}),
+                Format("Correlation (uncentered): %9.6f", {r.Correlation}),
+                Format("root MS error: %9.6f", {r.Error}),
+            };
+        };
+        std::vector<std::string> printed;
+        for (const std::string& l : lines)
+            if (l.starts_with("       M") || l.starts_with("      Mean") || l.starts_with("Slope:") ||
+                l.starts_with("Correlation") || l.starts_with("root MS"))
+                printed.push_back(l);
+        std::vector<std::string> kept = block(ws.PairStatistics);
+        for (const std::string& l : block(ws.ReferenceStatistics))
+            kept.push_back(l);
+        EXPECT_EQ(kept, printed);
+
+        // And they are the very numbers the plot and the vectors hold.
+        EXPECT_EQ(ws.DistanceExtents.MinProcrustesD, ws.PairStatistics.MinProcrustesD);
+        EXPECT_EQ(ws.DistanceExtents.MaxTangentD, ws.PairStatistics.MaxTangentD);
+        EXPECT_EQ(ws.RegressionSlope, ws.PairStatistics.Regression.Slope);
+        double sum = 0.0, smallest = ws.ProcrustesDToRef->geti(1);
+        for (int i = 1; i <= 9; ++i) {
+            sum += ws.ProcrustesDToRef->geti(i);
+            smallest = std::min(smallest, ws.ProcrustesDToRef->geti(i));
+        }
+        EXPECT_EQ(sum / 9, ws.ReferenceStatistics.MeanProcrustesD);
+        EXPECT_EQ(smallest, ws.ReferenceStatistics.MinProcrustesD);
+    }
 }
 
 TEST(Compute, FitsToAGivenReferenceInReferenceMode)

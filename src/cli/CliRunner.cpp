@@ -26,22 +26,6 @@ namespace ovalis::cli {
 
 namespace {
 
-// "FILE:LINE", "FILE: specimen 3 (ID=wing3)", "FILE" or nothing.
-std::string PlaceText(const ErrorPlace& place)
-{
-    std::string where = place.file;
-    if (place.specimen > 0) {
-        std::string id = place.specimenId;
-        id.erase(0, id.find_first_not_of(' '));
-        id.erase(id.find_last_not_of(' ') + 1);
-        where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) +
-                 " (ID=" + Excerpt(id) + ")";
-    } else if (place.line > 0 && !where.empty()) {
-        where += ":" + std::to_string(place.line);
-    }
-    return where;
-}
-
 // Status text and gauge as one line on a terminal.
 class TerminalDisplay : public StatusDisplay {
 public:

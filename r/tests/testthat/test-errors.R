@@ -77,9 +77,8 @@ test_that("reading errors name the file and the line", {
 
   writeLines(c("1 2 6 0", "1 2 3 4 5 6"), file)
   expect_error(read_kmx(file), paste0(file, ":2: End of file reading row 2."), fixed = TRUE)
-  # The landmark reader first says it found no keyword line.
-  expect_warning(expect_error(read_lmk(file), "a lmk file must begin with LM= or LM3=", fixed = TRUE),
-                 paste0(file, ":1: Error in input file, \"=\" not found"), fixed = TRUE)
+  expect_error(read_lmk(file), paste0(file, ":1: Invalid format: a lmk file must begin with LM= or LM3="),
+               fixed = TRUE)
   expect_error(read_lmk(tempfile()), class = "ovalis_error")
   expect_error(read_lmk(c("a", "b")), "file must be one file name", fixed = TRUE)
 })

@@ -1,5 +1,7 @@
 #include "base/Errors.h"
 
+#include "base/InputText.h"
+
 namespace ovalis {
 
 std::string PlaceText(const ErrorPlace& place)
@@ -9,8 +11,8 @@ std::string PlaceText(const ErrorPlace& place)
         std::string id = place.specimenId;
         id.erase(0, id.find_first_not_of(' '));
         id.erase(id.find_last_not_of(' ') + 1);
-        where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) + " (ID=" + id
-                 + ")";
+        where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) + " (ID=" +
+                 Excerpt(id) + ")";
     } else if (place.line > 0 && !where.empty()) {
         where += ":" + std::to_string(place.line);
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything (the web edition too) and runs
-# every test. With --sanitize, the same native tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (GUI tests included) in
-# build-sanitize.
+# every test, the R package's through R CMD check. With --sanitize, the same
+# C++ tests built with AddressSanitizer and UndefinedBehaviorSanitizer (GUI
+# tests included) in build-sanitize.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,3 +26,6 @@ if [ ! -f tests/web/node_modules/.package-lock.json ] ||
 fi
 bash scripts/build.sh -DOVALIS_BUILD_TESTS=ON -DOVALIS_WEB_SITE="$PWD/build-web/site"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+# The R package: built from the tree, checked with its tests, which compare
+# with the ovalis-cli just built.
+bash scripts/r-package.sh --check build/src/cli/ovalis-cli

@@ -3,6 +3,7 @@
 #include "base/DateTimeFormats.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
 #include "base/Settings.h"
@@ -13,10 +14,14 @@
 #include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <unistd.h>
 
 namespace ovalis::cli {
 
@@ -78,10 +83,11 @@ private:
 class TerminalPlatform : public Platform {
 public:
     explicit TerminalPlatform(std::ostream& err) : err_(err) {}
-    void ErrorBox(const std::string& message) override { err_ << message << "\n"; }
+    // A box reports what did not stop the run by itself: a warning here.
+    void ErrorBox(const std::string& message) override { err_ << WarningText(message, {}) << "\n"; }
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
     {
-        err_ << PlacedErrorText(message, place) << "\n";
+        err_ << WarningText(message, place) << "\n";
     }
 
 private:
@@ -112,7 +118,8 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
     try {
         return std::make_unique<TOptionsOrd>(kPlotSection);
     } catch (const Error& e) {
-        err << "Warning: the plot options of the settings file are not used: " << e.what() << "\n";
+        err << WarningText(std::string("the plot options of the settings file are not used: ") + e.what(), e.Place())
+            << "\n";
     }
     auto defaults = std::make_unique<TOptionsOrd>(std::string());
     defaults->name = kPlotSection;
@@ -120,6 +127,18 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
 }
 
 } // namespace
+
+std::string ErrorText(const std::string& message, const ErrorPlace& place)
+{
+    const std::string where = PlaceText(place);
+    return (where.empty() ? "Error" : where) + ": " + message;
+}
+
+std::string WarningText(const std::string& message, const ErrorPlace& place)
+{
+    const std::string where = PlaceText(place);
+    return (where.empty() ? "" : where + ": ") + "Warning: " + message;
+}
 
 void PrintReportLine(std::ostream& out, const std::string& line)
 {
@@ -142,9 +161,19 @@ int Run(const Options& o, Streams s)
     if (o.decimal)
         SetDecimalChar(*o.decimal);
 
+    // The first write to standard output that fails (a full disk,
+    // /dev/full) fails the run: its reason is kept.
+    int outError = 0;
+    auto noteOut = [&] {
+        if (!s.out && outError == 0)
+            outError = errno != 0 ? errno : EIO;
+    };
     AddProc add;
     if (!o.quiet)
-        add = [&s](const std::string& line) { PrintReportLine(s.out, line); };
+        add = [&](const std::string& line) {
+            PrintReportLine(s.out, line);
+            noteOut();
+        };
     if (add) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -158,7 +187,7 @@ int Run(const Options& o, Streams s)
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();
-        s.err << PlacedErrorText(message, place) << "\n";
+        s.err << ErrorText(message, place) << "\n";
         return 1;
     };
     try {
@@ -172,7 +201,7 @@ int Run(const Options& o, Streams s)
         ws.SelectProjection(o.projection);
         ws.ComputeBtnClick();
         if (!ws.IsEnabled(WorkspaceCommand::ViewPlot))
-            return fail("the computation did not finish");
+            return fail("the computation did not finish", ErrorPlace{o.dataFile, 0, 0, {}});
         display.clear();
 
         const struct {
@@ -187,22 +216,61 @@ int Run(const Options& o, Streams s)
             {o.saveProcrustesToRef, &Workspace::SaveProcrustesDToReference},
             {o.saveTangentToRef, &Workspace::SaveTangentDToReference},
         };
+        // A save to standard output follows the report written so far.
+        s.out.flush();
         for (const auto& save : saves)
-            if (save.path)
+            if (save.path) {
                 (ws.*save.save)(*save.path);
-        // Numbers and titles make a picture file readable on its own,
-        // whatever the desktop program's window shows.
+                s.out.flush();
+            }
+        // Numbers, titles, aspect and colours as the command line says: a
+        // picture file is readable on its own, and a script's pictures stay
+        // the same whatever the desktop program's window shows.
         plotOptions->AxisNumbers = !o.plotPlain;
+        plotOptions->EqualAspect = o.plotEqualAspect;
+        plotOptions->DensityColors = o.plotDensity;
         if (o.plot)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});
     } catch (const Error& e) {
         return fail(e.what(), e.Place());
     } catch (const std::bad_alloc&) {
-        return fail("out of memory");
+        return fail("out of memory", ErrorPlace{o.dataFile, 0, 0, {}});
     }
     display.clear();
+    s.out.flush();
+    noteOut();
+    if (outError != 0)
+        return fail(StandardOutputError(outError));
     return 0;
+}
+
+void ReserveStandardStreams() noexcept
+{
+    // Opened for reading only, so that writing to it fails as writing to a
+    // closed stream does.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)
+            break;
+}
+
+std::string StandardOutputError(int code)
+{
+    return std::string("Cannot write to standard output. ") + std::strerror(code);
+}
+
+int CloseStandardOutput(int status)
+{
+    std::cout.flush();
+    int code = std::cout ? 0 : (errno != 0 ? errno : EIO);
+    // A file system may report a failed write only at the close.
+    if (::close(STDOUT_FILENO) != 0 && code == 0 && errno != EBADF)
+        code = errno;
+    // A run that failed has said why already.
+    if (code == 0 || status != 0)
+        return status;
+    std::cerr << ErrorText(StandardOutputError(code), {}) << "\n";
+    return 1;
 }
 
 } // namespace ovalis::cli

@@ -84,8 +84,9 @@ public:
     QAction *DecimalPeriodMnu, *DecimalCommaMnu;
     QAction *CosRhoMenu, *N1Menu;
     QAction *OrthogonalMenu, *StereographicMenu, *NoneMenu;
+    QAction* ReferenceModeMenu; // "Fit to a reference": shows the "Reference" button
     QAction* WindowsStyleMenu;
-    QAction *ContentsMenu, *WebSiteMenu, *AboutMenu;
+    QAction *ContentsMenu, *WindowHelpMenu, *WebSiteMenu, *AboutMenu;
 
     // ---- handlers -----------------------------------------------------------------
     void DataBtnClick();
@@ -127,7 +128,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

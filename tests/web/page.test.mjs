@@ -189,9 +189,13 @@ test('every result downloads as the bytes ovalis-cli writes', async () => {
         assert.ok(bytes.length > 0, name);
         assert.ok(bytes.equals(readFileSync(join(expected.folder, name))), `${name} differs from ovalis-cli's`);
     }
-    // A name the writer refuses: its message, as ovalis-cli gives it.
+    // A name the writer refuses: its message, as ovalis-cli gives it (a
+    // terminal puts "Error: " before a message that names no place).
     await save(page, 5, 'pd.txt', { expectFile: false });
-    assert.ok((await errorTexts(page)).includes('Error: Invalid file type: .TXT'), (await errorTexts(page)).join('|'));
+    const refused = runCli(data, [...options, '--save-procrustes', 'pd.txt'], [reference]);
+    assert.equal(refused.status, 1);
+    assert.ok((await errorTexts(page)).includes(refused.stderr.trimEnd().replace(/^Error: /, '')),
+        (await errorTexts(page)).join('|'));
     await done(page);
 });
 
@@ -202,27 +206,28 @@ test('the plot is drawn, names the pair under the pointer and downloads', async 
     await page.click('#plot-button');
     await page.waitForSelector('#plot[data-drawn="true"]');
 
-    // A dark pixel away from the axes: a dot's outline.
-    const spot = await page.$eval('#plot', (canvas) => {
-        const ratio = canvas.width / canvas.clientWidth;
-        const context = canvas.getContext('2d');
-        const { data, width, height } = context.getImageData(0, 0, canvas.width, canvas.height);
-        let dark = 0, found = null;
-        for (let y = 0; y < height; ++y)
-            for (let x = 0; x < width; ++x) {
-                const k = 4 * (y * width + x);
-                if (data[k] < 80 && data[k + 1] < 80 && data[k + 2] < 80) {
-                    ++dark;
-                    if (!found && x > 60 * ratio && y < height - 60 * ratio && y > 40 * ratio)
-                        found = { x: x / ratio, y: y / ratio };
-                }
-            }
-        return { dark, found };
+    // Drawn: many pixels differ from the background of the corner.
+    const drawn = await page.$eval('#plot', (canvas) => {
+        const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+        let count = 0;
+        for (let k = 0; k < data.length; k += 4)
+            if (data[k] !== data[0] || data[k + 1] !== data[1] || data[k + 2] !== data[2])
+                ++count;
+        return count;
     });
-    assert.ok(spot.dark > 500, `the plot is blank (${spot.dark} dark pixels)`);
-    assert.ok(spot.found, 'no dot inside the axes');
+    assert.ok(drawn > 2000, `the plot is blank (${drawn} drawn pixels)`);
+
+    // The SVG is the same drawing at the canvas's size in page pixels: its
+    // ellipses are the dots, and the pointer on one names its pair.
+    await page.click('#save-svg');
+    const svg = (await downloaded('ovalis-plot.svg')).toString('utf8');
+    assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="\d+" height="\d+"/);
+    const dots = [...svg.matchAll(/<ellipse cx="([\d.]+)" cy="([\d.]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
+    assert.ok(dots.length >= 20, 'the SVG holds the dots');
+    assert.match(svg, /<text [^>]*>Procrustes distance/);
     const box = await (await page.$('#plot')).boundingBox();
-    await page.mouse.move(box.x + spot.found.x + 0.5, box.y + spot.found.y + 0.5);
+    const [x, y] = dots.at(-1);
+    await page.mouse.move(box.x + x, box.y + y);
     await page.waitForFunction(() => /^Specimens \d+ .* and \d+ .*; Procrustes distance \d\.\d{6}, tangent distance \d\.\d{6}/
         .test(document.getElementById('dot-status').textContent), { timeout: 10000 });
 
@@ -234,11 +239,25 @@ test('the plot is drawn, names the pair under the pointer and downloads', async 
     }
     assert.deepEqual(await errorTexts(page), []);
 
+    // The plot options reach the drawing: the pairs were drawn in the
+    // colours of their pixels' counts; without density colours every dot
+    // has the point colour.
+    const dotColours = (text) => new Set([...text.matchAll(/<ellipse [^>]*stroke="([^"]+)"/g)].map((m) => m[1]));
+    assert.ok(dotColours(svg).size > 1, 'density colours');
+    await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
+    await page.click('#to-reference');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.click('#plot-options-button');
+    await page.waitForSelector('#plot-options-dialog[open]');
+    assert.equal(await page.$eval('[name=DensityColors]', (box) => box.checked), true);
+    assert.equal(await page.$eval('[name=EqualAspect]', (box) => box.checked), true);
+    await page.click('[name=DensityColors]');
+    await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
+    await page.click('#plot-options-form button[value=ok]');
+    await page.waitForSelector('#plot[data-drawn="true"]');
     await page.click('#save-svg');
-    const svg = (await downloaded('ovalis-plot.svg')).toString('utf8');
-    assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="\d+" height="\d+"/);
-    assert.ok((svg.match(/<ellipse /g) || []).length >= 20, 'the SVG holds the dots');
-    assert.match(svg, /<text [^>]*>Procrustes distance/);
+    assert.equal(dotColours((await downloaded('ovalis-plot.svg')).toString('utf8')).size, 1);
+
     await page.click('#save-png');
     const png = await downloaded('ovalis-plot.png');
     assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');

@@ -134,7 +134,7 @@ public:
     void ErrorBox(const std::string& message) override { sendText(TextKind::Error, message); }
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
     {
-        sendText(TextKind::Error, PlacedErrorText(message, place));
+        sendText(TextKind::Error, PlacedMessage(message, place));
     }
 };
 
@@ -168,7 +168,7 @@ void run(Command&& command)
     try {
         command();
     } catch (const Error& e) {
-        sendText(TextKind::Error, PlacedErrorText(e.what(), e.Place()));
+        sendText(TextKind::Error, PlacedMessage(e.what(), e.Place()));
     } catch (const std::bad_alloc&) {
         sendText(TextKind::Error, kOutOfMemory);
         sendState(StateKind::OutOfMemory);
@@ -184,9 +184,10 @@ void sendPlotOptions()
     sendText(TextKind::PlotOptions,
              Format("xMargin=%d\nyMargin=%d\nRadius=%d\nPointColor=%d\nLabelPoints=%d\nLabelSize=%d\n"
                     "PointFill=%d\nAxesWidth=%d\nAxesStyle=%d\nAxesColor=%d\nBackgroundColor=%d\n"
-                    "AxisNumbers=%d",
+                    "AxisNumbers=%d\nEqualAspect=%d\nDensityColors=%d",
                     {o.xMargin, o.yMargin, o.radius, o.PointColor, int{o.LabelPoints}, o.LabelSize, int{o.PointFill},
-                     o.AxesWidth, int{o.AxesStyle}, o.AxesColor, o.BackgroundColor, int{o.AxisNumbers}}));
+                     o.AxesWidth, int{o.AxesStyle}, o.AxesColor, o.BackgroundColor, int{o.AxisNumbers},
+                     int{o.EqualAspect}, int{o.DensityColors}}));
 }
 
 // The plot options of the settings file; its defaults when they do not read.
@@ -196,7 +197,7 @@ void loadPlotOptions()
     try {
         s.options = std::make_unique<TOptionsOrd>(kPlotSection);
     } catch (const Error& e) {
-        sendText(TextKind::Error, PlacedErrorText(e.what(), e.Place()));
+        sendText(TextKind::Error, PlacedMessage(e.what(), e.Place()));
         s.options = std::make_unique<TOptionsOrd>(std::string());
         s.options->name = kPlotSection;
     }
@@ -245,8 +246,7 @@ EMSCRIPTEN_KEEPALIVE void ovalis_warm_up(const char* path)
     StatusDisplay silent;
     Platform quiet;
     Platform* const before = SetPlatform(&quiet);
-    const char decimal = DecimalChar();
-    SetDecimalChar('.');
+    DecimalScope period('.');
     try {
         Workspace ws(silent, {});
         ws.ThreadCount = 1;
@@ -255,7 +255,6 @@ EMSCRIPTEN_KEEPALIVE void ovalis_warm_up(const char* path)
     } catch (...) {
         // Nothing the user asked for failed.
     }
-    SetDecimalChar(decimal);
     SetPlatform(before);
 }
 

@@ -8,6 +8,7 @@
 #include "base/Platform.h"
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -310,6 +311,14 @@ PairCoordinates CoordinatesOf(const std::vector<const TSpecimen*>& s, std::int32
 
 struct RegressionSums {
     double Sxx = 0.0, Syy = 0.0, Sxy = 0.0, See = 0.0;
+    // For the centred correlation: sums of u = x - Kx and v = y - Ky about a
+    // shift near the data (the first values), so that taking the means out
+    // at the end does not cost the digits it would about the origin.
+    double Kx = 0.0, Ky = 0.0;
+    double Su = 0.0, Sv = 0.0, Suu = 0.0, Svv = 0.0, Suv = 0.0;
+
+    RegressionSums() = default;
+    RegressionSums(double kx, double ky) : Kx(kx), Ky(ky) {}
 
     void Add(double x, double y) noexcept
     {
@@ -317,14 +326,26 @@ struct RegressionSums {
         Syy += y * y;
         Sxy += x * y;
         See += (x - y) * (x - y);
+        const double u = x - Kx, v = y - Ky;
+        Su += u;
+        Sv += v;
+        Suu += u * u;
+        Svv += v * v;
+        Suv += u * v;
     }
 
+    // The sums of `later`, taken about the same shift.
     void Add(const RegressionSums& later) noexcept
     {
         Sxx += later.Sxx;
         Syy += later.Syy;
         Sxy += later.Sxy;
         See += later.See;
+        Su += later.Su;
+        Sv += later.Sv;
+        Suu += later.Suu;
+        Svv += later.Svv;
+        Suv += later.Suv;
     }
 
     TRegression Finish(double count) const
@@ -333,6 +354,11 @@ struct RegressionSums {
         r.Slope = fp::div(Sxy, Sxx);
         r.Correlation = fp::div(Sxy, fp::sqrt(Sxx * Syy));
         r.Error = fp::sqrt(fp::div(See, count));
+        const double cuu = Suu - Su * Su / count;
+        const double cvv = Svv - Sv * Sv / count;
+        const double cuv = Suv - Su * Sv / count;
+        r.PearsonR2 = cuu > 0.0 && cvv > 0.0 ? std::min(cuv * cuv / (cuu * cvv), 1.0)
+                                             : std::numeric_limits<double>::quiet_NaN();
         return r;
     }
 };
@@ -429,7 +455,9 @@ TRegression PairRegression(const Tmatrix& procrustesD, const Tmatrix& tangentD, 
     RequireHalfMatrix(tangentD, n);
     const double* x = procrustesD.halfData();
     const double* y = tangentD.halfData();
-    std::vector<RegressionSums> rows(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
+    // The shift: the first pair, (2, 1).
+    const RegressionSums shifted = n >= 2 ? RegressionSums(x[1], y[1]) : RegressionSums();
+    std::vector<RegressionSums> rows(static_cast<std::size_t>(n > 0 ? n : 0) + 1, shifted);
     RunRows(
         threads, PairRows(n, kPairsRegression),
         [&](std::int32_t first, std::int32_t end) {
@@ -445,7 +473,7 @@ TRegression PairRegression(const Tmatrix& procrustesD, const Tmatrix& tangentD, 
             gauge.SetGaugePosition(GaugeBand(r, n, 49, 50));
             return false;
         });
-    RegressionSums sums;
+    RegressionSums sums = shifted;
     for (const RegressionSums& row : rows)
         sums.Add(row);
     return sums.Finish(n * 0.5 * (n - 1));
@@ -491,7 +519,7 @@ void DistancesToReference(TdataList& data, const TdataList& aligned, const TSpec
 
 TRegression ReferenceRegression(const TVect& procrustesD, const TVect& tangentD, std::int32_t n, GaugeDisplay& gauge)
 {
-    RegressionSums sums;
+    RegressionSums sums = n >= 1 ? RegressionSums(procrustesD.geti(1), tangentD.geti(1)) : RegressionSums();
     for (std::int32_t i = 1; i <= n; ++i) {
         sums.Add(procrustesD.geti(i), tangentD.geti(i));
         gauge.SetGaugePosition(GaugeBand(i, n, 49, 50));

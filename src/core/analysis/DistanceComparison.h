@@ -70,6 +70,9 @@ struct TRegression {
     double Slope = 0.0;
     double Correlation = 0.0;
     double Error = 0.0;
+    // The squared (centred) Pearson correlation of the two distances; NaN
+    // when either does not vary.
+    double PearsonR2 = 0.0;
 };
 
 // Procrustes distance (rho, radians) of every pair of the first n data

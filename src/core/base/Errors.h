@@ -22,10 +22,13 @@ struct ErrorPlace {
 // The message of a command that ran out of memory.
 inline constexpr const char* kOutOfMemory = "Out of memory allocating arrays";
 
-// An error as the programs show it in one line of text, led by where its
-// cause lies: "FILE:LINE: message", "FILE: specimen 3 (ID=wing3): message",
-// "FILE: message", or "Error: message" when the place is not known.
-std::string PlacedErrorText(const std::string& message, const ErrorPlace& place);
+// Where the input that caused an error lies, as the programs put it in
+// front of the message: "FILE:LINE", "FILE: specimen 3 (ID=wing3)",
+// "FILE", or empty when nothing is known.
+std::string PlaceText(const ErrorPlace& place);
+
+// "PLACE: message", or the message alone when the place is not known.
+std::string PlacedMessage(const std::string& message, const ErrorPlace& place);
 
 // Base of every error the program raises itself: a message and its place.
 class Error : public std::runtime_error {

@@ -34,7 +34,7 @@ public:
         if (n != std::numeric_limits<std::uint32_t>::max())
             ++n;
     }
-    bool Marked(std::size_t cell) const noexcept { return counts_[cell] != 0; }
+    std::uint32_t Count(std::size_t cell) const noexcept { return counts_[cell]; }
 
     // The dot whose disc covers pixel (x, y), the nearest when several do.
     std::optional<Dot> DotAt(std::int32_t x, std::int32_t y) const;

@@ -35,13 +35,12 @@ std::unique_ptr<Tmatrix> DistanceMatrix(const char* comment, const TdataList& la
     return D;
 }
 
-void PrintStatistics(const AddProc& say, double minP, double minT, double maxP, double maxT, double meanP,
-                     double meanT)
+void PrintStatistics(const AddProc& say, const TDistanceStatistics& s)
 {
     say(Format("%10s %13s %13s", {"Statistic", "Procrustes d", "Tangent d"}));
-    say(Format("%10s %13.6f %13.6f", {"Min", minP, minT}));
-    say(Format("%10s %13.6f %13.6f", {"Max", maxP, maxT}));
-    say(Format("%10s %13.6f %13.6f", {"Mean", meanP, meanT}));
+    say(Format("%10s %13.6f %13.6f", {"Min", s.MinProcrustesD, s.MinTangentD}));
+    say(Format("%10s %13.6f %13.6f", {"Max", s.MaxProcrustesD, s.MaxTangentD}));
+    say(Format("%10s %13.6f %13.6f", {"Mean", s.MeanProcrustesD, s.MeanTangentD}));
 }
 
 void PrintRegression(const AddProc& say, const TRegression& r)
@@ -69,6 +68,9 @@ void Workspace::ComputeBtnClick()
     AlignedSet.reset();
     ProcrustesD.reset();
     TangentD.reset();
+    PairStatistics = {};
+    ReferenceStatistics = {};
+    Iterations = 0;
     SetEnabled(WorkspaceCommand::ViewPlot, false);
     SetEnabled(WorkspaceCommand::SaveAlignedSpecimens, false);
     SetEnabled(WorkspaceCommand::SaveProcrustesDistances, false);
@@ -82,8 +84,8 @@ void Workspace::ComputeBtnClick()
     say(ProjectionLabel(ProjectionMethod));
 
     // Superimposition.
-    const SuperimpositionItems items{*DataSet, Reference, AlignedSet, ScalingMethod, ProjectionMethod, DataFileName,
-                                     ReferenceFileName};
+    const SuperimpositionItems items{*DataSet,         Reference,    AlignedSet,        ScalingMethod,
+                                     ProjectionMethod, DataFileName, ReferenceFileName, &Iterations};
     bool aligned;
     if (ReferenceMode && Reference) {
         aligned = AlignWithReference(items, principalAxes, Add(), display);
@@ -130,17 +132,19 @@ void Workspace::ComputeBtnClick()
 
     // Pairwise statistics and regression.
     const double pairs = static_cast<double>(n) * (n - 1);
+    TDistanceStatistics pairStatistics{procrustes.Min, procrustes.Max, fp::div(procrustes.Sum * 2, pairs),
+                                       tangent.Min,    tangent.Max,    fp::div(tangent.Sum * 2, pairs),
+                                       {}};
     say("");
-    PrintStatistics(say, DistanceExtents.MinProcrustesD, DistanceExtents.MinTangentD,
-                    DistanceExtents.MaxProcrustesD, DistanceExtents.MaxTangentD,
-                    fp::div(procrustes.Sum * 2, pairs), fp::div(tangent.Sum * 2, pairs));
+    PrintStatistics(say, pairStatistics);
     say(Format("Largest possible Procrustes d = %8.6f", {std::numbers::pi / 2}));
 
-    const TRegression pairRegression = PairRegression(*ProcrustesD, *TangentD, n, display, ThreadCount);
-    RegressionSlope = pairRegression.Slope;
+    pairStatistics.Regression = PairRegression(*ProcrustesD, *TangentD, n, display, ThreadCount);
+    PairStatistics = pairStatistics;
+    RegressionSlope = pairStatistics.Regression.Slope;
     RegressionIntercept = 0.0;
     say("@H----- Regressions .....");
-    PrintRegression(say, pairRegression);
+    PrintRegression(say, pairStatistics.Regression);
     say("");
 
     // Distances to the reference (the consensus without a given one).
@@ -151,11 +155,14 @@ void Workspace::ComputeBtnClick()
     TDistanceRun procrustesToRef, tangentToRef;
     DistancesToReference(*DataSet, *AlignedSet, *Reference, n, DimensionCount, LandmarkCount, *ProcrustesDToRef,
                          *TangentDToRef, procrustesToRef, tangentToRef, ThreadCount);
-    PrintStatistics(say, procrustesToRef.Min, tangentToRef.Min, procrustesToRef.Max, tangentToRef.Max,
-                    fp::div(procrustesToRef.Sum, n), fp::div(tangentToRef.Sum, n));
-    const TRegression referenceRegression = ReferenceRegression(*ProcrustesDToRef, *TangentDToRef, n, display);
+    TDistanceStatistics referenceStatistics{procrustesToRef.Min, procrustesToRef.Max, fp::div(procrustesToRef.Sum, n),
+                                            tangentToRef.Min,    tangentToRef.Max,    fp::div(tangentToRef.Sum, n),
+                                            {}};
+    PrintStatistics(say, referenceStatistics);
+    referenceStatistics.Regression = ReferenceRegression(*ProcrustesDToRef, *TangentDToRef, n, display);
+    ReferenceStatistics = referenceStatistics;
     say("");
-    PrintRegression(say, referenceRegression);
+    PrintRegression(say, referenceStatistics.Regression);
     say("");
 
     display.SetGaugePosition(100);

@@ -30,7 +30,7 @@ struct TDistanceRun {
     double Min = 0.0;
     double Max = 0.0;
     double Sum = 0.0;
-    int Count = 0;
+    std::int64_t Count = 0;  // beyond 2^31 from 65,537 specimens on
 
     void Add(double d) noexcept
     {
@@ -70,6 +70,30 @@ struct TRegression {
     double Slope = 0.0;
     double Correlation = 0.0;
     double Error = 0.0;
+};
+
+// The sums of a regression through the origin of y on x, over a run of
+// (x, y) in order; a later run adds its sums to these.
+struct TRegressionSums {
+    double Sxx = 0.0, Syy = 0.0, Sxy = 0.0, See = 0.0;
+
+    void Add(double x, double y) noexcept
+    {
+        Sxx += x * x;
+        Syy += y * y;
+        Sxy += x * y;
+        See += (x - y) * (x - y);
+    }
+    void Add(const TRegressionSums& later) noexcept
+    {
+        Sxx += later.Sxx;
+        Syy += later.Syy;
+        Sxy += later.Sxy;
+        See += later.See;
+    }
+    // Slope, uncentered correlation and root mean squared difference over
+    // `count` values; Sxx = 0 raises the invalid operation.
+    TRegression Finish(double count) const;
 };
 
 // Procrustes distance (rho, radians) of every pair of the first n data

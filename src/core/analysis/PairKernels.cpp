@@ -140,36 +140,42 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
     }
 }
 
-OVALIS_VECTOR_CLONES
-void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
+namespace {
+
+// rho of the pairs of configuration r with each of c0..c1-1 (the lanes): r
+// the source and the lanes the targets when kRowIsSource, else the other
+// way round.
+template <bool kRowIsSource>
+[[gnu::always_inline]] inline void Rho3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0,
+                                         std::int32_t c1, double* out)
 {
     constexpr std::int32_t kLanes = kLanes3D;
     const std::int32_t p = xyz.Coordinates() / 3;
     const std::size_t stride = xyz.Stride();
     const double* const base = xyz.Coordinate(0);
-    // Landmark l: x of the row, y of the columns from c on.
-    const auto landmark = [&](std::int32_t l, std::int32_t c, double* x, const double** y) {
+    // Landmark l: f of configuration r, g of the lanes from c on.
+    const auto landmark = [&](std::int32_t l, std::int32_t c, double* f, const double** g) {
         const double* coordinate = base + 3 * static_cast<std::size_t>(l) * stride;
         for (int i = 0; i < 3; ++i, coordinate += stride) {
-            x[i] = coordinate[r];
-            y[i] = coordinate + c;
+            f[i] = coordinate[r];
+            g[i] = coordinate + c;
         }
     };
     for (std::int32_t c = c0; c < c1; c += kLanes) {
         const std::int32_t lanes = std::min(kLanes, c1 - c);
 
-        // M := Bt A for kLanes pairs: m[3 i + j] sums y_i x_j, where x is the
-        // row (the source A) and y a column (the target B).
+        // M := Bt A for kLanes pairs: m[3 i + k] sums y_i x_k, where x is
+        // the source A and y the target B.
         double m[9][kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
-            double x[3];
-            const double* y[3];
-            landmark(l, c, x, y);
+            double f[3];
+            const double* g[3];
+            landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
 #pragma GCC unroll 16
                     for (std::int32_t j = 0; j < kLanes; ++j)
-                        m[3 * i + k][j] += y[i][j] * x[k];
+                        m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
         }
 
         // The rotation of each pair, one at a time.
@@ -187,23 +193,43 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
         // The squared chord between B and the rotated A.
         double ss[kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
-            double x[3];
-            const double* y[3];
-            landmark(l, c, x, y);
+            double f[3];
+            const double* g[3];
+            landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
 #pragma GCC unroll 16
                 for (std::int32_t j = 0; j < kLanes; ++j) {
                     double s = 0.0;
-                    s += x[0] * h[i][j];
-                    s += x[1] * h[3 + i][j];
-                    s += x[2] * h[6 + i][j];
-                    const double d = y[i][j] - s;
+                    if constexpr (kRowIsSource) {
+                        s += f[0] * h[i][j];
+                        s += f[1] * h[3 + i][j];
+                        s += f[2] * h[6 + i][j];
+                    } else {
+                        s += g[0][j] * h[i][j];
+                        s += g[1][j] * h[3 + i][j];
+                        s += g[2][j] * h[6 + i][j];
+                    }
+                    const double d = (kRowIsSource ? g[i][j] : f[i]) - s;
                     ss[j] += d * d;
                 }
         }
         for (std::int32_t j = 0; j < lanes; ++j)
-            row[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
+            out[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
     }
+}
+
+} // namespace
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
+{
+    Rho3D<true>(xyz, r, c0, c1, row);
+}
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoColumn3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* out)
+{
+    Rho3D<false>(xyz, r, c0, c1, out);
 }
 
 OVALIS_VECTOR_CLONES

@@ -52,6 +52,11 @@ void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int
                         std::int32_t c1, double* row);
 // rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.
 void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
+// The same with the roles turned: configuration r the target and each of
+// c0..c1-1 the source, into out[c0..c1-1]: the cells (c, r) of the rows c,
+// as ProcrustesRhoRow3D gives them (c0 any column).
+void ProcrustesRhoColumn3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1,
+                           double* out);
 // The Euclidean distance over all coordinates, summed in coordinate order,
 // for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
 // kRowsEuclidean): each group of columns is read once for all of them.

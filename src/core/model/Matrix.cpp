@@ -5,6 +5,8 @@
 #include "base/Subscript.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 namespace ovalis {
 
@@ -12,11 +14,12 @@ Tmatrix::Tmatrix(std::string comm, Tkind knd, std::uint32_t nr, std::uint32_t nc
     : comment_(std::move(comm)), kind_(knd), nRows_(nr), nCols_(nc)
 {
     if (IsHalfKind(knd)) {
-        const std::size_t n = static_cast<std::size_t>(nr) * (static_cast<std::size_t>(nr) + 1) / 2;
-        if (n > static_cast<std::size_t>(INT32_MAX))
-            throw RangeError();
-        half_ = ZeroedArray<double>(n);
-        nn_ = static_cast<std::int32_t>(n);
+        // Counted in 64 bits: the cells of 92,682 rows and more pass 2^32.
+        const std::uint64_t n = std::uint64_t{nr} * (std::uint64_t{nr} + 1) / 2;
+        if (n > SIZE_MAX / sizeof(double))
+            throw std::bad_alloc();
+        half_ = ZeroedArray<double>(static_cast<std::size_t>(n));
+        nn_ = static_cast<std::int64_t>(n);
     } else {
         full_ = ZeroedArray<double>(static_cast<std::size_t>(nr) * nc);
     }

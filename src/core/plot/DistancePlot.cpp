@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace ovalis {
 
@@ -30,26 +31,6 @@ std::int32_t toInt32(std::int64_t v)
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         throw RangeError();
     return static_cast<std::int32_t>(v);
-}
-
-// margin + the nearest integer to offset * fact (halves to even).
-std::int32_t toPixel(std::int64_t margin, double offset, double fact)
-{
-    const double v = offset * fact;
-    if (!std::isfinite(v))
-        fp::raise(FloatingPointError::Kind::InvalidOperation);
-    const double r = std::nearbyint(v) + static_cast<double>(margin);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        throw RangeError();
-    return static_cast<std::int32_t>(r);
-}
-
-// std::nearbyint for |v| < 2^51 in the default rounding mode, without a
-// library call: adding 1.5 * 2^52 leaves no bits below the units.
-inline double roundHalfEven(double v)
-{
-    constexpr double kShifter = 6755399441055744.0;
-    return (v + kShifter) - kShifter;
 }
 
 // A length in screen pixels on the surface: as it is at scale 1.
@@ -406,47 +387,19 @@ private:
 
 inline void setBit(std::uint64_t* bits, std::size_t cell) { bits[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
 
-// DataToPixel's arithmetic straight to a grid cell.
-struct PixelMap {
-    double minX, maxY, factX, factY;
-    double toCellX, toCellY;  // margin and shift, less the grid's corner
-    std::int64_t width, height;
-
-    // Whether a value near a cell fits 32 bits (margins from a sane file).
-    bool fits() const { return std::fabs(toCellX) < 1073741824.0 && std::fabs(toCellY) < 1073741824.0; }
-};
-
-// Marks the cells of the dots (xs[k], ys[k]), k < count, numbered k + 1:
-// the pair loop's inner run, over contiguous stores. A value far from the
-// 32-bit limits takes this way; anything else, and a dot off the grid,
-// goes to offGrid, which checks it the way DataToPixel does.
-template <typename Mark, typename OffGrid>
-void markRow(const double* xs, const double* ys, std::int32_t count, const PixelMap& m, Mark&& mark, OffGrid&& offGrid)
+// The map of a layout (o's working fields) to the cells of a grid.
+PixelMap mapOf(const TOptions& o, const DotGrid& grid)
 {
-    // The cells of a block first, in a loop without branches, then the
-    // marks: apart the two loops ran faster than interleaved.
-    constexpr double kNear = 1073741824.0;
-    constexpr std::int32_t kBlock = 256;
-    constexpr std::uint64_t kOff = ~std::uint64_t{0};
-    const auto width = static_cast<std::uint64_t>(m.width), height = static_cast<std::uint64_t>(m.height);
-    std::uint64_t cells[kBlock];
-    for (std::int32_t start = 0; start < count; start += kBlock) {
-        const std::int32_t size = std::min(kBlock, count - start);
-        for (std::int32_t k = 0; k < size; ++k) {
-            const double vx = (xs[start + k] - m.minX) * m.factX, vy = (m.maxY - ys[start + k]) * m.factY;
-            const bool usable = std::fabs(vx) < kNear && std::fabs(vy) < kNear;
-            const auto cx = static_cast<std::int32_t>(usable ? roundHalfEven(vx) + m.toCellX : -1.0);
-            const auto cy = static_cast<std::int32_t>(usable ? roundHalfEven(vy) + m.toCellY : -1.0);
-            const bool inside = static_cast<std::uint64_t>(cx) < width && static_cast<std::uint64_t>(cy) < height;
-            cells[k] = inside ? static_cast<std::uint64_t>(cy) * width + static_cast<std::uint64_t>(cx) : kOff;
-        }
-        for (std::int32_t k = 0; k < size; ++k) {
-            if (cells[k] != kOff)
-                mark(static_cast<std::size_t>(cells[k]), start + k + 1);
-            else
-                offGrid(start + k + 1);
-        }
-    }
+    return {o.min_x,
+            o.max_y,
+            o.FactX,
+            o.FactY,
+            std::int64_t{o.xMargin} + o.xShift,
+            std::int64_t{o.yMargin} + o.yShift,
+            grid.left(),
+            grid.top(),
+            grid.width(),
+            grid.height()};
 }
 
 // Calls dot(x, y, i, j) for every dot in drawing order: the pairs (i, j),
@@ -495,19 +448,12 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         else
             strays.push_back(p);
     };
-    const PixelMap map{o.min_x,
-                       o.max_y,
-                       o.FactX,
-                       o.FactY,
-                       static_cast<double>(std::int64_t{o.xMargin} + o.xShift - grid.left()),
-                       static_cast<double>(std::int64_t{o.yMargin} + o.yShift - grid.top()),
-                       grid.width(),
-                       grid.height()};
+    const PixelMap map = mapOf(o, grid);
     const std::int32_t n = data.SpecimenCount;
     const Tmatrix* pd = data.ProcrustesD;
     const Tmatrix* td = data.TangentD;
     if (mode.DistanceToReference || n < 2 || !pd || !td || !IsHalfKind(pd->kind()) || !IsHalfKind(td->kind()) ||
-        !map.fits()) {
+        !map.Fits()) {
         forEachDot(data, mode, checked);
         return;
     }
@@ -522,18 +468,67 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         auto indexed = [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); };
         auto once = [bits = grid.bits()](std::size_t cell, std::int32_t) { setBit(bits, cell); };
         if (index)
-            markRow(xs, ys, i - 1, map, indexed, offGrid);
+            MarkRow(xs, ys, i - 1, map, indexed, offGrid);
         else
-            markRow(xs, ys, i - 1, map, once, offGrid);
+            MarkRow(xs, ys, i - 1, map, once, offGrid);
     }
+}
+
+// Step 1 for the extents: the data rectangle in o's working fields, an
+// axis without extent spread out.
+void dataRectangle(TOptions& o, const TDistanceExtents& ext, PlotMode mode)
+{
+    if (mode.DistanceToReference) {
+        o.min_x = o.min_y = 0.0;
+        o.max_x = ext.MaxProcrustesD;
+        o.max_y = ext.MaxTangentD;
+    } else if (mode.EqualScales) {
+        o.min_x = o.min_y = 0.0;
+        o.max_x = o.max_y = ext.MaxProcrustesD > ext.MaxTangentD ? ext.MaxProcrustesD : ext.MaxTangentD;
+    } else {
+        o.min_x = ext.MinProcrustesD;
+        o.min_y = ext.MinTangentD;
+        o.max_x = ext.MaxProcrustesD;
+        o.max_y = ext.MaxTangentD;
+    }
+    widenDegenerateRange(o.min_x, o.max_x);
+    widenDegenerateRange(o.min_y, o.max_y);
+}
+
+struct Layout {
+    std::optional<Decoration> decoration;
+    PlotExtent extent;
+};
+
+// Steps 2 to 4 for o's data rectangle: ranges, the space around the data
+// (numbers and titles measured on the surface), scales and shifts in o's
+// working fields, and the drawn extent.
+Layout layOut(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o)
+{
+    const double scale = surfaceScale(surface);
+    Layout l;
+    o.range_x = o.max_x - o.min_x;
+    o.range_y = o.max_y - o.min_y;
+    Frame frame{scaled(o.xMargin, scale), scaled(o.xMargin, scale), scaled(o.yMargin, scale),
+                scaled(o.yMargin, scale)};
+    if (o.AxisNumbers)
+        l.decoration = layOutDecoration(surface, o, scale, frame, width, height);
+    o.xShift = toInt32(frame.left - o.xMargin);
+    o.yShift = toInt32(frame.top - o.yMargin);
+    o.FactX = fp::div(static_cast<double>(width - frame.left - frame.right), o.range_x);
+    o.FactY = fp::div(static_cast<double>(height - frame.top - frame.bottom), o.range_y);
+
+    const Ticoords corner = DataToPixel(o, o.max_x, o.min_y);
+    l.extent = {toInt32(frame.right + corner.x), toInt32(frame.bottom + corner.y)};
+    return l;
 }
 
 } // namespace
 
 Ticoords DataToPixel(const TOptions& o, double x, double y)
 {
-    return {toPixel(std::int64_t{o.xMargin} + o.xShift, x - o.min_x, o.FactX),
-            toPixel(std::int64_t{o.yMargin} + o.yShift, o.max_y - y, o.FactY)};
+    return {PixelCoordinate(std::int64_t{o.xMargin} + o.xShift, x - o.min_x, o.FactX),
+            PixelCoordinate(std::int64_t{o.yMargin} + o.yShift, o.max_y - y, o.FactY)};
 }
 
 double TickStep(double rangeX, double rangeY) noexcept
@@ -573,6 +568,14 @@ void DrawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
     drawAxes(surface, o, width, height, x0, y0, x1, y1, false);
 }
 
+PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                      const TDistanceExtents& extents, bool equalScales)
+{
+    dataRectangle(o, extents, PlotMode{equalScales, false});
+    const PlotExtent extent = layOut(surface, width, height, o).extent;
+    return mapOf(o, DotGrid(extent.ActualWidth, extent.ActualHeight, scaled(o.radius, surfaceScale(surface))));
+}
+
 PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
                             const PlotInputs& data, PlotMode mode, DotIndex* index)
 {
@@ -595,37 +598,13 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
             if (t > ext.MaxTangentD)
                 ext.MaxTangentD = t;
         }
-        o.min_x = o.min_y = 0.0;
-        o.max_x = ext.MaxProcrustesD;
-        o.max_y = ext.MaxTangentD;
-    } else if (mode.EqualScales) {
-        o.min_x = o.min_y = 0.0;
-        o.max_x = o.max_y = ext.MaxProcrustesD > ext.MaxTangentD ? ext.MaxProcrustesD : ext.MaxTangentD;
-    } else {
-        o.min_x = ext.MinProcrustesD;
-        o.min_y = ext.MinTangentD;
-        o.max_x = ext.MaxProcrustesD;
-        o.max_y = ext.MaxTangentD;
     }
-    widenDegenerateRange(o.min_x, o.max_x);
-    widenDegenerateRange(o.min_y, o.max_y);
+    dataRectangle(o, ext, mode);
 
-    // 2.-3. Ranges, the space around the data and scales.
-    o.range_x = o.max_x - o.min_x;
-    o.range_y = o.max_y - o.min_y;
-    Frame frame{scaled(o.xMargin, scale), scaled(o.xMargin, scale), scaled(o.yMargin, scale),
-                scaled(o.yMargin, scale)};
-    std::optional<Decoration> decoration;
-    if (o.AxisNumbers)
-        decoration = layOutDecoration(surface, o, scale, frame, width, height);
-    o.xShift = toInt32(frame.left - o.xMargin);
-    o.yShift = toInt32(frame.top - o.yMargin);
-    o.FactX = fp::div(static_cast<double>(width - frame.left - frame.right), o.range_x);
-    o.FactY = fp::div(static_cast<double>(height - frame.top - frame.bottom), o.range_y);
-
-    // 4. The drawn extent, margins included.
-    const Ticoords corner = DataToPixel(o, o.max_x, o.min_y);
-    const PlotExtent extent{toInt32(frame.right + corner.x), toInt32(frame.bottom + corner.y)};
+    // 2.-4. Scales, the space around the data and the drawn extent.
+    const Layout layout = layOut(surface, width, height, o);
+    const std::optional<Decoration>& decoration = layout.decoration;
+    const PlotExtent extent = layout.extent;
 
     // The pixels of the dots, before anything is drawn: on a raster surface
     // the pair loop ran at half speed once the surface had drawn.
@@ -637,7 +616,29 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
         grid.useBits();
     std::vector<Ticoords> strays;  // dots off the grid, in pair order
     std::exception_ptr fault;      // what stopped the marking, raised where the drawing reaches it
-    if (!o.LabelPoints) {
+    const bool streamed = !mode.DistanceToReference && (!data.ProcrustesD || !data.TangentD);
+    if (streamed && (data.Marks || data.MarkPairs)) {
+        // No matrices: the marks made for this drawing's map, or made now.
+        std::shared_ptr<const PairMarks> marks = data.Marks;
+        const PixelMap map = mapOf(o, grid);
+        if (!marks || marks->Map() != map || (index && !marks->HasIndex()))
+            marks = data.MarkPairs ? data.MarkPairs(map, index != nullptr) : nullptr;
+        if (marks) {
+            if (index) {
+                *index = marks->Index();
+                index->SetRadius(r);
+            } else {
+                grid.useBits();
+                const auto cells = static_cast<std::size_t>(grid.width() * grid.height());
+                for (std::size_t cell = 0; cell < cells; ++cell)
+                    if (marks->Marked(cell))
+                        setBit(grid.bits(), cell);
+            }
+            for (const PairMarks::Stray& stray : marks->Strays())
+                strays.push_back(stray.pixel);
+            fault = marks->Fault();
+        }
+    } else if (!o.LabelPoints) {
         try {
             markDots(o, data, mode, grid, index, strays);
         } catch (...) {
@@ -740,12 +741,18 @@ std::vector<std::string> DescribeDot(const PlotInputs& data, const DotIndex::Dot
                                {FormatFixed(data.ProcrustesDToRef->geti(dot.i), 6),
                                 FormatFixed(data.TangentDToRef->geti(dot.i), 6)}));
     } else {
-        if (!data.ProcrustesD || !data.TangentD)
+        double procrustes = 0, tangent = 0;
+        if (data.ProcrustesD && data.TangentD) {
+            procrustes = data.ProcrustesD->Getij(dot.i, dot.j);
+            tangent = data.TangentD->Getij(dot.i, dot.j);
+        } else if (data.PairDistances) {
+            std::tie(procrustes, tangent) = data.PairDistances(dot.i, dot.j);
+        } else {
             return lines;
+        }
         lines.push_back("Specimens " + named(dot.j) + " and " + named(dot.i));
         lines.push_back(Format("Procrustes distance %s, tangent distance %s",
-                               {FormatFixed(data.ProcrustesD->Getij(dot.i, dot.j), 6),
-                                FormatFixed(data.TangentD->Getij(dot.i, dot.j), 6)}));
+                               {FormatFixed(procrustes, 6), FormatFixed(tangent, 6)}));
     }
     if (dot.count > 1)
         lines.push_back(Format("One of %d dots on this pixel", {dot.count}));

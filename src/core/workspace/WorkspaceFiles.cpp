@@ -33,7 +33,7 @@ void Workspace::DataBtnClick(FileChooser& chooser)
     if (!chosen) {
         display_.SetDataLabel(kSelectFile);
         display_.SetDataSummary("");
-        display_.SetStatusText(" ");
+        SetStatusText(" ");
         return;
     }
     openChosenData(*chosen);
@@ -58,7 +58,7 @@ void Workspace::openChosenData(const std::string& fn)
         display_.SetDataLabel(kSelectFile);
         display_.SetDataSummary("");
         DataSet.reset();
-        display_.SetStatusText("  ");
+        SetStatusText("  ");
     }
 }
 
@@ -72,6 +72,9 @@ void Workspace::do_data(const std::string& fn)
 void Workspace::loadData(const std::string& fn)
 {
     DataFileName = fn;
+    // The streamed pairs read the data: gone before it.
+    Pairs.reset();
+    PlotMarks.reset();
     DataSet.reset();
     AlignedSet.reset();
     Reference.reset();
@@ -88,7 +91,7 @@ void Workspace::loadData(const std::string& fn)
     display_.ClosePlotWindow();
     display_.SetDataLabel(ExtractFileName(fn));
     report("@HData file: " + fn);
-    display_.SetStatusText("Reading data");
+    SetStatusText("Reading data");
 
     ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
     LandmarkCount = DataLandmarkCount;
@@ -104,7 +107,7 @@ void Workspace::loadData(const std::string& fn)
     report(" ");
     SetEnabled(WorkspaceCommand::Compute, true);
     SetEnabled(WorkspaceCommand::SaveCentroidSize, true);
-    display_.SetStatusText("Data ready");
+    SetStatusText("Data ready");
 }
 
 // ---- reference ----------------------------------------------------------------
@@ -134,7 +137,7 @@ bool Workspace::loadReference(const std::string& fn)
     ReferenceFileName = fn;
     RememberFolderOf(fn);
     report("Reference file: " + fn);
-    display_.SetStatusText("Reading reference");
+    SetStatusText("Reading reference");
 
     std::int32_t referenceCount = LandmarkCount;
     const bool ok = ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount);
@@ -198,9 +201,11 @@ void Workspace::SaveConsensus(const std::string& path)
 void Workspace::SaveProcrustesDistances(const std::string& path)
 {
     saveResult([&] {
-        if (!ProcrustesD)
+        if (!ProcrustesD && !Pairs)
             return;
         RememberFolderOf(path);
+        if (!ProcrustesD)
+            return saveDistances(path, true);
         save(*ProcrustesD, path);
         report(ProcrustesD->comment() + " written to file: " + path);
     });
@@ -209,9 +214,11 @@ void Workspace::SaveProcrustesDistances(const std::string& path)
 void Workspace::SaveTangentDistances(const std::string& path)
 {
     saveResult([&] {
-        if (!TangentD)
+        if (!TangentD && !Pairs)
             return;
         RememberFolderOf(path);
+        if (!TangentD)
+            return saveDistances(path, false);
         save(*TangentD, path);
         report(TangentD->comment() + " written to file: " + path);
     });

@@ -169,6 +169,25 @@ int Run(const Options& o, Streams s)
 
     Workspace ws(display, add);
     ws.ThreadCount = o.threads;
+    // Nothing this program does needs the matrices kept: the pairs stream
+    // past once for the report and the plot, and again for a matrix saved.
+    // Only a plot that labels every dot draws them one by one as it goes.
+    plotOptions->AxisNumbers = !o.plotPlain;
+    const bool labelledPlot = o.plot && !o.plotToReference && plotOptions->LabelPoints;
+    ws.Matrices = o.keepMatrices || labelledPlot ? MatrixKeeping::Keep : MatrixKeeping::Stream;
+    if (labelledPlot && !o.keepMatrices)
+        s.err << "Note: the distance matrices are kept in memory: the plot labels its points "
+                 "(LabelPoints in the settings file)\n";
+    // One application for the layout of the plot and its drawing.
+    std::optional<HeadlessApplication> pictures;
+    if (o.plot)
+        pictures.emplace();
+    if (o.plot && !o.plotToReference)
+        ws.PlannedPlot = PlotPlan{[&](const TDistanceExtents& e) {
+                                      return PicturePixelMap(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, e,
+                                                             o.plotEqualScales);
+                                  },
+                                  false};
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();
@@ -204,9 +223,8 @@ int Run(const Options& o, Streams s)
         for (const auto& save : saves)
             if (save.path)
                 (ws.*save.save)(*save.path);
-        // Numbers and titles make a picture file readable on its own,
-        // whatever the desktop program's window shows.
-        plotOptions->AxisNumbers = !o.plotPlain;
+        // Numbers and titles (set above) make a picture file readable on its
+        // own, whatever the desktop program's window shows.
         if (o.plot)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});

@@ -114,6 +114,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             o.plotEqualScales = false;
         } else if (a == "--plot-plain") {
             o.plotPlain = true;
+        } else if (a == "--keep-matrices") {
+            o.keepMatrices = true;
         } else {
             throw UsageError{"unknown option '" + Excerpt(a) + "'"};
         }
@@ -158,6 +160,9 @@ std::string HelpText(const std::string& programName)
            "  --plot-plain             no axis numbers and titles on the plot\n"
            "  --threads N              threads of the computation (default: one per core);\n"
            "                           the results are the same for any number\n"
+           "  --keep-matrices          keep both n x n distance matrices in memory instead of\n"
+           "                           streaming the pairs (the same report and files, with\n"
+           "                           memory growing as n squared)\n"
            "  --quiet                  do not print the report\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"

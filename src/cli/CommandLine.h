@@ -29,6 +29,7 @@ struct Options {
     bool plotEqualScales = true;
     bool plotPlain = false;  // no axis numbers and titles
     int threads = 0;  // 0: one per core
+    bool keepMatrices = false;  // keep both distance matrices instead of streaming the pairs
     bool quiet = false;
     bool help = false;
     bool version = false;

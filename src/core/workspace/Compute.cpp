@@ -95,8 +95,12 @@ std::optional<TDistanceExtents> GuessExtents(const PairStream& pairs, const Tdat
     std::vector<std::int32_t> order(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i)
         order[static_cast<std::size_t>(i)] = i + 1;
-    // A few hundred rows at most: a hundredth or so of a pass.
-    const auto rows = static_cast<std::size_t>(std::clamp(n / 250, std::min(n, 8), 400));
+    // The largest distance of a sample of many specimens spread around their
+    // mean alike has one of the farthest few dozen at an end (in samples of
+    // 500 to 20,000 specimens of 56 shape coordinates, always one of the
+    // farthest 60). A few hundred rows at most: a hundredth or so of a pass
+    // of many specimens.
+    const auto rows = static_cast<std::size_t>(std::min(n, std::clamp(n / 250, 64, 400)));
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(rows), order.end(),
                       [&](std::int32_t a, std::int32_t b) {
                           const double da = far[static_cast<std::size_t>(a - 1)];
@@ -133,12 +137,14 @@ std::optional<TDistanceExtents> GuessExtents(const PairStream& pairs, const Tdat
         return std::nullopt;
     }
     TDistanceExtents e = found[0];
+
     for (const TDistanceExtents& f : found) {
         e.MinProcrustesD = std::min(e.MinProcrustesD, f.MinProcrustesD);
         e.MinTangentD = std::min(e.MinTangentD, f.MinTangentD);
         e.MaxProcrustesD = std::max(e.MaxProcrustesD, f.MaxProcrustesD);
         e.MaxTangentD = std::max(e.MaxTangentD, f.MaxTangentD);
     }
+
     return e;
 }
 
@@ -410,6 +416,7 @@ PairStatistics Workspace::streamPairs(std::int32_t n)
         const TDistanceRun p = statistics.Procrustes(), t = statistics.Tangent();
         if (PlannedPlot->MapFor({p.Min, t.Min, p.Max, t.Max}) == guessed)
             PlotMarks = marker->Take();
+
     }
     return statistics;
 }

@@ -21,6 +21,7 @@ TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
     EXPECT_FALSE(o.plotToReference);
     EXPECT_FALSE(o.plotPlain);
     EXPECT_EQ(0, o.threads);
+    EXPECT_FALSE(o.keepMatrices);
 }
 
 TEST(CommandLine, Options)
@@ -28,7 +29,7 @@ TEST(CommandLine, Options)
     const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
                                         "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
-                                        "t.m",
+                                        "t.m", "--keep-matrices",
                                         "--quiet", "--", "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
@@ -40,6 +41,7 @@ TEST(CommandLine, Options)
     EXPECT_TRUE(o.plotToReference);
     EXPECT_TRUE(o.plotPlain);
     EXPECT_EQ("t.m", o.saveTangent);
+    EXPECT_TRUE(o.keepMatrices);
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ("-odd name.lmk", o.dataFile);
 }

@@ -74,6 +74,9 @@ public:
     QWidget* StatusPanel;
     QLabel* StatusLabel;
     QProgressBar* Gauge;
+    // Beside the gauge while a command that yields runs: stops it, and a
+    // compute puts back what it had changed.
+    QPushButton* CancelBtn;
     QPushButton* CloseBtn;
 
     // ---- menu items -------------------------------------------------------------
@@ -91,6 +94,7 @@ public:
     void DataBtnClick();
     void ReferenceBtnClick();
     void ComputeBtnClick();
+    void CancelBtnClick();
     void ViewPlotBtnClick();
     void mniAlignedspecimensClick();
     void CentroidsizeMenuClick();

@@ -317,7 +317,7 @@ void Workspace::compute(Snapshot& before)
     const std::int32_t n = SpecimenCount;
     const bool keep = KeepsMatrices(n);
     BusyCursor busy;
-    SetStatusText(keep ? "Computing distances" : "Computing distances (streamed, not kept)");
+    SetStatusText(keep ? "Computing distances" : "Streaming distances");
     display.SetGaugePosition(0);
     display.ShowGauge(true);
 
@@ -387,7 +387,7 @@ void Workspace::compute(Snapshot& before)
     SetEnabled(WorkspaceCommand::SaveTangentDistances, true);
     SetEnabled(WorkspaceCommand::SaveProcrustesDToReference, true);
     SetEnabled(WorkspaceCommand::SaveTangentDToReference, true);
-    SetStatusText(keep ? "Results exist" : "Results exist (distances streamed)");
+    SetStatusText(keep ? "Results exist" : "Results exist (streamed)");
     display.ShowGauge(false);
 }
 
@@ -432,7 +432,7 @@ std::shared_ptr<const PairMarks> Workspace::MarkPairs(const PixelMap& map, bool 
         return nullptr;
     BusyCursor busy;
     const std::string status = status_;
-    SetStatusText("Marking the pairs of the plot");
+    SetStatusText("Drawing the pairs");
     display_.SetGaugePosition(0);
     display_.ShowGauge(true);
     struct Done {

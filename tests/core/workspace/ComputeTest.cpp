@@ -670,7 +670,7 @@ TEST(ComputeStreaming, ReportFilesPicturesAndHoverAreTheKeepingComputesBytes)
             EXPECT_EQ(kept.report.lines, streamed.report.lines) << what;
             EXPECT_EQ(kept.ws.IsEnabled(WorkspaceCommand::ViewPlot), streamed.ws.IsEnabled(WorkspaceCommand::ViewPlot));
             EXPECT_EQ(kept.display.Enabled(), streamed.display.Enabled()) << what;
-            EXPECT_EQ("Results exist (distances streamed)", streamed.display.status) << what;
+            EXPECT_EQ("Results exist (streamed)", streamed.display.status) << what;
             EXPECT_FALSE(streamed.ws.ProcrustesD || streamed.ws.TangentD) << what;
             ASSERT_TRUE(streamed.ws.Pairs) << what;
             // The pass of the compute marked the planned picture's dots.
@@ -686,7 +686,7 @@ TEST(ComputeStreaming, ReportFilesPicturesAndHoverAreTheKeepingComputesBytes)
                 }
             const auto passes = [&] {
                 return std::count(streamed.display.statusHistory.begin(), streamed.display.statusHistory.end(),
-                                  "Marking the pairs of the plot");
+                                  "Drawing the pairs");
             };
             const auto before = passes();
             options.AxisNumbers = true;
@@ -695,7 +695,7 @@ TEST(ComputeStreaming, ReportFilesPicturesAndHoverAreTheKeepingComputesBytes)
             EXPECT_EQ(Hover(kept.ws, options), Hover(streamed.ws, options)) << what;
             EXPECT_TRUE(SavedFiles(kept.ws, keptDir) == SavedFiles(streamed.ws, streamedDir)) << what;
             EXPECT_EQ(0, streamed.platform.thread.ForeignCalls() + streamed.display.thread.ForeignCalls());
-            EXPECT_EQ("Results exist (distances streamed)", streamed.display.status) << what;
+            EXPECT_EQ("Results exist (streamed)", streamed.display.status) << what;
         }
 }
 
@@ -708,12 +708,12 @@ TEST(ComputeStreaming, ADrawingOfAnotherLayoutMarksThePairsAnewWithTheGauge)
     s.ws.ComputeBtnClick();
     const std::size_t from = s.display.events.size();
     Picture(s.ws, options, PlotMode{}, 500);
-    const std::size_t marking = s.display.Find("status:Marking the pairs of the plot", from);
+    const std::size_t marking = s.display.Find("status:Drawing the pairs", from);
     ASSERT_NE(std::string::npos, marking);
     EXPECT_NE(std::string::npos, s.display.Find("gauge-shown:1", marking));
     EXPECT_EQ(99, s.display.GaugePositions(marking, s.display.events.size()).back());
     EXPECT_FALSE(s.display.gaugeShown);
-    EXPECT_EQ("Results exist (distances streamed)", s.display.status);
+    EXPECT_EQ("Results exist (streamed)", s.display.status);
     EXPECT_FALSE(s.ws.Busy());
 
     // While another command runs, no pass: the drawing shows no pairs.

@@ -96,48 +96,72 @@ template <std::int32_t R>
 
 } // namespace
 
-OVALIS_VECTOR_CLONES
-void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
-                        std::int32_t c1, double* row)
+namespace {
+
+// rho of rows r..r+R-1 to columns c0..c1-1, each column group read once for
+// all R rows.
+template <std::int32_t R>
+[[gnu::always_inline]] inline void Rho2DRows(const PairCoordinates& xy, const double* sizes, std::int32_t r,
+                                             std::int32_t c0, std::int32_t c1, double* const* rows)
 {
     constexpr std::int32_t kLanes = kLanes2D;
     const std::int32_t p = xy.Coordinates() / 2;
     const std::size_t stride = xy.Stride();
     const double* const base = xy.Coordinate(0);
-    const double sizeR = sizes[r];
     for (std::int32_t c = c0; c < c1; c += kLanes) {
-        // Step 1 of the closed form for kLanes pairs; a is the row, b a column.
-        double s1[kLanes] = {};
-        double s2[kLanes] = {};
+        // Step 1 of the closed form for kLanes pairs of each row; a is the
+        // row, b a column.
+        double s1[R][kLanes] = {};
+        double s2[R][kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
             const double* bx = base + 2 * static_cast<std::size_t>(l) * stride;
             const double* by = bx + stride;
-            const double ax = bx[r];
-            const double ay = by[r];
+            double ax[R], ay[R];
+            for (std::int32_t q = 0; q < R; ++q) {
+                ax[q] = bx[r + q];
+                ay[q] = by[r + q];
+            }
             bx += c;
             by += c;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < R; ++q)
 #pragma GCC unroll 16
-            for (std::int32_t j = 0; j < kLanes; ++j) {
-                s1[j] += ax * bx[j] + ay * by[j];
-                s2[j] += bx[j] * ay - ax * by[j];
-            }
-        }
-        // Step 2, q, as ProcrustesRhoFromSums computes it.
-        double q[kLanes];
-        double size[kLanes];
-#pragma GCC unroll 16
-        for (std::int32_t j = 0; j < kLanes; ++j) {
-            size[j] = sizeR * sizes[c + j];
-            q[j] = std::sqrt(s1[j] * s1[j] + s2[j] * s2[j]) / size[j];
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    s1[q][j] += ax[q] * bx[j] + ay[q] * by[j];
+                    s2[q][j] += bx[j] * ay[q] - ax[q] * by[j];
+                }
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
-        for (std::int32_t j = 0; j < lanes; ++j)
-            // Anything but a finite q >= 0 from a finite, non-zero size takes
-            // the checked form, which raises its error.
-            row[c + j] = q[j] >= 0.0 && q[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
-                             ? (q[j] >= 1.0 ? 0.0 : std::acos(q[j]))
-                             : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
+        for (std::int32_t q = 0; q < R; ++q) {
+            // Step 2, q, as ProcrustesRhoFromSums computes it.
+            const double sizeR = sizes[r + q];
+            double cosine[kLanes];
+            double size[kLanes];
+#pragma GCC unroll 16
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                size[j] = sizeR * sizes[c + j];
+                cosine[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]) / size[j];
+            }
+            for (std::int32_t j = 0; j < lanes; ++j)
+                // Anything but a finite q >= 0 from a finite, non-zero size
+                // takes the checked form, which raises its error.
+                rows[q][c + j] = cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
+                                     ? (cosine[j] >= 1.0 ? 0.0 : std::acos(cosine[j]))
+                                     : ProcrustesRhoFromSums(s1[q][j], s2[q][j], sizeR, sizes[c + j]);
+        }
     }
+}
+
+} // namespace
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
+                         std::int32_t c0, std::int32_t c1, double* const* rows)
+{
+    if (count == kRowsRho2D)
+        return Rho2DRows<kRowsRho2D>(xy, sizes, r, c0, c1, rows);
+    for (std::int32_t q = 0; q < count; ++q)
+        Rho2DRows<1>(xy, sizes, r + q, c0, c1, rows + q);
 }
 
 namespace {

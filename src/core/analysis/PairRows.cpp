@@ -10,7 +10,7 @@ namespace ovalis::pairs {
 namespace {
 
 // Rows a kernel takes at once, at most.
-constexpr std::int32_t kMostRowsAtOnce = kRowsEuclidean;
+constexpr std::int32_t kMostRowsAtOnce = std::max(kRowsEuclidean, kRowsRho2D);
 
 // The coordinates of a chunk of columns fit in this much cache.
 constexpr std::size_t kChunkBytes = 192 * 1024;
@@ -216,13 +216,14 @@ std::unique_ptr<RowKernel> ProcrustesRowKernel(const std::vector<const TSpecimen
         for (std::size_t i = 0; i < s.size(); ++i)
             (*sizes)[i] = s[i]->csize();
         return MakeTiled(
-            n, ChunkColumns(2 * p), 1, kCost2D,
-            [xy, sizes](std::int32_t r, std::int32_t, std::int32_t c0, std::int32_t c1, double* const* rows) {
-                ProcrustesRhoRow2D(*xy, sizes->data(), r, c0, c1, rows[0]);
+            n, ChunkColumns(2 * p), kRowsRho2D, kCost2D,
+            [xy, sizes](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, double* const* rows) {
+                ProcrustesRhoRows2D(*xy, sizes->data(), r, count, c0, c1, rows);
             },
             // rho is symmetric to the last bit in 2D.
             [xy, sizes](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
-                ProcrustesRhoRow2D(*xy, sizes->data(), r, c0, c1, row);
+                double* rows[1] = {row};
+                ProcrustesRhoRows2D(*xy, sizes->data(), r, 1, c0, c1, rows);
             });
     }
     if (raw) {

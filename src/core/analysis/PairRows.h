@@ -23,9 +23,14 @@ namespace ovalis::pairs {
 // all of them.
 constexpr std::int32_t kRowsPerBlock = 64;
 
+// Rows a block holds at least, work allowing: fewer would read each chunk of
+// columns from memory for too few rows once rows are long.
+constexpr std::int32_t kLeastRowsPerBlock = 16;
+
 // Rows first..end-1 of a loop cut into blocks of about `work` units, row r
-// costing cost(r), and at most kRowsPerBlock rows. The cut depends only on
-// the loop, never on the number of threads.
+// costing cost(r), of at least kLeastRowsPerBlock rows (unless a block of
+// them would take sixteen times the work) and at most kRowsPerBlock. The cut
+// depends only on the loop, never on the number of threads.
 class RowBlocks {
 public:
     template <class Cost>
@@ -33,7 +38,9 @@ public:
     {
         double sum = 0.0;
         for (std::int32_t r = first; r < end; ++r) {
-            if (starts_.empty() || sum >= work || r - starts_.back() >= kRowsPerBlock) {
+            const std::int32_t rows = starts_.empty() ? 0 : r - starts_.back();
+            const bool enough = sum >= work && (rows >= kLeastRowsPerBlock || sum >= 16 * work);
+            if (starts_.empty() || enough || rows >= kRowsPerBlock) {
                 starts_.push_back(r);
                 sum = 0.0;
             }

@@ -160,17 +160,24 @@ void PairStatistics::Block(const PairBlock& block)
         const double* x = block.Procrustes(r);
         const double* y = block.Tangent(r);
         const auto at = static_cast<std::size_t>(r);
-        TDistanceRun& p = procrustes_[at];
-        TDistanceRun& t = tangent_[at];
-        TRegressionSums& s = sums_[at];
-        p = {};
-        t = {};
-        s = {};
+        // TDistanceRun::Add and TRegressionSums::Add for each pair in column
+        // order, the first pair setting both extremes, without a branch.
+        double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
+        double sumX = 0.0, sumY = 0.0;
+        TRegressionSums s;
         for (std::int32_t c = 0; c < r - 1; ++c) {
-            p.Add(x[c]);
-            t.Add(y[c]);
-            s.Add(x[c], y[c]);
+            const double a = x[c], b = y[c];
+            sumX += a;
+            sumY += b;
+            minX = a < minX ? a : minX;
+            maxX = a > maxX ? a : maxX;
+            minY = b < minY ? b : minY;
+            maxY = b > maxY ? b : maxY;
+            s.Add(a, b);
         }
+        procrustes_[at] = {minX, maxX, sumX, r - 1};
+        tangent_[at] = {minY, maxY, sumY, r - 1};
+        sums_[at] = s;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/PairKernels.h"
 
 #include "analysis/Fits.h"
+#include "analysis/LaneRotations.h"
 #include "analysis/LinearAlgebra.h"
 #include "base/FloatMath.h"
 
@@ -28,7 +29,8 @@ constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vect
 // at once, enough independent sums to keep the vector units busy, few enough
 // to stay in registers.
 constexpr std::int32_t kLanes2D = 16;
-constexpr std::int32_t kLanes3D = 8;
+constexpr std::int32_t kLanes3D = ::ovalis::lanes::kLanes;
+static_assert(kRotationLanes == kLanes3D);
 constexpr std::int32_t kLanesEuclidean = 8;
 static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
 
@@ -202,17 +204,9 @@ template <bool kRowIsSource>
                         m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
         }
 
-        // The rotation of each pair, one at a time.
-        double h[9][kLanes] = {};
-        for (std::int32_t j = 0; j < lanes; ++j) {
-            Matrix3x3 M;
-            for (int q = 0; q < 9; ++q)
-                M.a[q / 3][q % 3] = m[q][j];
-            Matrix3x3 H;
-            RotationFromCrossProducts(M, H);
-            for (int q = 0; q < 9; ++q)
-                h[q][j] = H.a[q / 3][q % 3];
-        }
+        // The rotations of the pairs, side by side.
+        double h[9][kLanes];
+        ::ovalis::lanes::Rotations(m, h, lanes);
 
         // The squared chord between B and the rotated A.
         double ss[kLanes] = {};
@@ -254,6 +248,13 @@ OVALIS_VECTOR_CLONES
 void ProcrustesRhoColumn3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* out)
 {
     Rho3D<false>(xyz, r, c0, c1, out);
+}
+
+OVALIS_VECTOR_CLONES
+void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h)[9][kRotationLanes],
+                                std::int32_t lanes)
+{
+    ::ovalis::lanes::Rotations(m, h, lanes);
 }
 
 OVALIS_VECTOR_CLONES

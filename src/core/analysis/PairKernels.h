@@ -59,6 +59,15 @@ void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t
 // as ProcrustesRhoRow3D gives them (c0 any column).
 void ProcrustesRhoColumn3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1,
                            double* out);
+// The rotations H of RotationFromCrossProducts for kRotationLanes matrices
+// M side by side (m[3 i + k][j]: row i, column k of matrix j), the first
+// `lanes` of them taken (the error of the first failing one raised): the 3D
+// kernels' step between their sums, each H the one-matrix routine's to the
+// last bit.
+constexpr std::int32_t kRotationLanes = 8;
+void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h)[9][kRotationLanes],
+                                std::int32_t lanes);
+
 // The Euclidean distance over all coordinates, summed in coordinate order,
 // for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
 // kRowsEuclidean): each group of columns is read once for all of them.

@@ -14,8 +14,11 @@ packages=(
     fonts-liberation
     poppler-utils
     # packaging: the Debian package's dependencies, and the checks of the
-    # installed tree (desktop entry, AppStream metadata, data file types)
-    dpkg-dev file desktop-file-utils appstream shared-mime-info
+    # installed tree (desktop entry, AppStream metadata, data file types) and
+    # of the package
+    dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
+    # the R package: R, Rcpp, its tests and the shapes package they compare with
+    r-base-dev r-cran-rcpp r-cran-testthat r-cran-shapes
 )
 for option in "$@"; do
     case "$option" in

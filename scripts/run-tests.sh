@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test. With
-# --sanitize, the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (GUI tests included) in build-sanitize.
+# Installs what is needed, builds everything and runs every test, the R
+# package's through R CMD check. With --sanitize, the same C++ tests built
+# with AddressSanitizer and UndefinedBehaviorSanitizer (GUI tests included)
+# in build-sanitize.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,3 +19,6 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 bash scripts/build.sh -DOVALIS_BUILD_TESTS=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+# The R package: built from the tree, checked with its tests, which compare
+# with the ovalis-cli just built.
+bash scripts/r-package.sh --check build/src/cli/ovalis-cli

@@ -2,7 +2,8 @@
 // pairs) on an 800 x 600 picture, against the baseline measured in the same
 // run: a loop that draws every pair's ellipse straight with QPainter. Prints
 // each time, the ratio, the dots actually drawn, and the sizes of the SVG
-// and EMF files. Goals: the PNG of n = 20,000 within 2 s; the SVG of
+// and EMF files; the plot in one colour and in density colours (a count per
+// pixel instead of a bit, the dots drawn by colour). Goals: the PNG of n = 20,000 within 2 s; the SVG of
 // n = 2,000 under 10 MB.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVALIS_BUILD_BENCH=ON
@@ -169,19 +170,24 @@ void measure(std::int32_t n, int runs, int baselineRuns)
     line("baseline: every ellipse with QPainter", baseline, text("%11lld dots", static_cast<long long>(d.pairs())));
     auto faster = [&](const Seconds& s) { return text("%6.1f x faster (cpu)", baseline.cpu / s.cpu); };
 
+    // A new user's options: numbers and titles, equal aspect, density colours.
     TOptionsOrd options(kPlotSection);
-    for (const bool fill : {false, true}) {
-        options.PointFill = fill;
-        std::int64_t dots = 0;
-        const Seconds plot = bestOf(runs, [&] {
-            QPainter painter(&image);
-            CountingCanvas canvas(painter);
-            DrawDistancePlot(canvas, kWidth, kHeight, options, d.inputs(), {true, false});
-            dots = canvas.dots;
-        });
-        line(fill ? "  the same, filled dots" : "DrawDistancePlot on an image", plot,
-             text("%11lld dots  ", static_cast<long long>(dots)) + faster(plot));
-    }
+    for (const bool density : {false, true})
+        for (const bool fill : {false, true}) {
+            options.DensityColors = density;
+            options.PointFill = fill;
+            std::int64_t dots = 0;
+            const Seconds plot = bestOf(runs, [&] {
+                QPainter painter(&image);
+                CountingCanvas canvas(painter);
+                DrawDistancePlot(canvas, kWidth, kHeight, options, d.inputs(), {true, false});
+                dots = canvas.dots;
+            });
+            const char* what = fill ? "  the same, filled dots"
+                               : density ? "DrawDistancePlot, density colours"
+                                         : "DrawDistancePlot on an image, one colour";
+            line(what, plot, text("%11lld dots  ", static_cast<long long>(dots)) + faster(plot));
+        }
     options.PointFill = false;
 
     // As the plot window draws: learning every dot's pixel for the mouse.
@@ -193,13 +199,12 @@ void measure(std::int32_t n, int runs, int baselineRuns)
     });
     line("  the same, with the window's dot index", indexed, text("%11s  ", "") + faster(indexed));
 
-    // As ovalis-cli --plot writes them: numbers and titles on.
-    options.AxisNumbers = true;
+    // As ovalis-cli --plot writes them.
     const std::string png = (std::filesystem::temp_directory_path() / "ovalis-plot-bench.png").string();
     const Seconds pngTime = bestOf(runs, [&] {
         SavePlotPicture(png, kWidth, kHeight, options, d.inputs(), {true, false});
     });
-    line("PNG file with axis numbers (SavePlotPicture)", pngTime,
+    line("PNG file (SavePlotPicture)", pngTime,
          text("%8.2f MB     ", static_cast<double>(std::filesystem::file_size(png)) / 1e6) + faster(pngTime));
     std::filesystem::remove(png);
 

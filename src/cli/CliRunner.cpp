@@ -3,6 +3,7 @@
 #include "base/DateTimeFormats.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
 #include "base/Settings.h"
@@ -13,9 +14,13 @@
 #include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
+#include <unistd.h>
 
 namespace ovalis::cli {
 
@@ -77,10 +82,11 @@ private:
 class TerminalPlatform : public Platform {
 public:
     explicit TerminalPlatform(std::ostream& err) : err_(err) {}
-    void ErrorBox(const std::string& message) override { err_ << message << "\n"; }
+    // A box reports what did not stop the run by itself: a warning here.
+    void ErrorBox(const std::string& message) override { err_ << WarningText(message, {}) << "\n"; }
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
     {
-        err_ << ErrorText(message, place) << "\n";
+        err_ << WarningText(message, place) << "\n";
     }
 
 private:
@@ -111,7 +117,8 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
     try {
         return std::make_unique<TOptionsOrd>(kPlotSection);
     } catch (const Error& e) {
-        err << "Warning: the plot options of the settings file are not used: " << e.what() << "\n";
+        err << WarningText(std::string("the plot options of the settings file are not used: ") + e.what(), e.Place())
+            << "\n";
     }
     auto defaults = std::make_unique<TOptionsOrd>(std::string());
     defaults->name = kPlotSection;
@@ -122,17 +129,14 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
 
 std::string ErrorText(const std::string& message, const ErrorPlace& place)
 {
-    std::string where = place.file;
-    if (place.specimen > 0) {
-        std::string id = place.specimenId;
-        id.erase(0, id.find_first_not_of(' '));
-        id.erase(id.find_last_not_of(' ') + 1);
-        where += (where.empty() ? "" : ": ") + std::string("specimen ") + std::to_string(place.specimen) +
-                 " (ID=" + id + ")";
-    } else if (place.line > 0 && !where.empty()) {
-        where += ":" + std::to_string(place.line);
-    }
+    const std::string where = PlaceText(place);
     return (where.empty() ? "Error" : where) + ": " + message;
+}
+
+std::string WarningText(const std::string& message, const ErrorPlace& place)
+{
+    const std::string where = PlaceText(place);
+    return (where.empty() ? "" : where + ": ") + "Warning: " + message;
 }
 
 void PrintReportLine(std::ostream& out, const std::string& line)
@@ -156,9 +160,19 @@ int Run(const Options& o, Streams s)
     if (o.decimal)
         SetDecimalChar(*o.decimal);
 
+    // The first write to standard output that fails (a full disk,
+    // /dev/full) fails the run: its reason is kept.
+    int outError = 0;
+    auto noteOut = [&] {
+        if (!s.out && outError == 0)
+            outError = errno != 0 ? errno : EIO;
+    };
     AddProc add;
     if (!o.quiet)
-        add = [&s](const std::string& line) { PrintReportLine(s.out, line); };
+        add = [&](const std::string& line) {
+            PrintReportLine(s.out, line);
+            noteOut();
+        };
     if (add) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -173,10 +187,12 @@ int Run(const Options& o, Streams s)
     // past once for the report and the plot, and again for a matrix saved.
     // Only a plot that labels every dot draws them one by one as it goes.
     plotOptions->AxisNumbers = !o.plotPlain;
+    plotOptions->EqualAspect = o.plotEqualAspect;
+    plotOptions->DensityColors = o.plotDensity;
     const bool labelledPlot = o.plot && !o.plotToReference && plotOptions->LabelPoints;
     ws.Matrices = o.keepMatrices || labelledPlot ? MatrixKeeping::Keep : MatrixKeeping::Stream;
     if (labelledPlot && !o.keepMatrices)
-        s.err << "Note: the distance matrices are kept in memory: the plot labels its points "
+        s.err << "Warning: the distance matrices are kept in memory: the plot labels its points "
                  "(LabelPoints in the settings file)\n";
     // One application for the layout of the plot and its drawing.
     std::optional<HeadlessApplication> pictures;
@@ -187,7 +203,8 @@ int Run(const Options& o, Streams s)
                                       return PicturePixelMap(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, e,
                                                              o.plotEqualScales);
                                   },
-                                  false};
+                                  // Density colours count the dots of each pixel.
+                                  plotOptions->DensityColors};
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();
@@ -205,7 +222,7 @@ int Run(const Options& o, Streams s)
         ws.SelectProjection(o.projection);
         ws.ComputeBtnClick();
         if (!ws.IsEnabled(WorkspaceCommand::ViewPlot))
-            return fail("the computation did not finish");
+            return fail("the computation did not finish", ErrorPlace{o.dataFile, 0, 0, {}});
         display.clear();
 
         const struct {
@@ -220,21 +237,58 @@ int Run(const Options& o, Streams s)
             {o.saveProcrustesToRef, &Workspace::SaveProcrustesDToReference},
             {o.saveTangentToRef, &Workspace::SaveTangentDToReference},
         };
+        // A save to standard output follows the report written so far.
+        s.out.flush();
         for (const auto& save : saves)
-            if (save.path)
+            if (save.path) {
                 (ws.*save.save)(*save.path);
-        // Numbers and titles (set above) make a picture file readable on its
-        // own, whatever the desktop program's window shows.
+                s.out.flush();
+            }
+        // Numbers, titles, aspect and colours (set above) make a picture file
+        // readable on its own, and a script's pictures the same, whatever the
+        // desktop program's window shows.
         if (o.plot)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});
     } catch (const Error& e) {
         return fail(e.what(), e.Place());
     } catch (const std::bad_alloc&) {
-        return fail("out of memory");
+        return fail("out of memory", ErrorPlace{o.dataFile, 0, 0, {}});
     }
     display.clear();
+    s.out.flush();
+    noteOut();
+    if (outError != 0)
+        return fail(StandardOutputError(outError));
     return 0;
+}
+
+void ReserveStandardStreams() noexcept
+{
+    // Opened for reading only, so that writing to it fails as writing to a
+    // closed stream does.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)
+            break;
+}
+
+std::string StandardOutputError(int code)
+{
+    return std::string("Cannot write to standard output. ") + std::strerror(code);
+}
+
+int CloseStandardOutput(int status)
+{
+    std::cout.flush();
+    int code = std::cout ? 0 : (errno != 0 ? errno : EIO);
+    // A file system may report a failed write only at the close.
+    if (::close(STDOUT_FILENO) != 0 && code == 0 && errno != EBADF)
+        code = errno;
+    // A run that failed has said why already.
+    if (code == 0 || status != 0)
+        return status;
+    std::cerr << ErrorText(StandardOutputError(code), {}) << "\n";
+    return 1;
 }
 
 } // namespace ovalis::cli

@@ -2,21 +2,13 @@
 
 #include "base/InputText.h"
 #include "base/Settings.h"
+#include "plot/PlotOptions.h"
 
 #include <charconv>
 
 namespace ovalis::cli {
 
 namespace {
-
-int parseSize(const std::string& text, const std::string& whole)
-{
-    int v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 16 || v > 20000)
-        throw UsageError{"--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '" + Excerpt(whole) + "'"};
-    return v;
-}
 
 // Threads enough for any machine, not so many that a typo starts thousands.
 constexpr int kMostThreads = 1024;
@@ -27,7 +19,7 @@ int parseThreads(const std::string& text)
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1 || v > kMostThreads)
         throw UsageError{"--threads expects a number of threads from 1 to " + std::to_string(kMostThreads) +
-                         ", not '" + text + "'"};
+                         ", not '" + Excerpt(text) + "'"};
     return v;
 }
 
@@ -99,11 +91,14 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             o.plot = value();
         } else if (a == "--plot-size") {
             const std::string& v = value();
-            const std::size_t x = v.find_first_of("xX");
-            if (x == std::string::npos)
+            if (v.find_first_of("xX") == std::string::npos)
                 throw UsageError{"--plot-size expects WIDTHxHEIGHT, not '" + Excerpt(v) + "'"};
-            o.plotWidth = parseSize(v.substr(0, x), v);
-            o.plotHeight = parseSize(v.substr(x + 1), v);
+            const std::optional<PictureSize> size = ParsePictureSize(v);
+            if (!size)
+                throw UsageError{"--plot-size expects WIDTHxHEIGHT in pixels (" + std::to_string(kLeastPictureSide)
+                                 + " to " + std::to_string(kMostPictureSide) + " each), not '" + Excerpt(v) + "'"};
+            o.plotWidth = size->Width;
+            o.plotHeight = size->Height;
         } else if (a == "--threads") {
             o.threads = parseThreads(value());
         } else if (a == "--plot-to-reference") {
@@ -116,6 +111,16 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             o.plotPlain = true;
         } else if (a == "--keep-matrices") {
             o.keepMatrices = true;
+        } else if (a == "--plot-aspect") {
+            const std::string& v = value();
+            if (v != "equal" && v != "fill")
+                throw UsageError{"--plot-aspect must be equal or fill, not '" + Excerpt(v) + "'"};
+            o.plotEqualAspect = v == "equal";
+        } else if (a == "--plot-density") {
+            const std::string& v = value();
+            if (v != "on" && v != "off")
+                throw UsageError{"--plot-density must be on or off, not '" + Excerpt(v) + "'"};
+            o.plotDensity = v == "on";
         } else {
             throw UsageError{"unknown option '" + Excerpt(a) + "'"};
         }
@@ -152,12 +157,17 @@ std::string HelpText(const std::string& programName)
            "  --save-procrustes-to-ref F  Procrustes distances to the reference (.kmx, .m, .csv)\n"
            "  --save-tangent-to-ref F  tangent distances to the reference (.kmx, .m or .csv)\n"
            "  --plot F                 tangent against Procrustes distance plot (.bmp, .emf,\n"
-           "                           .svg or .png)\n"
+           "                           .svg, .png or .pdf)\n"
            "  --plot-size WxH          size of the plot picture in pixels (default: 800x600)\n"
            "  --plot-to-reference      plot the distances to the reference, not the pairs\n"
            "  --plot-equal-scales      both axes from 0 to the larger maximum (default)\n"
            "  --plot-real-minima       each axis from its smallest to its largest distance\n"
            "  --plot-plain             no axis numbers and titles on the plot\n"
+           "  --plot-aspect equal|fill with equal scales, a square plot area in which\n"
+           "                           Y = X rises at 45 degrees (equal, the default), or\n"
+           "                           one that fills the picture (fill)\n"
+           "  --plot-density on|off    colour each dot by how many pairs share its pixel,\n"
+           "                           with a colour key (default: on)\n"
            "  --threads N              threads of the computation (default: one per core);\n"
            "                           the results are the same for any number\n"
            "  --keep-matrices          keep both n x n distance matrices in memory instead of\n"
@@ -167,7 +177,13 @@ std::string HelpText(const std::string& programName)
            "  --help                   show this text\n"
            "  --version                show the version\n"
            "\n"
+           "A file F may be - for standard output (configurations in the .lmk form, tables\n"
+           "in the .kmx form, the plot as PNG). A device or pipe is written as it comes;\n"
+           "a file is replaced only when the new one is complete. Killed outright\n"
+           "(SIGKILL), a save may leave a hidden .ovalis-* file beside F.\n"
+           "\n"
            "Exit status: 0 on success, 1 on a data or analysis error, 2 on a usage error.\n"
+           "Messages that did not stop the run begin with 'Warning:'.\n"
            "Settings file: " + IniFolder(false, "") + "/Ovalis.ini\n";
 }
 

@@ -28,6 +28,8 @@ struct Options {
     bool plotToReference = false;
     bool plotEqualScales = true;
     bool plotPlain = false;  // no axis numbers and titles
+    bool plotEqualAspect = true;
+    bool plotDensity = true;
     int threads = 0;  // 0: one per core
     bool keepMatrices = false;  // keep both distance matrices instead of streaming the pairs
     bool quiet = false;

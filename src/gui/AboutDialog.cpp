@@ -7,6 +7,7 @@
 #include "report/ReportHeader.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -99,7 +100,9 @@ AboutDialog::AboutDialog(QWidget* parent, const std::string& iniName) : QDialog(
     panelGrid->addWidget(Label1, 1, 0, 1, 2);
     panelGrid->setColumnStretch(1, 1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    // OK where the desktop puts a dialog's buttons.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    OKButton = buttons->button(QDialogButtonBox::Ok);
     OKButton->setFont(sized(system, 11, true));
     OKButton->setMinimumSize(96, 33);
     OKButton->setDefault(true);
@@ -110,7 +113,7 @@ AboutDialog::AboutDialog(QWidget* parent, const std::string& iniName) : QDialog(
     column->setContentsMargins(8, 8, 8, 4);
     column->setSpacing(6);
     column->addWidget(Panel, 1);
-    column->addWidget(OKButton, 0, Qt::AlignHCenter);
+    column->addWidget(buttons);
 
     EnsureIniFile(INIname);
     ProgNameLab->setText(DisplayText(IniReadString("Prog", "ProgName", "")));

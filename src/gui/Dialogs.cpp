@@ -1,22 +1,34 @@
 #include "gui/Dialogs.h"
 
+#include "base/InputText.h"
 #include "base/ProgramInfo.h"
 #include "gui/Help.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ovalis::gui {
 
@@ -64,11 +76,75 @@ std::optional<FileDialogResult> runFileDialog(QWidget* parent, const FileDialogS
     return result;
 }
 
+// Qt's dialog opens too narrow for its list. Its columns get the width of
+// what they show: a name of 30 characters, a size, the types of folders and
+// of the filter's files, a date in the desktop's format. Once laid out, the
+// dialog widens until its list holds every column whole, within the screen.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter)
+        : QFileDialog(parent, title, folder), view_(findChild<QTreeView*>(QStringLiteral("treeView")))
+    {
+        if (view_)
+            sizeColumns(filter);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        if (!view_)
+            return;
+        const int missing = view_->header()->length() + view_->verticalScrollBar()->sizeHint().width()
+                            + 2 * view_->frameWidth() - view_->width();
+        if (missing <= 0)
+            return;
+        QSize size(width() + missing, height());
+        if (const QScreen* s = screen())
+            size = size.boundedTo(s->availableSize());
+        resize(size);
+    }
+
+private:
+    void sizeColumns(const QString& filter)
+    {
+        const QFontMetrics fm(view_->font());
+        // Data files are text: where no type of their own is installed, they
+        // are plain text.
+        const QMimeDatabase mime;
+        QStringList types = {QFileIconProvider().type(QFileInfo(QDir::rootPath())),
+                             mime.mimeTypeForName(QStringLiteral("text/plain")).comment()};
+        for (const auto& entry : filterEntries(filter))
+            for (const QString& pattern : entry.second)
+                types << mime.mimeTypeForFile(QStringLiteral("x") + QString(pattern).remove(QLatin1Char('*')),
+                                              QMimeDatabase::MatchExtension)
+                             .comment();
+        int type = 0;
+        for (const QString& t : types)
+            type = std::max(type, fm.horizontalAdvance(t));
+        const QLocale locale = QLocale::system();
+        const int padding = 2 * fm.averageCharWidth();
+        const int needed[] = {
+            30 * fm.averageCharWidth() + view_->iconSize().width(),
+            fm.horizontalAdvance(locale.formattedDataSize(Q_INT64_C(999999999999))),
+            type,
+            fm.horizontalAdvance(
+                locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat)),
+        };
+        QHeaderView* header = view_->header();
+        for (int i = 0; i < header->count() && i < static_cast<int>(std::size(needed)); ++i)
+            header->resizeSection(i, std::max(header->sectionSizeHint(i), needed[i] + padding));
+        resize(sizeHint().expandedTo(QSize(0, 24 * fm.height())));
+    }
+
+    QTreeView* view_;
+};
+
 } // namespace
 
 std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogSetup& setup, bool save)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, setup.title, setup.folder);
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<FileDialog>(parent, setup.title, setup.folder, setup.filter);
     // Qt's own dialog: the same on every desktop, with the Help button and
     // extensions matched in any letter case.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -132,6 +208,16 @@ void QtDialogs::ErrorBox(QWidget* parent, const QString& message)
     QApplication::beep();
     QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QString::fromUtf8(kApplicationTitle),
                           message);
+}
+
+bool QtDialogs::Confirm(QWidget* parent, const QString& question, const QString& action)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kApplicationTitle), question, QMessageBox::Cancel,
+                    parent ? parent : QApplication::activeWindow());
+    const QPushButton* go = box.addButton(action, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == go;
 }
 
 std::optional<QColor> QtDialogs::ChooseColor(QWidget* parent, const QColor& initial, const QString& title)
@@ -238,7 +324,7 @@ QString ErrorText(std::string_view message, const ErrorPlace& place)
 {
     QString text = DisplayText(message);
     const QString file = DisplayText(place.file);
-    const QString id = DisplayText(place.specimenId).trimmed();
+    const QString id = DisplayText(Excerpt(place.specimenId)).trimmed();
     QString where;
     if (place.specimen > 0)
         where = QStringLiteral("Specimen %1 (ID=%2)").arg(place.specimen).arg(id);

@@ -49,6 +49,9 @@ public:
     virtual std::optional<FileDialogResult> SaveFile(QWidget* parent, const FileDialogSetup& setup) = 0;
     // Error beep and a modal box with the message and one OK button.
     virtual void ErrorBox(QWidget* parent, const QString& message) = 0;
+    // A question before a step that loses something: true when the user
+    // chooses the button named action, false for Cancel (the default).
+    virtual bool Confirm(QWidget* parent, const QString& question, const QString& action) = 0;
     virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial, const QString& title) = 0;
     // The print dialog on printer; false when cancelled.
     virtual bool SetUpPrinter(QWidget* parent, QPrinter& printer) = 0;
@@ -74,6 +77,7 @@ public:
     std::optional<FileDialogResult> OpenFile(QWidget* parent, const FileDialogSetup& setup) override;
     std::optional<FileDialogResult> SaveFile(QWidget* parent, const FileDialogSetup& setup) override;
     void ErrorBox(QWidget* parent, const QString& message) override;
+    bool Confirm(QWidget* parent, const QString& question, const QString& action) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial, const QString& title) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,

@@ -4,7 +4,7 @@
 
 namespace ovalis::gui {
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode)
 {
     setTextFormat(Qt::PlainText);
 }
@@ -35,7 +35,7 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::fit()
 {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width());
+    const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
     setText(shown);
     setToolTip(shown == full_ ? QString() : full_);
 }

@@ -1,6 +1,7 @@
 // A label of fixed width that shows as much of its text as fits, with an
-// ellipsis in the middle, and the whole text as its tooltip when cut. A long
-// path then stays readable at both ends instead of running under the frame.
+// ellipsis where it is cut, and the whole text as its tooltip when cut. Cut
+// in the middle, a long path stays readable at both ends instead of running
+// under the frame; cut at the end, a line of text reads on to the "…".
 #pragma once
 
 #include <QLabel>
@@ -10,7 +11,7 @@ namespace ovalis::gui {
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
 
     void SetFullText(const QString& text);
     const QString& FullText() const noexcept { return full_; }
@@ -24,6 +25,7 @@ protected:
 private:
     void fit();
     QString full_;
+    Qt::TextElideMode mode_;
 };
 
 } // namespace ovalis::gui

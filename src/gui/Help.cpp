@@ -34,9 +34,6 @@ QString HelpFolderFor(const QString& programDir)
     const QStringList candidates = {
         programDir + QStringLiteral("/help"),
         programDir + QStringLiteral("/../share/ovalis/help"),
-#ifdef OVALIS_SOURCE_HELP_DIR
-        QStringLiteral(OVALIS_SOURCE_HELP_DIR),
-#endif
     };
     for (const QString& dir : candidates)
         if (QFileInfo::exists(dir + QStringLiteral("/contents.html")))

@@ -22,9 +22,9 @@ enum HelpContext : int {
 // The page of a help context ("report.html"); the contents page for a
 // context that has none.
 QString HelpPage(int context);
-// The folder holding the pages of a program in programDir: "help" beside it,
-// else the installed ../share/ovalis/help, else the source tree's (a build
-// that was never installed); empty when none exists.
+// The folder holding the pages of a program in programDir: "help" beside it
+// (where a build puts them), else the installed ../share/ovalis/help; empty
+// when neither exists.
 QString HelpFolderFor(const QString& programDir);
 // HelpFolderFor the running program.
 QString HelpFolder();

@@ -95,6 +95,11 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     connect(browser_, &QTextBrowser::backwardAvailable, BackAction, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, ForwardAction, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::FollowLink);
+    // Closed from the keyboard like a dialog or a page of a browser.
+    CloseAction = new QAction(QStringLiteral("Close"), this);
+    CloseAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))});
+    addAction(CloseAction);
+    connect(CloseAction, &QAction::triggered, this, &QWidget::close);
     connect(browser_, &QTextBrowser::highlighted, this, [this](const QUrl& link) {
         if (!link.isEmpty())
             browser_->setToolTip(link.isRelative() ? QString() : link.toString());

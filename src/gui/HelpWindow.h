@@ -28,6 +28,7 @@ public:
     QAction* BackAction;
     QAction* ForwardAction;
     QAction* HomeAction;
+    QAction* CloseAction; // Esc or Ctrl+W
 
 private:
     QString folder_;

@@ -184,19 +184,20 @@ void MainWindow::buildControls()
     };
 
     GroupBox1 = new EdgeFrame(QStringLiteral("Data"), client);
-    DataBtn = button(GroupBox1, QStringLiteral("Data"), QStringLiteral("Select data file"));
+    // Each button has its Alt key; Alt+R stays the reference toggle of "Data".
+    DataBtn = button(GroupBox1, QStringLiteral("&Data"), QStringLiteral("Select data file"));
     DataBtn->installEventFilter(this);
     Data_lab = new ElidedLabel(GroupBox1);
     Data_lab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Data_lab->SetFullText(QStringLiteral("<- select file"));
-    ReferenceBtn = button(GroupBox1, QStringLiteral("Reference"), QString());
+    ReferenceBtn = button(GroupBox1, QStringLiteral("R&eference"), QString());
     ReferenceBtn->hide();
     Data_lab2 = new QLabel(GroupBox1);
     Data_lab2->setTextFormat(Qt::PlainText);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Compute"), client);
-    ComputeBtn = button(GroupBox2, QStringLiteral("Compute"), QStringLiteral("Align data and compute distances"));
-    ViewPlotBtn = button(GroupBox2, QStringLiteral("View plot"), QStringLiteral("Plot tangent vs. Procrustes d"));
+    ComputeBtn = button(GroupBox2, QStringLiteral("&Compute"), QStringLiteral("Align data and compute distances"));
+    ViewPlotBtn = button(GroupBox2, QStringLiteral("View &plot"), QStringLiteral("Plot tangent vs. Procrustes d"));
 
     StatusPanel = new QWidget(client);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
@@ -213,7 +214,7 @@ void MainWindow::buildControls()
     CancelBtn = button(StatusPanel, QStringLiteral("Cancel"),
                        QStringLiteral("Stop the computation; the results stay as they were (Esc)"));
     CancelBtn->hide();
-    CloseBtn = button(StatusPanel, QStringLiteral("Close"), QStringLiteral("Exit this program"));
+    CloseBtn = button(StatusPanel, QStringLiteral("C&lose"), QStringLiteral("Exit this program"));
     // The close mark in the ink of the window style.
     (new IconInk(this, CloseBtn->iconSize()))->Bind(CloseBtn, QStringLiteral("close"));
 
@@ -233,7 +234,8 @@ void MainWindow::placeControls()
     const QFontMetrics fm(font());
     const auto advance = [&fm](const QString& text) { return fm.horizontalAdvance(text); };
     const auto buttonRoom = [&](const QPushButton* b) {
-        return advance(b->text()) + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 12;
+        return advance(QString(b->text()).remove(QLatin1Char('&')))
+               + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 12;
     };
     // How much each design size falls short of what its text needs.
     double scale = 1.0;
@@ -294,6 +296,7 @@ void MainWindow::buildMenus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     OpenDataMenu = item(file, QStringLiteral("Open data..."), &MainWindow::DataBtnClick);
+    OpenDataMenu->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     ViewReportMenu = item(file, QStringLiteral("View report..."), &MainWindow::ViewReportClick);
     file->addSeparator();
     SaveMenu = file->addMenu(QStringLiteral("&Save"));
@@ -309,6 +312,7 @@ void MainWindow::buildMenus()
         item(SaveMenu, QStringLiteral("Tangent d to reference ..."), &MainWindow::TangentdtoreferenceMenuClick);
     file->addSeparator();
     ExitMenu = file->addAction(QStringLiteral("e&Xit"), this, &QWidget::close);
+    ExitMenu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* decimal = options->addMenu(QStringLiteral("Decimal character"));
@@ -321,6 +325,13 @@ void MainWindow::buildMenus()
     OrthogonalMenu = option(projection, QStringLiteral("Orthogonal"), &Workspace::OrthogonalMenuClick);
     StereographicMenu = option(projection, QStringLiteral("Stereographic"), &Workspace::StereographicMenuClick);
     NoneMenu = option(projection, QStringLiteral("None"), &Workspace::NoneMenuClick);
+    // What Alt+R on "Data" does, for the menu and the mouse.
+    ReferenceModeMenu = options->addAction(QStringLiteral("Fit to a reference"));
+    ReferenceModeMenu->setCheckable(true);
+    connect(ReferenceModeMenu, &QAction::triggered, this, [this](bool on) {
+        runWorkspaceCommand([this, on] { ws_->SetReferenceMode(on); });
+        ReferenceModeMenu->setChecked(ws_->ReferenceMode);
+    });
     options->addSeparator();
     WindowsStyleMenu = item(options, QStringLiteral("Windows style ..."), &MainWindow::WindowsStyleClick);
     // Radio items: one mark per group, drawn as such.
@@ -334,6 +345,8 @@ void MainWindow::buildMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     ContentsMenu = item(help, QStringLiteral("Contents"), &MainWindow::ContentsClick);
+    WindowHelpMenu = help->addAction(QStringLiteral("Help on this window"), this, [] { ShowHelp(kHelpMainWindow); });
+    WindowHelpMenu->setShortcut(QKeySequence(QStringLiteral("F1")));
     WebSiteMenu = item(help, QStringLiteral("ZQ www site"), &MainWindow::WebSiteClick);
     help->addSeparator();
     AboutMenu = item(help, QStringLiteral("About..."), &MainWindow::AboutClick);
@@ -412,7 +425,8 @@ void MainWindow::runCommand(Command&& command)
     } catch (const Cancelled&) {
     } catch (const Abort&) {
     } catch (const std::bad_alloc&) {
-        CurrentDialogs().ErrorBox(this, QStringLiteral("Out of memory"));
+        // The data file of the work that ran out, where there is one.
+        CurrentDialogs().ErrorBox(this, ErrorText("Out of memory", ErrorPlace{ws_ ? ws_->DataFileName : std::string(), 0, 0, {}}));
     } catch (const Error& e) {
         CurrentDialogs().ErrorBox(this, ErrorText(e.what(), e.Place()));
     } catch (const std::exception& e) {
@@ -685,13 +699,14 @@ void MainWindow::applyEnabled()
     for (QWidget* w : {static_cast<QWidget*>(DataBtn), static_cast<QWidget*>(ReferenceBtn)})
         w->setEnabled(!IsBusy());
     for (QAction* a : {OpenDataMenu, DecimalPeriodMnu, DecimalCommaMnu, CosRhoMenu, N1Menu, OrthogonalMenu,
-                       StereographicMenu, NoneMenu})
+                       StereographicMenu, NoneMenu, ReferenceModeMenu})
         a->setEnabled(!IsBusy());
 }
 
 void MainWindow::SetReferenceButtonVisible(bool visible)
 {
     ReferenceBtn->setVisible(visible);
+    ReferenceModeMenu->setChecked(visible);
 }
 
 void MainWindow::SetScalingMark(ScalingMethod marked)
@@ -757,10 +772,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && CancelBtn->isVisible()) {
         CancelBtnClick();
-        return;
-    }
-    if (event->matches(QKeySequence::HelpContents)) {
-        ShowHelp(kHelpMainWindow);
         return;
     }
     QMainWindow::keyPressEvent(event);

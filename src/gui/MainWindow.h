@@ -87,8 +87,9 @@ public:
     QAction *DecimalPeriodMnu, *DecimalCommaMnu;
     QAction *CosRhoMenu, *N1Menu;
     QAction *OrthogonalMenu, *StereographicMenu, *NoneMenu;
+    QAction* ReferenceModeMenu; // "Fit to a reference": shows the "Reference" button
     QAction* WindowsStyleMenu;
-    QAction *ContentsMenu, *WebSiteMenu, *AboutMenu;
+    QAction *ContentsMenu, *WindowHelpMenu, *WebSiteMenu, *AboutMenu;
 
     // ---- handlers -----------------------------------------------------------------
     void DataBtnClick();

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +101,9 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     pointGrid->addWidget(label(points, "Size", LabelSizeSpin), 1, 2, Qt::AlignRight);
     pointGrid->addWidget(LabelSizeSpin, 1, 3);
     pointGrid->addWidget(PointFillCheck, 2, 0, 1, 2);
+    DensityColorsCheck = new QCheckBox("Density colors", points);
+    DensityColorsCheck->setToolTip("Color each dot by how many dots share its pixel");
+    pointGrid->addWidget(DensityColorsCheck, 2, 2, 1, 2);
     pointGrid->setColumnStretch(1, 1);
 
     auto [axes, axisGrid] = group(this, "Axes");
@@ -119,15 +123,24 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     AxisNumbersCheck = new QCheckBox("Axis numbers and titles", axes);
     AxisNumbersCheck->setToolTip("Numbers at the long ticks and titles along the axes");
     axisGrid->addWidget(AxisNumbersCheck, 2, 0, 1, 3);
+    EqualAspectCheck = new QCheckBox("Equal aspect", axes);
+    EqualAspectCheck->setToolTip("With equal scales a square plot, Y = X at 45 degrees");
+    axisGrid->addWidget(EqualAspectCheck, 3, 0, 1, 3);
     axisGrid->setColumnStretch(1, 1);
 
     auto [background, backgroundGrid] = group(this, "Background");
     BackgroundColorBtn = button(background, "Color", "Color of background");
     backgroundGrid->addWidget(BackgroundColorBtn, 0, 0, Qt::AlignCenter);
 
-    OKButton = button(this, "OK", "Save and then close this window");
-    CancelButton = button(this, "Cancel", "Close this window");
-    ApplyBtn = button(this, "Apply", "Save the changes to the plot");
+    // The buttons in the desktop's order and place.
+    auto* buttons
+        = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    OKButton = buttons->button(QDialogButtonBox::Ok);
+    OKButton->setToolTip("Save and then close this window");
+    CancelButton = buttons->button(QDialogButtonBox::Cancel);
+    CancelButton->setToolTip("Close this window");
+    ApplyBtn = buttons->button(QDialogButtonBox::Apply);
+    ApplyBtn->setToolTip("Save the changes to the plot");
     OKButton->setDefault(true);
     for (QPushButton* b : {OKButton, CancelButton, ApplyBtn})
         b->setMinimumSize(75, 25);
@@ -138,19 +151,13 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     auto* middle = new QHBoxLayout;
     middle->addWidget(axes, 1);
     middle->addWidget(background);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OKButton);
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch(1);
-    buttons->addWidget(ApplyBtn);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 8);
     column->setSpacing(4);
     column->addLayout(top);
     column->addLayout(middle);
     column->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttons);
     // 328 x 237 pixels, or more where the fonts need it.
     setFixedSize(sizeHint().expandedTo(QSize(328, 237)));
 
@@ -165,6 +172,8 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget* owner, std::unique_ptr<TOptionsOrd
     LabelSizeSpin->setValue(o.LabelSize);
     AxesWidthSpin->setValue(o.AxesWidth);
     AxisNumbersCheck->setChecked(o.AxisNumbers);
+    EqualAspectCheck->setChecked(o.EqualAspect);
+    DensityColorsCheck->setChecked(o.DensityColors);
     WorkingBackgroundColor = o.BackgroundColor;
     WorkingPointColor = o.PointColor;
     WorkingAxesColor = o.AxesColor;
@@ -227,6 +236,8 @@ void PlotOptionsDialog::ApplyBtnClick()
     o.AxesColor = WorkingAxesColor;
     o.AxesWidth = AxesWidthSpin->value();
     o.AxisNumbers = AxisNumbersCheck->isChecked();
+    o.EqualAspect = EqualAspectCheck->isChecked();
+    o.DensityColors = DensityColorsCheck->isChecked();
     const QString style = AxesStyleCombo->currentText();
     for (std::uint8_t k = 0; k < std::size(kStyleNames); ++k)
         if (style == QLatin1String(kStyleNames[k]))

@@ -39,10 +39,12 @@ public:
     QCheckBox* LabelPointsCheck;
     QSpinBox* LabelSizeSpin;
     QCheckBox* PointFillCheck;
+    QCheckBox* DensityColorsCheck;
     QSpinBox* AxesWidthSpin;
     QComboBox* AxesStyleCombo;
     QPushButton* AxesColorBtn;
     QCheckBox* AxisNumbersCheck;
+    QCheckBox* EqualAspectCheck;
     QPushButton* BackgroundColorBtn;
     QPushButton* OKButton;
     QPushButton* CancelButton;

@@ -2,9 +2,11 @@
 
 #include "base/Errors.h"
 #include "base/FloatMath.h"
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/Icons.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/WindowHelpers.h"
@@ -13,6 +15,8 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,6 +33,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -39,6 +44,12 @@ namespace {
 constexpr int kHelpContext = 8;
 constexpr int kContentsHelpContext = 1;
 constexpr const char* kPrintCaption = "Distance in tangent space, Y, vs. Procrustes distance, X.";
+constexpr const char* kPictureFilter = "Pictures (PNG, SVG, PDF, BMP, EMF)|*.PNG;*.SVG;*.PDF;*.BMP;*.EMF|"
+                                       "PNG pictures|*.PNG|SVG drawings|*.SVG|PDF documents|*.PDF|"
+                                       "BMP pictures|*.BMP|EMF drawings|*.EMF";
+constexpr const char* kBadSizeMessage = "The size must be WIDTHxHEIGHT in pixels, each from 16 to 20000.";
+// The name a printout to a PDF file is offered under until one is chosen.
+constexpr const char* kPrintFileName = "plot.pdf";
 
 // Collects the messages the drawing would show in the error box, so the
 // window shows them after the drawing (never from inside a paint) and each
@@ -91,7 +102,7 @@ protected:
     }
     void leaveEvent(QEvent* event) override
     {
-        window_.StatusLine->clear();
+        window_.StatusLine->SetFullText({});
         QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -126,7 +137,7 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     closePanel->setFixedHeight(36);
     auto* row = new QHBoxLayout(closePanel);
     row->setContentsMargins(5, 3, 5, 3);  // the button keeps 5 pixels to the right edge
-    StatusLine = new QLabel(closePanel);
+    StatusLine = new ElidedLabel(closePanel, Qt::ElideRight);
     StatusLine->setObjectName("StatusLine");
     // A long text is cut, never widens the window.
     StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -148,6 +159,7 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     };
     QMenu* file = menuBar()->addMenu("&File");
     item(file, "SavePlotMenu", "Save plot...", [this] { SavePlotClick(); });
+    item(file, "SavePlotAtSizeMenu", "Save plot at size...", [this] { SavePlotAtSizeClick(); });
     item(file, "PrintPlotMenu", "Print plot...", [this] { PrintPlotClick(); });
     item(file, "ViewReportMenu", "View report...", [this] {
         if (hooks_.ViewReport)
@@ -172,6 +184,10 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
         if (hooks_.Help)
             hooks_.Help(kContentsHelpContext);
     });
+    item(help, "WindowHelpMenu", "Help on this window", [this] {
+        if (hooks_.Help)
+            hooks_.Help(kHelpContext);
+    })->setShortcut(QKeySequence(QStringLiteral("F1")));
     item(help, "AboutMenu", "About...", [this] {
         if (hooks_.About)
             hooks_.About();
@@ -311,7 +327,7 @@ QStringList PlotWindow::DotTextAt(int x, int y) const
 void PlotWindow::hoverAt(const QPoint& position, const QPoint& global)
 {
     const QStringList lines = DotTextAt(position.x(), position.y());
-    StatusLine->setText(lines.join("; "));
+    StatusLine->SetFullText(lines.join("; "));
     if (lines.isEmpty())
         QToolTip::hideText();
     else
@@ -337,26 +353,50 @@ void PlotWindow::runCommand(const std::function<void()>& command)
 
 void PlotWindow::SavePlotClick()
 {
+    savePlotAs(actualWidth_, actualHeight_);
+}
+
+void PlotWindow::SavePlotAtSizeClick()
+{
+    const std::optional<QString> answer = CurrentDialogs().AskText(
+        this, QStringLiteral("Save plot at size"), QStringLiteral("Width x height in pixels:"),
+        QStringLiteral("%1x%2").arg(actualWidth_).arg(actualHeight_));
+    if (!answer)
+        return;
+    const std::optional<PictureSize> size = ParsePictureSize(answer->toStdString());
+    if (!size) {
+        CurrentDialogs().ErrorBox(this, QString::fromLatin1(kBadSizeMessage));
+        return;
+    }
+    savePlotAs(size->Width, size->Height);
+}
+
+void PlotWindow::savePlotAs(std::int32_t width, std::int32_t height)
+{
     FileDialogSetup setup;
     setup.title = QStringLiteral("Save picture as");
-    setup.filter = QStringLiteral("BMP,EMF files|*.BMP;*.EMF");
+    setup.filter = QString::fromLatin1(kPictureFilter);
     setup.folder = QString::fromLocal8Bit(RememberedFolder().c_str());
     const std::optional<FileDialogResult> chosen = CurrentDialogs().SaveFile(this, setup);
     if (!chosen)
         return;
     runCommand([&] {
         BusyCursor busy;
-        SavePicture(chosen->fileName.toLocal8Bit().toStdString());
+        SavePicture(chosen->fileName.toLocal8Bit().toStdString(), width, height);
     });
 }
 
 void PlotWindow::SavePicture(const std::string& path)
 {
+    SavePicture(path, actualWidth_, actualHeight_);
+}
+
+void PlotWindow::SavePicture(const std::string& path, std::int32_t width, std::int32_t height)
+{
     const std::optional<PictureFormat> format = PictureFormatOf(path);
-    if (format != PictureFormat::Bmp && format != PictureFormat::Emf)
+    if (!format)
         throw ElmkException(UnsupportedPictureMessage());
-    // Drawn anew at the size of the last drawing on screen.
-    WritePicture(path, *format, actualWidth_, actualHeight_,
+    WritePicture(path, *format, width, height,
                  [this](PlotCanvas& surface, std::int32_t w, std::int32_t h) { drawPlot(surface, w, h); });
     RememberFolderOf(path);
 }
@@ -365,8 +405,22 @@ void PlotWindow::PrintPlotClick()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrintRange(QPrinter::Selection);
+    // A printout to a PDF file starts as the last one did, in the remembered
+    // folder; a printer, where there is one, stays the first choice.
+    const std::string folder = RememberedFolder();
+    const QString name =
+        QFileInfo(QString::fromLocal8Bit(IniReadString("Files", "PrintFile", kPrintFileName).c_str())).fileName();
+    printer.setOutputFileName(
+        QDir(folder.empty() || !FolderExists(folder) ? QDir::homePath() : QString::fromLocal8Bit(folder.c_str()))
+            .filePath(name.isEmpty() ? QString::fromLatin1(kPrintFileName) : name));
+    printer.setOutputFormat(QPrinter::NativeFormat);
     if (!CurrentDialogs().SetUpPrinter(this, printer))
         return;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QFileInfo file(printer.outputFileName());
+        RememberFolderOf(file.absoluteFilePath().toLocal8Bit().toStdString());
+        IniWriteString("Files", "PrintFile", file.fileName().toLocal8Bit().toStdString());
+    }
     runCommand([&] { PrintOn(printer); });
 }
 
@@ -377,29 +431,45 @@ void PlotWindow::PrintOn(QPrinter& printer)
         const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
         throw FileError("Cannot print on " + target.toStdString());
     }
-    const QFont captionFont("Arial", 14);
+    QFont captionFont("Arial", 14);
     painter.setFont(captionFont);
     const QFontMetrics metrics(captionFont, &printer);
     const std::int32_t pageWidth = printer.width();
     const std::int32_t pageHeight = printer.height();
-    // The caption band: half an inch of the screen, a line of the caption
-    // font on paper, and 5 pixels.
-    const std::int32_t a = logicalDpiY() / 2 + metrics.height() + 5;
+    // The caption band: half an inch and a line of the caption font, the
+    // same on paper at any resolution.
+    const std::int32_t a = printer.logicalDpiY() / 2 + metrics.height();
 
+    // The window's picture as a whole, as wide as the page or as high as
+    // the page leaves above two caption bands, centred across the page.
+    const std::int32_t width = actualWidth_ > 0 ? actualWidth_ : PlotPB->width();
+    const std::int32_t height = actualHeight_ > 0 ? actualHeight_ : PlotPB->height();
+    const double factor = std::max(0.0, std::min(static_cast<double>(pageWidth) / std::max(width, 1),
+                                                 (pageHeight - 2.0 * a) / std::max(height, 1)));
+    const double left = (pageWidth - factor * width) / 2;
     std::exception_ptr failure;
+    painter.save();
     try {
-        PainterCanvas canvas(painter);
-        canvas.Scale = static_cast<double>(printer.logicalDpiX()) / logicalDpiX();
-        drawPlot(canvas, pageWidth - 50, pageHeight - 2 * a - 50);
+        painter.translate(left, 0);
+        painter.scale(factor, factor);
+        PainterCanvas canvas(painter, logicalDpiY());
+        drawPlot(canvas, width, height);
     } catch (...) {
         failure = std::current_exception();
     }
-    // The caption and the end of the document come whatever the drawing did.
+    painter.restore();
+    // The caption and the end of the document come whatever the drawing did;
+    // the caption below the picture, smaller where the page is too narrow.
+    const QString caption = QString::fromUtf8(kPrintCaption);
+    const std::int32_t x = static_cast<std::int32_t>(left + factor * 15);
+    const int room = pageWidth - 2 * x, advance = metrics.horizontalAdvance(caption);
+    if (advance > room && room > 0)
+        captionFont.setPointSizeF(captionFont.pointSizeF() * room / advance);
     painter.setFont(captionFont);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
-    const std::int32_t top = fp::roundToInt32(pageHeight - 1.5 * a);
-    painter.drawText(QPoint(15, top + metrics.ascent()), QString::fromUtf8(kPrintCaption));
+    const std::int32_t top = fp::roundToInt32(factor * height + 0.5 * a);
+    painter.drawText(QPoint(x, top + QFontMetrics(captionFont, &printer).ascent()), caption);
     painter.end();
     if (failure)
         std::rethrow_exception(failure);

@@ -1,6 +1,6 @@
 // The plot window: shows the distance plot of the workspace and takes it
-// elsewhere (BMP or EMF file, clipboard bitmap or metafile, printed page),
-// switches the plot's modes and opens the options dialog.
+// elsewhere (PNG, SVG, PDF, BMP or EMF file, clipboard bitmap or metafile,
+// printed page), switches the plot's modes and opens the options dialog.
 #pragma once
 
 #include "plot/DistancePlot.h"
@@ -19,12 +19,12 @@
 #include <string>
 
 class QAction;
-class QLabel;
 class QPrinter;
 class QPushButton;
 
 namespace ovalis::gui {
 
+class ElidedLabel;
 class PlotOptionsDialog;
 
 // The windows the plot window opens but does not own.
@@ -60,6 +60,7 @@ public:
 
     // The menu commands.
     void SavePlotClick();
+    void SavePlotAtSizeClick();
     void PrintPlotClick();
     void CopyBitmapClick();
     void CopyMetafileClick();
@@ -68,22 +69,25 @@ public:
     void EqualScalesClick();
     void DistanceToReferenceClick();
 
-    // Prints the plot with its caption on a printer set up by the caller,
-    // dots, ticks, pens and margins scaled from the screen's resolution to
-    // the printer's so that the page looks like the window.
+    // Prints the plot with its caption on a printer set up by the caller:
+    // the window's picture enlarged as a whole to the page's width, or to
+    // its height above the caption, every dot, line, letter and margin by
+    // the same factor.
     void PrintOn(QPrinter& printer);
     // The data changed: draw the plot anew at the next paint.
     void PlotChanged();
     // What the window says about the dot under (x, y) of the drawing area
     // (the tooltip's lines); empty where there is none.
     QStringList DotTextAt(int x, int y) const;
-    // Writes the plot, drawn anew at the size of the last drawing, as BMP
-    // or EMF by the extension; another extension raises ElmkException.
+    // Writes the plot, drawn anew at the size of the last drawing or at
+    // width x height, as PNG, SVG, PDF, BMP or EMF by the extension; another
+    // extension raises ElmkException.
     void SavePicture(const std::string& path);
+    void SavePicture(const std::string& path, std::int32_t width, std::int32_t height);
 
     // The drawing area, and the bottom panel's status line and button.
     QWidget* PlotPB;
-    QLabel* StatusLine;
+    ElidedLabel* StatusLine;
     QPushButton* CloseBtn;
 
 protected:
@@ -101,6 +105,7 @@ private:
                         bool onScreen = false);
     void markPairs();
     void runCommand(const std::function<void()>& command);
+    void savePlotAs(std::int32_t width, std::int32_t height);
     void repaintPlot();
 
     std::function<PlotInputs()> source_;

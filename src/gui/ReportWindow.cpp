@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -97,8 +96,6 @@ ReportWindow::ReportWindow(QWidget* owner) : QMainWindow(owner, Qt::Window)
     buildMenus();
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, &ReportWindow::showFormat);
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &ReportWindow::showAlignment);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] { ShowHelp(helpContext_ ? helpContext_ : kHelpReport); });
 
     resize(702, 464 + menuBar()->sizeHint().height());
     EnsureIniFile();
@@ -130,17 +127,28 @@ void ReportWindow::buildMenus()
     ClearMnu = file->addAction(QStringLiteral("Clear"), this, &ReportWindow::Clear);
     PrintMnu = file->addAction(QStringLiteral("Print..."), this, &ReportWindow::Print);
     PdfMnu = file->addAction(QStringLiteral("Export to PDF ..."), this, &ReportWindow::ExportToPdf);
+    PrintMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     file->addSeparator();
     ExitMnu = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
 
+    // The edit commands are the toolbar's, keys and all, so that the menu
+    // shows the keys and greys what the toolbar greys.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     SelectAllMnu = edit->addAction(QStringLiteral("Select all"), editor_, &QTextEdit::selectAll);
-    CutMnu = edit->addAction(QStringLiteral("Cut"), editor_, &QTextEdit::cut);
-    CopyMnu = edit->addAction(QStringLiteral("Copy"), editor_, &QTextEdit::copy);
-    PasteMnu = edit->addAction(QStringLiteral("Paste"), editor_, &QTextEdit::paste);
+    SelectAllMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    CutMnu = CutBtn;
+    CopyMnu = CopyBtn;
+    PasteMnu = PasteBtn;
+    edit->addActions({CutMnu, CopyMnu, PasteMnu});
+    edit->addSeparator();
+    edit->addActions({UndoBtn, RedoBtn});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     ContentsMnu = help->addAction(QStringLiteral("Contents"), this, [] { ShowHelp(kHelpContents); });
+    WindowHelpMnu = help->addAction(QStringLiteral("Help on this window"), this,
+                                    [this] { ShowHelp(helpContext_ ? helpContext_ : kHelpReport); });
+    WindowHelpMnu->setShortcut(QKeySequence(QStringLiteral("F1")));
     AboutMnu = help->addAction(QStringLiteral("&About..."), this, &ReportWindow::ShowAbout);
 }
 
@@ -175,6 +183,17 @@ void ReportWindow::Initialize()
     c.endEditBlock();
     editor_->setCurrentCharFormat(defaultFormat_);
     doc->clearUndoRedoStacks();
+    header_ = doc->toPlainText();
+}
+
+void ReportWindow::Clear()
+{
+    // One click must not lose results or the user's own text.
+    if (editor_->document()->toPlainText() != header_
+        && !CurrentDialogs().Confirm(this, QStringLiteral("Clear the report? What it holds is lost."),
+                                     QStringLiteral("Clear")))
+        return;
+    Initialize();
 }
 
 void ReportWindow::add(const std::string& s)

@@ -55,7 +55,8 @@ public:
     void OpenRtFile();
     void SaveTxtFile();
     void SaveRtFile();
-    void Clear() { Initialize(); }
+    // Initialize, after asking when the report holds more than its header.
+    void Clear();
     void Print();
     void ExportToPdf();
     void ShowAbout();
@@ -66,8 +67,8 @@ public:
     // Plain text, paragraphs ending in CR LF, as UTF-8.
     void SaveText(const QString& path) const;
     void SaveRichText(const QString& path) const;
-    // A4 pages: margins 20 pt left and right, 50 pt top and bottom, with a
-    // header line, a footer line and the page number in Arial.
+    // A4 pages with margins of 20 mm around a header line, the report and a
+    // footer line with the page number, header and footer in Arial.
     void WritePdf(const QString& path) const;
     // Opens a link of the text in the browser: web and e-mail addresses only.
     void OpenLink(const QString& href);
@@ -79,7 +80,8 @@ public:
 
     // Menu items.
     QAction *OpenTxtMnu, *OpenRtMnu, *SaveTxtMnu, *SaveRtMnu, *ClearMnu, *PrintMnu, *PdfMnu, *ExitMnu;
-    QAction *SelectAllMnu, *CutMnu, *CopyMnu, *PasteMnu, *ContentsMnu, *AboutMnu;
+    // Cut, Copy and Paste of the Edit menu are the toolbar's actions.
+    QAction *SelectAllMnu, *CutMnu, *CopyMnu, *PasteMnu, *ContentsMnu, *WindowHelpMnu, *AboutMnu;
     // Edit toolbar.
     QToolBar* EditToolBar;
     QAction *OpenBtn, *SaveBtn, *CutBtn, *CopyBtn, *PasteBtn, *UndoBtn, *RedoBtn;
@@ -122,6 +124,7 @@ private:
     int helpContext_ = 0;
     QTextCharFormat defaultFormat_;
     QTextCharFormat headingFormat_;
+    QString header_; // the text Initialize wrote last
     QPointer<AboutDialog> ownAbout_;
     QPoint pressedAt_;
     int pictures_ = 0;

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -217,24 +218,31 @@ void ReportWindow::WritePdf(const QString& path) const
         writer.setCreator(QString::fromLatin1(kProgramName) + QLatin1Char(' ') + QString::fromLatin1(kVersion));
         writer.setTitle(windowTitle());
 
-        const double px = writer.resolution() / 72.0;  // device pixels per point
+        QFont arial(QStringLiteral("Arial"));
+        arial.setStyleHint(QFont::SansSerif);
+        arial.setPointSize(9);
+        // Margins of 20 mm hold everything the page shows: the header line at
+        // the top of the area inside them, the footer line (file name, page
+        // number) at its foot, the report in between.
+        const double mm = writer.resolution() / 25.4; // device pixels per millimetre
         const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
-        const QRectF body = page.adjusted(20 * px, 50 * px, -20 * px, -50 * px);
-        const QRectF header(page.left() + 5 * px, page.top() + 5 * px, page.width() - 10 * px, 40 * px);
-        const QRectF footer(page.left() + 5 * px, body.bottom() + 5 * px, page.width() - 10 * px, 40 * px);
-        const QRectF number(page.left() + 10 * px, body.bottom() + 5 * px, page.width() - 20 * px, 40 * px);
+        const QRectF inside = page.adjusted(20 * mm, 20 * mm, -20 * mm, -20 * mm);
+        const QFontMetricsF metrics(arial, &writer);
+        const double line = metrics.height();
+        const QRectF header(inside.topLeft(), QSizeF(inside.width(), line));
+        const QRectF footer(QPointF(inside.left(), inside.bottom() - line), QSizeF(inside.width(), line));
+        const QRectF body = inside.adjusted(0, line + 5 * mm, 0, -(line + 5 * mm));
 
         std::unique_ptr<QTextDocument> doc(editor_->document()->clone());
         doc->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
         doc->documentLayout()->setPaintDevice(&writer);
         doc->setPageSize(body.size());
-        QFont arial(QStringLiteral("Arial"));
-        arial.setStyleHint(QFont::SansSerif);
-        arial.setPointSize(9);
 
         const QString headerText = DisplayText(ProgramName) + QLatin1Char(' ') + DisplayText(ProgVersion) +
                                    QStringLiteral(" - ") + windowTitle();
-        const QString footerText = QFileInfo(path).fileName();
+        // The file's name stops short of the page number.
+        const QString footerText
+            = metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, footer.width() - 10 * line);
         QPainter painter(&writer);
         const int pages = doc->pageCount();
         for (int i = 0; i < pages; ++i) {
@@ -244,7 +252,7 @@ void ReportWindow::WritePdf(const QString& path) const
             painter.setPen(Qt::black);
             painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, headerText);
             painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, footerText);
-            painter.drawText(number, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(Format("%d", {i + 1})));
+            painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(Format("%d", {i + 1})));
             painter.save();
             painter.translate(body.left(), body.top() - i * body.height());
             const QRectF shown(0, i * body.height(), body.width(), body.height());

@@ -33,8 +33,10 @@ void ReportWindow::buildToolbars()
 {
     // The pictures (src/gui/icons) in the ink of the window style.
     auto* ink = new IconInk(this, EditToolBar->iconSize());
+    // The hint names the key; the caption, which the Edit menu shows beside
+    // the key, does not.
     const auto button = [ink](QToolBar* bar, const char* g, const QString& hint, const QKeySequence& key = {}) {
-        QAction* a = bar->addAction(hint);
+        QAction* a = bar->addAction(hint.section(QStringLiteral(" ("), 0, 0));
         ink->Bind(a, QLatin1String(g));
         a->setToolTip(hint);
         if (!key.isEmpty()) {

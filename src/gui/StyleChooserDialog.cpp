@@ -5,12 +5,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace ovalis::gui {
 
@@ -33,11 +34,14 @@ StyleChooserDialog::StyleChooserDialog(QWidget* mainWindow, QWidget* parent)
     AvailableStylesCombo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     AvailableStylesCombo->setMaxVisibleItems(10);
     AvailableStylesCombo->setMinimumWidth(198);
-    PreviewBtn = new QPushButton(QStringLiteral("Preview"), this);
+    // The buttons in the desktop's order and place; Preview applies the
+    // style without closing, as an Apply button does.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    PreviewBtn = buttons->addButton(QStringLiteral("Preview"), QDialogButtonBox::ApplyRole);
     PreviewBtn->setToolTip(QStringLiteral("Preview style"));
-    OKBitBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBitBtn = buttons->button(QDialogButtonBox::Ok);
     OKBitBtn->setDefault(true);
-    CancelBitBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBitBtn = buttons->button(QDialogButtonBox::Cancel);
     CancelBitBtn->setToolTip(QStringLiteral("Restore original style"));
     for (QPushButton* b : {PreviewBtn, OKBitBtn, CancelBitBtn})
         b->setMinimumSize(75, 25);
@@ -47,16 +51,11 @@ StyleChooserDialog::StyleChooserDialog(QWidget* mainWindow, QWidget* parent)
     grid->addWidget(CurrentStyleEdit, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Available Styles:"), this), 1, 0);
     grid->addWidget(AvailableStylesCombo, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(PreviewBtn);
-    buttons->addWidget(OKBitBtn);
-    buttons->addWidget(CancelBitBtn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 12);
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(294, 138)));
 
     QStringList names = StyleNames();
@@ -82,6 +81,9 @@ StyleChooserDialog::~StyleChooserDialog()
 void StyleChooserDialog::PreviewBtnClick()
 {
     TrySetStyle(AvailableStylesCombo->currentText());
+    // The list's style sheet keeps the colours of the style it was polished
+    // in; set anew, it takes the previewed style's like the rest.
+    AvailableStylesCombo->setStyleSheet(AvailableStylesCombo->styleSheet());
     if (mainWindow_)
         mainWindow_->setEnabled(false);
 }

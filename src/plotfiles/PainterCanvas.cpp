@@ -6,6 +6,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <cmath>
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -42,14 +43,14 @@ void settleVectorState()
 void settleVectorState() {}
 #endif
 
-// The dash patterns of the classic line styles, in pen widths.
-QPen makePen(const CanvasPen& p)
+// The dash patterns of the classic line styles, in pen widths. A thin pen
+// on device pixels is cosmetic: exactly one device pixel.
+QPen makePen(const CanvasPen& p, bool scalable)
 {
     if (p.Style == PenStyle::Clear)
         return QPen(Qt::NoPen);
     QPen pen(ToQColor(p.Color));
-    // Thin pens are cosmetic: exactly one device pixel on screen and paper.
-    pen.setWidth(p.Width > 1 ? p.Width : 0);
+    pen.setWidth(p.Width > 1 || scalable ? std::max(p.Width, 1) : 0);
     pen.setCapStyle(p.Width > 1 ? Qt::RoundCap : Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
     switch (p.Style) {
@@ -64,7 +65,8 @@ QPen makePen(const CanvasPen& p)
 
 } // namespace
 
-PainterCanvas::PainterCanvas(QPainter& painter) : painter_(painter), font_(painter.font())
+PainterCanvas::PainterCanvas(QPainter& painter, int pixelsPerInch)
+    : painter_(painter), pixelsPerInch_(std::max(pixelsPerInch, 0)), font_(painter.font())
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -75,7 +77,7 @@ void PainterCanvas::applyPen()
 {
     if (penApplied_ && appliedPen_ == Pen)
         return;
-    painter_.setPen(makePen(Pen));
+    painter_.setPen(makePen(Pen, pixelsPerInch_ > 0));
     appliedPen_ = Pen;
     penApplied_ = true;
 }
@@ -105,7 +107,10 @@ void PainterCanvas::LineTo(std::int32_t x, std::int32_t y)
 {
     applyPen();
     const QPoint to(x, y);
-    painter_.drawLine(position_, to);
+    if (pixelsPerInch_ > 0)
+        painter_.drawLine(QPointF(position_) + QPointF(0.5, 0.5), QPointF(to) + QPointF(0.5, 0.5));
+    else
+        painter_.drawLine(position_, to);
     position_ = to;
 }
 
@@ -113,6 +118,12 @@ void PainterCanvas::Ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
 {
     applyPen();
     applyBrush();
+    if (pixelsPerInch_ > 0) {
+        // The outline inside [left, right), as the screen's pixels show it.
+        const double inset = Pen.Style == PenStyle::Clear ? 0.0 : std::max(Pen.Width, 1) / 2.0;
+        painter_.drawEllipse(QRectF(left + inset, top + inset, right - left - 2 * inset, bottom - top - 2 * inset));
+        return;
+    }
     if (Pen.Width <= 1 || Pen.Style == PenStyle::Clear) {
         // A stroked QRect covers one pixel more than its size: [left, right).
         painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
@@ -131,11 +142,22 @@ QString qtText(const std::string& text) { return QString::fromUtf8(text.data(), 
 
 } // namespace
 
+QFont PainterCanvas::sizedFont() const
+{
+    QFont font = font_;
+    const int points = std::max(FontSize, 1);
+    if (pixelsPerInch_ > 0)
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * pixelsPerInch_ / 72.0))));
+    else
+        font.setPointSize(points);
+    return font;
+}
+
 int PainterCanvas::applyFont()
 {
-    const int points = std::max(FontSize, 1);
-    if (ascent_ < 0 || font_.pointSize() != points) {
-        font_.setPointSize(points);
+    const QFont wanted = sizedFont();
+    if (ascent_ < 0 || font_ != wanted) {
+        font_ = wanted;
         ascent_ = QFontMetrics(font_, painter_.device()).ascent();
     }
     painter_.setFont(font_);
@@ -162,9 +184,7 @@ void PainterCanvas::TextOutUp(std::int32_t x, std::int32_t y, const std::string&
 
 TextExtent PainterCanvas::MeasureText(const std::string& text)
 {
-    QFont font = font_;
-    font.setPointSize(std::max(FontSize, 1));
-    const QFontMetrics metrics(font, painter_.device());
+    const QFontMetrics metrics(sizedFont(), painter_.device());
     const TextExtent extent{metrics.horizontalAdvance(qtText(text)), metrics.height()};
     settleVectorState();
     return extent;

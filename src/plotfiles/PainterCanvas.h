@@ -19,8 +19,14 @@ TColor FromQColor(const QColor& c);
 class PainterCanvas : public PlotCanvas {
 public:
     // Labels use the painter's current font face; antialiasing is switched
-    // off so that dots and lines fall on whole pixels.
-    explicit PainterCanvas(QPainter& painter);
+    // off so that dots and lines fall on whole pixels. With pixelsPerInch
+    // 0 the painter draws in the device's pixels: fonts take the device's
+    // resolution and a thin pen is one device pixel. Otherwise the painter
+    // draws in pixels of that resolution which its transform scales to the
+    // device (a page, a PDF): fonts and pens are sized in those pixels and
+    // grow with everything else, each pixel's shapes drawn where a screen
+    // shows them.
+    explicit PainterCanvas(QPainter& painter, int pixelsPerInch = 0);
 
     void FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
@@ -35,8 +41,12 @@ private:
     void applyBrush();
     // Sets the painter's font and text colour; the ascent of the font.
     int applyFont();
+    // The label font at FontSize points, in the device's or the painter's
+    // pixels.
+    QFont sizedFont() const;
 
     QPainter& painter_;
+    int pixelsPerInch_;
     QFont font_;
     int ascent_ = -1;  // of font_ on the device; -1 until a text is drawn
     QPoint position_;

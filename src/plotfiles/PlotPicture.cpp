@@ -9,9 +9,12 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <cmath>
 #include <memory>
 
 namespace ovalis {
@@ -33,8 +36,10 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& path)
         return PictureFormat::Emf;
     if (ext == ".SVG")
         return PictureFormat::Svg;
-    if (ext == ".PNG")
+    if (ext == ".PNG" || (ext.empty() && WritesInPlace(path)))
         return PictureFormat::Png;
+    if (ext == ".PDF")
+        return PictureFormat::Pdf;
     return std::nullopt;
 }
 
@@ -79,6 +84,30 @@ QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing&
     return bytes;
 }
 
+QByteArray DrawToPdf(std::int32_t width, std::int32_t height, const PlotDrawing& draw)
+{
+    // A page of whole points holding the picture at 72 points per 96 pixels.
+    constexpr int kPixelsPerInch = 96;
+    constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(std::ceil(width * kPointsPerPixel), std::ceil(height * kPointsPerPixel)),
+                                     QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setTitle(QString::fromLatin1(kMetafileDescription));
+        writer.setCreator(QString::fromLatin1(kMetafileCreator));
+        QPainter painter(&writer);
+        painter.scale(kPointsPerPixel, kPointsPerPixel);
+        PainterCanvas canvas(painter, kPixelsPerInch);
+        draw(canvas, width, height);
+    }
+    return bytes;
+}
+
 void WriteFileReplacing(const std::string& path, const QByteArray& bytes)
 {
     WriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -94,9 +123,8 @@ void WritePicture(const std::string& path, PictureFormat format, std::int32_t wi
         bytes = QByteArray(emf.data(), static_cast<qsizetype>(emf.size()));
         break;
     }
-    case PictureFormat::Svg:
-        bytes = DrawToSvg(width, height, draw);
-        break;
+    case PictureFormat::Svg: bytes = DrawToSvg(width, height, draw); break;
+    case PictureFormat::Pdf: bytes = DrawToPdf(width, height, draw); break;
     case PictureFormat::Bmp:
     case PictureFormat::Png: {
         const QImage image = DrawToImage(width, height, draw);

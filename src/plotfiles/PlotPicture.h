@@ -1,6 +1,6 @@
 // Pictures of the plot: a drawing routine run on an image, an enhanced
-// metafile or an SVG document, and written to a file in the format its
-// extension names. Needs Qt Gui, not Widgets, and works without a display.
+// metafile, an SVG or a PDF document, and written to a file in the format
+// its extension names. Needs Qt Gui, not Widgets, and works without a display.
 #pragma once
 
 #include "plot/DistancePlot.h"
@@ -40,10 +40,11 @@ private:
 // A routine that draws a picture of the given size on a surface.
 using PlotDrawing = std::function<void(PlotCanvas& surface, std::int32_t width, std::int32_t height)>;
 
-enum class PictureFormat { Bmp, Emf, Svg, Png };
+enum class PictureFormat { Bmp, Emf, Svg, Png, Pdf };
 
 // The format of a file name's extension in any letter case (".bmp", ".emf",
-// ".svg", ".png"), or nothing.
+// ".svg", ".png", ".pdf"; PNG for a stream without one, such as "-"), or
+// nothing.
 std::optional<PictureFormat> PictureFormatOf(const std::string& path);
 
 // "Unsupported file type for pictures of screen. Ovalis Ver. 1.36"
@@ -53,6 +54,8 @@ std::string UnsupportedPictureMessage();
 QImage DrawToImage(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
 std::string DrawToEmf(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
 QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
+// A page of width x height pixels at 96 per inch, the drawing in vectors.
+QByteArray DrawToPdf(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
 
 // Draws and writes the picture in the given format. The file is replaced
 // only when the whole picture was written (FileError otherwise).

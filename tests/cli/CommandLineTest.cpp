@@ -20,6 +20,8 @@ TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
     EXPECT_TRUE(o.plotEqualScales);
     EXPECT_FALSE(o.plotToReference);
     EXPECT_FALSE(o.plotPlain);
+    EXPECT_TRUE(o.plotEqualAspect);
+    EXPECT_TRUE(o.plotDensity);
     EXPECT_EQ(0, o.threads);
     EXPECT_FALSE(o.keepMatrices);
 }
@@ -29,7 +31,7 @@ TEST(CommandLine, Options)
     const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
                                         "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
-                                        "t.m", "--keep-matrices",
+                                        "t.m", "--plot-aspect", "fill", "--plot-density", "off", "--keep-matrices",
                                         "--quiet", "--", "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
@@ -40,6 +42,8 @@ TEST(CommandLine, Options)
     EXPECT_FALSE(o.plotEqualScales);
     EXPECT_TRUE(o.plotToReference);
     EXPECT_TRUE(o.plotPlain);
+    EXPECT_FALSE(o.plotEqualAspect);
+    EXPECT_FALSE(o.plotDensity);
     EXPECT_EQ("t.m", o.saveTangent);
     EXPECT_TRUE(o.keepMatrices);
     EXPECT_TRUE(o.quiet);
@@ -80,9 +84,12 @@ TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
         {{"--decimal", huge, "a.lmk"}, "--decimal must be . or , not '" + shown + "'"},
         {{"--plot-size", huge, "a.lmk"}, "--plot-size expects WIDTHxHEIGHT, not '" + shown + "'"},
         {{"--plot-size", "1x" + huge, "a.lmk"},
-         "--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '1x" + std::string(58, 'q') +
-             "\xE2\x80\xA6'"},
+         "--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '1x" + std::string(58, 'q')
+             + "\xE2\x80\xA6'"},
         {{"a.lmk", huge}, "only one data file can be given (also got '" + shown + "')"},
+        {{"--plot-aspect", huge, "a.lmk"}, "--plot-aspect must be equal or fill, not '" + shown + "'"},
+        {{"--plot-density", "yes", "a.lmk"}, "--plot-density must be on or off, not 'yes'"},
+        {{"a.lmk", "--plot-aspect"}, "--plot-aspect needs a value"},
     };
     for (const Case& c : cases) {
         try {
@@ -110,6 +117,18 @@ TEST(CliRunner, ErrorsSayWhere)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ErrorText("Error in file,\n\"x\" not a valid integer", c.place));
+    // An identifier is input: quoted in part, its control characters escaped.
+    EXPECT_EQ("data.lmk: specimen 2 (ID=\\x1B[2J" + std::string(56, 'i') + "\u2026): m",
+              ErrorText("m", {"data.lmk", 0, 2, "\x1B[2J" + std::string(100000, 'i')}));
+
+    // What did not stop the run says that it is a warning.
+    const Case warnings[] = {
+        {{"data.lmk", 12, 0, ""}, "data.lmk:12: Warning: line skipped"},
+        {{"data.lmk", 0, 3, "wing3 "}, "data.lmk: specimen 3 (ID=wing3): Warning: line skipped"},
+        {{}, "Warning: line skipped"},
+    };
+    for (const Case& c : warnings)
+        EXPECT_EQ(c.text, WarningText("line skipped", c.place));
 }
 
 TEST(CommandLine, Threads)
@@ -124,6 +143,13 @@ TEST(CommandLine, Threads)
         } catch (const UsageError& e) {
             EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + bad + "'", e.message);
         }
+    }
+    try {
+        ParseCommandLine({"--threads", std::string(1000, '9'), "a.lmk"});
+        ADD_FAILURE() << "accepted 1000 digits";
+    } catch (const UsageError& e) {
+        EXPECT_EQ("--threads expects a number of threads from 1 to 1024, not '" + std::string(60, '9') + "\u2026'",
+                  e.message);
     }
     try {
         ParseCommandLine({"a.lmk", "--threads"});

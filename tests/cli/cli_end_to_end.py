@@ -97,9 +97,113 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 0 and not any(t in plain for t in titles) and plain.count("<circle") > 100,
           "--plot-plain draws the bare plot")
 
+    # Equal aspect: Y = X rises at 45 degrees in a square plot area by
+    # default, whatever the desktop program stored; --plot-aspect fill
+    # stretches the plot over the whole picture. With real minima the
+    # choice makes no difference.
+    def blue_line_angle(bmp_path):
+        data = open(bmp_path, "rb").read()
+        offset, width, height, bits = (int.from_bytes(data[10:14], "little"), int.from_bytes(data[18:22], "little"),
+                                       int.from_bytes(data[22:26], "little", signed=True),
+                                       int.from_bytes(data[28:30], "little"))
+        step = bits // 8
+        stride = (width * step + 3) // 4 * 4
+        points = []
+        for row in range(abs(height)):
+            y = abs(height) - 1 - row if height > 0 else row
+            line = data[offset + row * stride: offset + row * stride + width * step]
+            for x in range(width):
+                b, g, r = line[x * step], line[x * step + 1], line[x * step + 2]
+                if (r, g, b) == (0, 0, 255):
+                    points.append((x, y))
+        n = len(points)
+        mx = sum(p[0] for p in points) / n
+        my = sum(p[1] for p in points) / n
+        sxx = sum((p[0] - mx) ** 2 for p in points)
+        sxy = sum((p[0] - mx) * (p[1] - my) for p in points)
+        import math
+        return math.degrees(math.atan(-sxy / sxx)), (width, abs(height))
+
+    os.makedirs(os.path.join(CONFIG, "lmk"), exist_ok=True)
+    with open(os.path.join(CONFIG, "lmk", "Ovalis.ini"), "w") as f:
+        f.write("[Plt]\r\nEqualAspect=False\r\nDensityColors=False\r\n")
+    angles = {}
+    for aspect in (None, "equal", "fill"):
+        name = out("angle-%s.bmp" % aspect)
+        args = ["--quiet", "--plot-plain", "--plot-size", "800x500", "--plot", name]
+        args += ["--plot-aspect", aspect] if aspect else []
+        r = run(*args, "../examples/wings-large-variation.kmx")
+        check(r.returncode == 0, "--plot-aspect %s exits 0: %r" % (aspect, r.stderr))
+        angles[aspect], size = blue_line_angle(name)
+        check(size == (800, 500), "the picture keeps its size with --plot-aspect %s: %r" % (aspect, size))
+    check(abs(angles[None] - 45) < 1 and abs(angles["equal"] - 45) < 1,
+          "Y = X at 45 degrees by default and with equal aspect: %r" % angles)
+    check(angles["fill"] < 40, "Y = X flatter on a wide picture filled: %r" % angles)
+    real = []
+    for aspect in ("equal", "fill"):
+        r = run("--quiet", "--plot-real-minima", "--plot-aspect", aspect, "--plot", out("real-%s.svg" % aspect),
+                "../examples/wings-large-variation.kmx")
+        real.append(open(out("real-%s.svg" % aspect)).read())
+    check(real[0] == real[1], "with real minima the aspect changes nothing")
+
+    # Density colours by default, one colour with --plot-density off.
+    def circle_colours(svg_path):
+        return set(re.findall(r'<g fill="none" stroke="(#[0-9a-f]{6})"[^>]*>\s*<circle', open(svg_path).read()))
+    r = run("--quiet", "--plot", out("density.svg"), "../examples/wings-large-variation.kmx")
+    dens = open(out("density.svg")).read()
+    check(r.returncode == 0 and ">pairs per pixel<" in dens and len(circle_colours(out("density.svg"))) > 3,
+          "density colours by default: %r" % circle_colours(out("density.svg")))
+    r = run("--quiet", "--plot-density", "off", "--plot", out("single.svg"), "../examples/wings-large-variation.kmx")
+    check(r.returncode == 0 and circle_colours(out("single.svg")) == {"#000000"}
+          and ">pairs per pixel<" not in open(out("single.svg")).read(),
+          "--plot-density off draws every dot in the point colour: %r" % circle_colours(out("single.svg")))
+    os.remove(os.path.join(CONFIG, "lmk", "Ovalis.ini"))
+
     # The aligned specimens read back as data.
     r = run("--quiet", out("aligned.kmx"))
     check(r.returncode == 0, "aligned specimens read back as data: %r" % r.stderr)
+
+    # "-" is standard output for every save and the plot, in the form a name
+    # without extension gives (KMX where that gives none, PNG for the plot).
+    starts = [("--save-aligned", b"LM=12\r\n"), ("--save-consensus", b"LM=12\r\n"),
+              ("--save-centroid-sizes", b'" Centroid size\r\n1 30 1 0\r\n'),
+              ("--save-procrustes", b'" Procrustes distance (radians)\r\n2 30L 30 0\r\n'),
+              ("--save-tangent", b'" Matrix of tangent distances\r\n2 30L 30 0\r\n'),
+              ("--save-procrustes-to-ref", b"1 30 1 0\r\n"), ("--save-tangent-to-ref", b"1 30 1 0\r\n"),
+              ("--plot", b"\x89PNG\r\n")]
+    for option, start in starts:
+        r = subprocess.run([CLI, "--quiet", option, "-", "../examples/wings-large-variation.kmx"],
+                           capture_output=True, env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+        check(r.returncode == 0 and r.stdout.startswith(start) and r.stderr.replace(
+                  b"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'\n", b"") == b"",
+              "%s - writes to standard output: %d %r %r" % (option, r.returncode, r.stdout[:40], r.stderr))
+
+    # /dev/stdout and the like write where standard output goes: after the
+    # report, appended for >>, the file itself kept. A FIFO's reader gets the
+    # save, a dangling link's target is created.
+    report = out("appended.txt")
+    with open(report, "w") as f:
+        f.write("before\n")
+    with open(report, "a") as f:
+        r = subprocess.run([CLI, "--save-procrustes", "/dev/stdout", "--save-aligned", "/dev/fd/1",
+                            "../examples/wings-large-variation.kmx"], stdout=f, stderr=subprocess.PIPE,
+                           env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+    text = open(report, newline="").read()
+    check(r.returncode == 0 and text.startswith("before\nOvalis ") and text.index("Largest possible") <
+          text.index("\nLM=12\r\n") < text.index('" Procrustes distance (radians)\r\n2 30L 30 0'),
+          "saves to /dev/stdout follow the report in the appended file: %d %r" % (r.returncode, r.stderr))
+    fifo = out("fifo")
+    os.mkfifo(fifo)
+    reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+    r = run("--quiet", "--save-tangent", fifo, "../examples/wings-large-variation.kmx")
+    got = reader.communicate()[0]
+    check(r.returncode == 0 and got.startswith(b'" Matrix of tangent distances\r\n') and os.path.exists(fifo)
+          and not os.path.isfile(fifo), "a FIFO's reader gets the save: %d %r %r" % (r.returncode, r.stderr, got[:30]))
+    os.symlink("made-by-link.csv", out("link.csv"))
+    r = run("--quiet", "--save-procrustes", out("link.csv"), "../examples/wings-large-variation.kmx")
+    check(r.returncode == 0 and os.path.islink(out("link.csv")) and
+          open(out("made-by-link.csv")).read().startswith("' link.csv"),
+          "a dangling link's target is created: %d %r" % (r.returncode, r.stderr))
 
     # A save beyond the file-size limit (ulimit -f) fails with status 1, says
     # why, and leaves the old file and nothing else. SIGXFSZ comes to the
@@ -155,14 +259,15 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(os.path.join(CONFIG, "lmk", "Ovalis.ini"), "w") as f:
         f.write("[Plt]\r\nLabelPoints=True\r\n")
     r = run("--quiet", "--plot", out("labels.png"), "../examples/wings-small-variation.lmk")
-    check(r.returncode == 0 and "Note: the distance matrices are kept in memory: the plot labels its points "
+    check(r.returncode == 0 and "Warning: the distance matrices are kept in memory: the plot labels its points "
           "(LabelPoints in the settings file)\n" in r.stderr, "labelled points keep the matrices: %r" % r.stderr)
     os.remove(os.path.join(CONFIG, "lmk", "Ovalis.ini"))
 
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [
         (["../examples/no-such-file.lmk"], 1, "no-such-file.lmk"),
-        (["core/workspace/data/two-specimens.lmk"], 1, "Need at least three specimens. Ver. 1.36"),
+        (["core/workspace/data/two-specimens.lmk"], 1,
+         "core/workspace/data/two-specimens.lmk: Need at least three specimens. Ver. 1.36"),
         (["core/workspace/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. 1.36"),
         (["--reference", "core/workspace/data/square-reference.lmk", "../examples/wings-small-variation.lmk"], 1,
          "The reference has 4 2D landmarks, the data have 12 2D landmarks."),
@@ -175,6 +280,7 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--plot-size", "10x10", "x.lmk"], 2, "--plot-size"),
         (["a.lmk", "b.lmk"], 2, "only one data file"),
         (["--threads", "0", "x.lmk"], 2, "--threads expects a number of threads from 1 to 1024, not '0'"),
+        (["--plot-aspect", "square", "x.lmk"], 2, "--plot-aspect must be equal or fill, not 'square'"),
     ]
     for args, status, message in cases:
         r = run(*args)
@@ -184,6 +290,14 @@ with tempfile.TemporaryDirectory() as tmp:
 
     r = run("--help")
     check(r.returncode == 0 and "--projection orthogonal|stereographic|none" in r.stdout, "--help")
+
+    # A report (or help) that cannot be written fails the run.
+    for args in (["../examples/wings-small-variation.lmk"], ["--help"]):
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([CLI, *args], stdout=full, stderr=subprocess.PIPE, text=True,
+                               env=dict(os.environ, XDG_CONFIG_HOME=CONFIG))
+        check(r.returncode == 1 and r.stderr == "Error: Cannot write to standard output. No space left on device\n",
+              "%s to a full device: %d %r" % (args, r.returncode, r.stderr))
 
     # Errors point at their cause: FILE:LINE for a reading error, the
     # specimen for an analysis error; the message itself is unchanged.
@@ -196,6 +310,15 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("--quiet", bad)
     check(r.returncode == 1 and r.stderr == bad + ":3: 'x' is not a valid floating point value\n"
           "Bad decimal character in coordinates?\n", "a reading error names its line: %r" % r.stderr)
+    # A line without "=" is skipped with a warning at its line, and changes
+    # nothing read before it.
+    skip = write("skip.lmk", b"LM=3\n0 0\n4 0\n0 3\nID=first\nno equals sign\n"
+                 b"LM=3\n0 0\n4 1\n0 3\nLM=3\n1 0\n4 0\n0 3\n")
+    r = run("--quiet", "--save-aligned", out("skip.kmx"), skip)
+    check(r.returncode == 0 and r.stderr == skip + ':6: Warning: Error in input file, "=" not found\n'
+          'The line was skipped, as is every later line without "=".\n'
+          and open(out("skip.kmx")).read().split("\n")[5].split() == ["first", "1", "2"],
+          "a line without '=' is skipped with a warning: %d %r" % (r.returncode, r.stderr))
     r = run("--quiet", "core/workspace/data/one-point.lmk")
     check(r.returncode == 1 and r.stderr == "core/workspace/data/one-point.lmk: specimen 3 (ID=wing3): "
           "Invalid floating point operation\n", "an analysis error names its specimen: %r" % r.stderr)
@@ -213,6 +336,13 @@ with tempfile.TemporaryDirectory() as tmp:
          ":1: Error in file,\nLM=1999999999 announces more than the rest of the file holds\n"),
         (write("count.kmx", b"1 1999999999 6L 0\na b c d e f\n1 2 3 4 5 6\n"), ":3: End of file reading row 2.\n"),
     ]
+    # An identifier of 100 KB in an error is quoted in part, and escape
+    # sequences in the input reach the terminal escaped.
+    long_id = b"LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1 0\n0 1\nLM=3\n2 2\n2 2\n2 2\nID=" + b"i" * 100000 + b"\n"
+    hostile.append((write("long-id.lmk", long_id),
+                    ": specimen 3 (ID=" + "i" * 60 + "\u2026): Invalid floating point operation\n"))
+    hostile.append((write("escape.lmk", b"LM=3\n0 0\n1 0\n0 1\nBAD\x1b]0;title\x07=1\n"),
+                    ":5: Error in file,\nunrecognized parameter: BAD\\x1B]0;TITLE\\x07\n"))
     os.symlink("/dev/zero", out("zero.lmk"))
     hostile.append((out("zero.lmk"), " is not a text file (byte 0 at line 1)\n"))
     for path, tail in hostile:
@@ -237,7 +367,7 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write(b"[Plt]\r\nRadius=2000000000\r\nLabelSize=x\r\n")
     r = run("--quiet", "--plot", out("absurd.png"), "../examples/wings-small-variation.lmk")
     check(r.returncode == 0 and os.path.getsize(out("absurd.png")) > 0 and ours(r.stderr) ==
-          "Warning: the plot options of the settings file are not used: "
+          ini + ":2: Warning: the plot options of the settings file are not used: "
           "'2000000000' is not a valid value for Radius (0 to 1000)\n",
           "absurd plot options leave the defaults: %d %r" % (r.returncode, r.stderr))
     os.remove(ini)

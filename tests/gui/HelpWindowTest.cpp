@@ -48,6 +48,7 @@ private slots:
     void outsideAddressesGoToTheBrowserOnly();
     void oneWindowServesEveryRequest();
     void helpFromAModalDialogCanBeRead();
+    void escapeAndCtrlWCloseTheWindow();
 };
 
 void HelpWindowTest::findsThePagesBesideOrAboveTheProgram()
@@ -61,8 +62,8 @@ void HelpWindowTest::findsThePagesBesideOrAboveTheProgram()
     writeFile(beside + QStringLiteral("/../share/ovalis/help/contents.html"), "<p>not this</p>");
     QCOMPARE(HelpFolderFor(installed + QStringLiteral("/bin")), installed + QStringLiteral("/share/ovalis/help"));
     QCOMPARE(HelpFolderFor(beside), beside + QStringLiteral("/help"));
-    // A program with no pages of its own falls back to the source tree's.
-    QCOMPARE(HelpFolderFor(world.Path(QStringLiteral("nowhere"))), QDir::cleanPath(QStringLiteral(OVALIS_SOURCE_HELP_DIR)));
+    // No folder of the machine that built the program is searched.
+    QVERIFY(HelpFolderFor(world.Path(QStringLiteral("nowhere"))).isEmpty());
 }
 
 void HelpWindowTest::navigatesBackForwardAndHome()
@@ -158,6 +159,18 @@ void HelpWindowTest::helpFromAModalDialogCanBeRead()
     });
     dialog.exec();
     QVERIFY(readable);
+}
+
+void HelpWindowTest::escapeAndCtrlWCloseTheWindow()
+{
+    GuiWorld world;
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+        QVERIFY(ShowHelp(kHelpContents));
+        QPointer<HelpWindow> help = OpenHelpWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help->Browser(), key);
+        QTRY_VERIFY2(!help, qPrintable(key.toString()));
+    }
 }
 
 QTEST_MAIN(HelpWindowTest)

@@ -275,6 +275,7 @@ private slots:
     void errorBoxesSayWhereTheCauseLies();
     void decimalCommaReachesReportAndFiles();
     void altROnDataButtonTogglesReference();
+    void keyboardReachesEveryCommand();
     void focusReturnsToTheButtonThatStartedACommand();
     void referenceFitUsesTheReferenceFile();
     void viewPlotReplacesThePlotWindow();
@@ -448,15 +449,15 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
         const char* hint;
         QRect geometry;
     } buttons[] = {
-        {w.DataBtn, "Data", "Select data file", {8, 24, 73, 25}},
-        {w.ReferenceBtn, "Reference", "", {8, 56, 75, 25}},
-        {w.ComputeBtn, "Compute", "Align data and compute distances", {16, 25, 89, 25}},
-        {w.ViewPlotBtn, "View plot", "Plot tangent vs. Procrustes d", {16, 56, 89, 25}},
-        {w.CloseBtn, "Close", "Exit this program", {256, 6, 81, 25}},
+        {w.DataBtn, "&Data", "Select data file", {8, 24, 73, 25}},
+        {w.ReferenceBtn, "R&eference", "", {8, 56, 75, 25}},
+        {w.ComputeBtn, "&Compute", "Align data and compute distances", {16, 25, 89, 25}},
+        {w.ViewPlotBtn, "View &plot", "Plot tangent vs. Procrustes d", {16, 56, 89, 25}},
+        {w.CloseBtn, "C&lose", "Exit this program", {256, 6, 81, 25}},
         {w.CancelBtn, "Cancel", "Stop the computation; the results stay as they were (Esc)", {198, 6, 53, 25}},
     };
     for (const auto& b : buttons) {
-        QCOMPARE(b.button->text(), QString::fromLatin1(b.caption));
+        QCOMPARE(b.button->text(), QString::fromLatin1(b.caption)); // "&": the letter of its Alt key
         QCOMPARE(b.button->toolTip(), QString::fromLatin1(b.hint));
         QCOMPARE(b.button->geometry(), b.geometry);
     }
@@ -494,7 +495,8 @@ void MainWindowTest::nothingIsClipped()
         QCoreApplication::processEvents();
         for (QPushButton* b : w.findChildren<QPushButton*>()) {
             const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + icon + 12 <= b->width(), qPrintable(b->text()));
+            const QString shown = QString(b->text()).remove(QLatin1Char('&')); // the Alt key's letter is underlined
+            QVERIFY2(b->fontMetrics().horizontalAdvance(shown) + icon + 12 <= b->width(), qPrintable(shown));
             QVERIFY(b->fontMetrics().height() + 6 <= b->height());
         }
         for (QGroupBox* g : w.findChildren<QGroupBox*>())
@@ -645,11 +647,15 @@ void MainWindowTest::sessionFollowsTheFourStates()
     QCOMPARE(s.Enabled(), kResultsExist);
     QVERIFY(s.Reported(QStringLiteral("Alignment projection method = stereographic")));
 
-    // A cancelled open keeps the data but asks for a file again.
+    // A cancelled open changes nothing: the file, its summary, the status
+    // and the results stay.
     s.world.dialogs.AnswerCancel();
     w.DataBtn->click();
-    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<--select file"));
-    QCOMPARE(w.Data_lab2->text(), QString());
+    QCOMPARE(s.world.dialogs.RequestsOf(Kind::OpenFile).size(), std::size_t(2));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    QCOMPARE(w.Data_lab2->text(), QStringLiteral("n = 30 for 12 2D landmarks"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+    QCOMPARE(s.Enabled(), kResultsExist);
 
     // A rejected file: back to "no data", with Centroid size of the last
     // complete read still saveable.
@@ -658,7 +664,7 @@ void MainWindowTest::sessionFollowsTheFourStates()
     s.Open(two);
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(1));
-    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36"));
+    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36\n\n") + two);
     QVERIFY(s.Reported(QStringLiteral("There are 2 2D specimens with 3 landmarks.")));
     QCOMPARE(s.Enabled(), QStringList({"Centroid"}));
     QVERIFY(s.Mirrors());
@@ -920,6 +926,54 @@ void pressOnFocus(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers = 
     QTest::keyClick(target, key, modifiers);
 }
 
+// Every button has its own Alt key (none of them Alt+R, the reference toggle
+// of "Data", nor a menu's), Ctrl+O opens data, the menus show their keys, and
+// "Fit to a reference" does what Alt+R on "Data" does.
+void MainWindowTest::keyboardReachesEveryCommand()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {w.DataBtn, "Alt+D"},     {w.ReferenceBtn, "Alt+E"}, {w.ComputeBtn, "Alt+C"},
+        {w.ViewPlotBtn, "Alt+P"}, {w.CloseBtn, "Alt+L"},
+    };
+    QList<QKeySequence> keys = {QKeySequence(QStringLiteral("Alt+R"))};
+    for (QAction* menu : w.menuBar()->actions())
+        keys << QKeySequence::mnemonic(menu->text());
+    for (const auto& [button, key] : buttons) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        QCOMPARE(mnemonic, QKeySequence(QString::fromLatin1(key)));
+        QVERIFY2(!keys.contains(mnemonic), key);
+        keys << mnemonic;
+    }
+    const std::pair<QAction*, QKeySequence> shown[] = {
+        {w.OpenDataMenu, QKeySequence(QStringLiteral("Ctrl+O"))},
+        {w.ExitMenu, QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {w.WindowHelpMenu, QKeySequence(QStringLiteral("F1"))},
+    };
+    for (const auto& [action, key] : shown)
+        QCOMPARE(action->shortcut(), key);
+
+    s.world.dialogs.AnswerOpenFile(kWings);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(s.world.dialogs.RequestsOf(Kind::OpenFile).size(), std::size_t(1));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+
+    QVERIFY(!w.ReferenceModeMenu->isChecked());
+    w.ReferenceModeMenu->trigger();
+    QVERIFY(w.workspace().ReferenceMode && !w.ReferenceBtn->isHidden());
+    QVERIFY(w.ReferenceModeMenu->isChecked());
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier); // the key and the item agree
+    QVERIFY(!w.workspace().ReferenceMode && w.ReferenceBtn->isHidden());
+    QVERIFY(!w.ReferenceModeMenu->isChecked());
+}
+
 void MainWindowTest::focusReturnsToTheButtonThatStartedACommand()
 {
     Session s;
@@ -1018,7 +1072,7 @@ void MainWindowTest::busyCommandDisablesWhatWouldStartAnother()
         for (QWidget* b : {static_cast<QWidget*>(w.DataBtn), static_cast<QWidget*>(w.ReferenceBtn)})
             QVERIFY(!b->isEnabled());
         for (QAction* a : {w.OpenDataMenu, w.DecimalPeriodMnu, w.DecimalCommaMnu, w.CosRhoMenu, w.N1Menu,
-                           w.OrthogonalMenu, w.StereographicMenu, w.NoneMenu})
+                           w.OrthogonalMenu, w.StereographicMenu, w.NoneMenu, w.ReferenceModeMenu})
             QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
         // What does not start a workspace command stays.
         for (QAction* a : {w.ViewReportMenu, w.ExitMenu, w.WindowsStyleMenu, w.ContentsMenu, w.AboutMenu})
@@ -1250,6 +1304,9 @@ void MainWindowTest::helpAboutAndReportCommands()
     w.ContentsMenu->trigger();
     QVERIFY(OpenHelpWindow() && OpenHelpWindow()->isVisible());
     QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QStringLiteral("contents.html"));
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F1);
     QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QStringLiteral("main-window.html"));
     QVERIFY(d.RequestsOf(Kind::OpenUrl).empty());

@@ -5,8 +5,10 @@
 
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/PlotWindow.h"
+#include "plot/DistancePlot.h"
 #include "plotfiles/PainterCanvas.h"
 
 #include <QAbstractSpinBox>
@@ -14,8 +16,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -141,7 +143,8 @@ private slots:
         QVERIFY(dir_.isValid());
         QFile::remove(path("Ovalis.ini"));
         OpenIniFileAt(path("Ovalis.ini").toStdString());
-        options_ = std::make_unique<TOptionsOrd>(kPlotSection);
+        // The bare plot; the new user's plot has tests of its own.
+        options_ = std::make_unique<TOptionsOrd>(test::ClassicOptions());
         data_ = PlotData::Four();
         dialogs_.Clear();
         printSelection_ = false;
@@ -232,11 +235,11 @@ private slots:
         openWindow();
         IniWriteString("Files", "Directory", "/somewhere/");
         QDir().mkpath(path("sub"));
-        dialogs_.AnswerSaveFile(path("sub/plot.png"));
+        dialogs_.AnswerSaveFile(path("sub/plot.gif"));
         window_->SavePlotClick();
         QCOMPARE(lastSave().folder, QString("/somewhere"));
         QCOMPARE(errors(), QStringList{"Unsupported file type for pictures of screen. Ovalis Ver. 1.36"});
-        QVERIFY(!QFile::exists(path("sub/plot.png")));
+        QVERIFY(!QFile::exists(path("sub/plot.gif")));
         QCOMPARE(IniReadString("Files", "Directory", ""), std::string("/somewhere/"));
 
         dialogs_.Clear();
@@ -276,6 +279,7 @@ private slots:
     {
         const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
         QVERIFY2(!pdftotext.isEmpty(), "pdftotext (Debian package poppler-utils) reads the printed page");
+        options_->AxisNumbers = true;
         openWindow();
         window_->PrintPlotClick();  // cancelled
         QVERIFY(!QFile::exists(path("page.pdf")));
@@ -292,13 +296,18 @@ private slots:
         const QString html = QString::fromUtf8(text.readAllStandardOutput());
         for (const char* word : {"Distance", "tangent", "space,", "Y,", "vs.", "Procrustes", "distance,", "X."})
             QVERIFY2(html.contains(QString(">%1<").arg(word)), word);
-        // The caption stands near the foot of the page, 1.5 caption bands up.
+        // The caption stands just below the picture, whose lowest text is the
+        // title of the horizontal axis, at the page's left.
         const QRegularExpression page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
-        const QRegularExpression caption("yMin=\"([0-9.]+)\"[^>]*>Distance<");
-        const auto p = page.match(html), c = caption.match(html);
-        QVERIFY(p.hasMatch() && c.hasMatch());
-        const double pageHeight = p.captured(2).toDouble(), top = c.captured(1).toDouble();
-        QVERIFY2(top > pageHeight * 0.85 && top < pageHeight - 20, qPrintable(QString::number(top)));
+        const QRegularExpression caption("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Distance<");
+        const QRegularExpression title("yMax=\"([0-9.]+)\"[^>]*>\\(radians\\)<");
+        const auto p = page.match(html), c = caption.match(html), t = title.match(html);
+        QVERIFY(p.hasMatch() && c.hasMatch() && t.hasMatch());
+        const double pageHeight = p.captured(2).toDouble(), left = c.captured(1).toDouble();
+        const double top = c.captured(2).toDouble(), pictureBottom = t.captured(1).toDouble();
+        QVERIFY2(top > pictureBottom && top < pictureBottom + 108 && top < pageHeight * 0.6,
+                 qPrintable(QString("caption at %1, the picture's foot at %2").arg(top).arg(pictureBottom)));
+        QVERIFY2(left < 40, qPrintable(QString::number(left)));
     }
 
     void aPaintErrorIsShownOnceNotAtEveryRepaint()
@@ -357,13 +366,22 @@ private slots:
         QTest::mouseMove(window_->PlotPB, QPoint(p.x + 1, p.y - 2));
         const QString pair("Specimens 2 (left wing 2) and 3 (w3)");
         const QString distances("Procrustes distance 0.100000, tangent distance 0.095000");
-        QTRY_COMPARE(window_->StatusLine->text(), pair + "; " + distances);
+        QTRY_COMPARE(window_->StatusLine->FullText(), pair + "; " + distances);
         QCOMPARE(QToolTip::text(), pair + "\n" + distances);
+        // Longer than the status line: cut at the end with "…", whole in its
+        // tooltip.
+        const QString shown = window_->StatusLine->text();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < window_->StatusLine->FullText().size(),
+                 qPrintable(shown));
+        QVERIFY(window_->StatusLine->FullText().startsWith(shown.chopped(1)));
+        QVERIFY(window_->StatusLine->fontMetrics().horizontalAdvance(shown) <= window_->StatusLine->width());
+        QCOMPARE(window_->StatusLine->toolTip(), window_->StatusLine->FullText());
         QCOMPARE(inputsRead_, before + 1);  // the description, not a drawing
 
         // Away from every dot: nothing.
         QTest::mouseMove(window_->PlotPB, QPoint(window_->PlotPB->width() - 3, 3));
         QTRY_VERIFY(window_->StatusLine->text().isEmpty());
+        QVERIFY(window_->StatusLine->toolTip().isEmpty());
 
         // To the reference a dot is a specimen.
         window_->findChild<QAction*>("DistanceToReferenceMenu")->trigger();
@@ -413,7 +431,10 @@ private slots:
         QVERIFY(openOptions()->AxisNumbersCheck->isChecked());
     }
 
-    void printedDotsCoverAsMuchOfThePlotAsOnScreen()
+    // The printout is the window's picture enlarged: at any printer
+    // resolution its dots, and its axes, ticks, numbers and titles, cover the
+    // same share of the plot as on the screen.
+    void aPrintoutIsTheWindowEnlargedAtAnyResolution()
     {
         const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
         QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm (Debian package poppler-utils) renders the printed page");
@@ -423,53 +444,188 @@ private slots:
         options_->PointFill = true;
         options_->PointColor = 0x00C000;        // green
         options_->BackgroundColor = 0xC0FFFF;   // light yellow
+        options_->AxisNumbers = true;
+        options_->EqualAspect = true;
         openWindow();
-        const QString pdf = path("page.pdf");
-        dialogs_.AnswerPrinter([pdf](QPrinter& printer) {
+        window_->resize(520, 420);
+        QTRY_COMPARE(window_->ActualWidth(), 520);
+
+        // How much of a pixel a dot covers: green against yellow, black and
+        // white alike, and the blend of a dot's edge in between; how much
+        // black ink (lines, ticks, letters) on the yellow, which keeps red
+        // equal to green and blue below them.
+        auto dotCover = [](QRgb c) { return std::max(0, qGreen(c) - qRed(c)) / 192.0; };
+        auto inkCover = [](QRgb c) {
+            return qAbs(qRed(c) - qGreen(c)) < 16 && qBlue(c) <= qGreen(c) + 8 ? (255 - qGreen(c)) / 255.0 : 0.0;
+        };
+        struct Shares {
+            double dots = 0, ink = 0;
+            QSize size;
+        };
+        auto sharesOf = [&](const QImage& image, const QRect& plot) {
+            Shares s;
+            for (int y = plot.top(); y <= plot.bottom(); ++y)
+                for (int x = plot.left(); x <= plot.right(); ++x) {
+                    s.dots += dotCover(image.pixel(x, y));
+                    s.ink += inkCover(image.pixel(x, y));
+                }
+            const double area = plot.width() * plot.height();
+            s.dots /= area;
+            s.ink /= area;
+            s.size = plot.size();
+            return s;
+        };
+        const Shares screen
+            = sharesOf(window_->ScreenImage(), QRect(0, 0, window_->ActualWidth(), window_->ActualHeight()));
+        QVERIFY(screen.dots > 0.01 && screen.ink > 0.01);
+
+        for (const int dpi : {300, 1200}) {
+            const QString pdf = path(QString("page-%1.pdf").arg(dpi));
+            dialogs_.AnswerPrinter([pdf, dpi](QPrinter& printer) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                printer.setPageSize(QPageSize(QPageSize::A4));
+                printer.setResolution(dpi);
+            });
+            window_->PrintPlotClick();
+            QVERIFY(errors().isEmpty());
+            QProcess render;
+            const QString png = path(QString("page-%1").arg(dpi));
+            render.start(pdftoppm, {"-r", "150", "-png", "-singlefile", pdf, png});
+            QVERIFY(render.waitForFinished(60000));
+            const QImage page(png + ".png");
+            QVERIFY(!page.isNull());
+            QRect plot; // the yellow of the plot's background
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) {
+                    const QRgb c = page.pixel(x, y);
+                    if (qRed(c) > 240 && qGreen(c) > 240 && qAbs(qBlue(c) - 0xC0) < 16)
+                        plot |= QRect(x, y, 1, 1);
+                }
+            const Shares paper = sharesOf(page, plot);
+            const QString report = QString("%1 dpi: dots %2 against %3, ink %4 against %5, %6 x %7")
+                                       .arg(dpi)
+                                       .arg(paper.dots)
+                                       .arg(screen.dots)
+                                       .arg(paper.ink)
+                                       .arg(screen.ink)
+                                       .arg(paper.size.width())
+                                       .arg(paper.size.height());
+            // The window's proportions, enlarged to nearly the page's width.
+            QVERIFY2(qAbs(double(paper.size.width()) / paper.size.height() - 520.0 / window_->ActualHeight()) < 0.01,
+                     qPrintable(report));
+            QVERIFY2(paper.size.width() > page.width() * 0.9, qPrintable(report));
+            // The screen's dots, whole pixels, are a little fuller than circles.
+            QVERIFY2(paper.dots > 0.8 * screen.dots && paper.dots < 1.1 * screen.dots, qPrintable(report));
+            QVERIFY2(paper.ink > 0.75 * screen.ink && paper.ink < 1.3 * screen.ink, qPrintable(report));
+        }
+    }
+
+    void thePrintDialogOffersTheLastPdfInTheRememberedFolder()
+    {
+        openWindow();
+        QDir().mkpath(path("figures"));
+        IniWriteString("Files", "Directory", (dir_.path() + "/").toStdString());
+        QString offered;
+        dialogs_.AnswerPrinter([&](QPrinter& printer) {
+            offered = printer.outputFileName();
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            printer.setResolution(1200);
+            printer.setOutputFileName(path("figures/wings.pdf"));
         });
         window_->PrintPlotClick();
+        QCOMPARE(offered, path("plot.pdf"));
+        QVERIFY(QFile::exists(path("figures/wings.pdf")));
+        QCOMPARE(QString::fromStdString(IniReadString("Files", "Directory", "")), path("figures") + "/");
+
+        // The next time, in another window: that folder and that name.
+        delete window_;
+        openWindow();
+        dialogs_.AnswerPrinter([&](QPrinter& printer) {
+            offered = printer.outputFileName();
+            printer.setOutputFileName(path("again.pdf"));
+        });
+        window_->PrintPlotClick();
+        QCOMPARE(offered, path("figures/wings.pdf"));
+        QCOMPARE(QString::fromStdString(IniReadString("Files", "PrintFile", "")), QString("again.pdf"));
+        // Cancelled: nothing printed, nothing remembered.
+        dialogs_.AnswerCancel();
+        window_->PrintPlotClick();
+        QCOMPARE(QString::fromStdString(IniReadString("Files", "Directory", "")), dir_.path() + "/");
+        QCOMPARE(QString::fromStdString(IniReadString("Files", "PrintFile", "")), QString("again.pdf"));
+    }
+
+    void savePlotWritesPngSvgAndPdfAtTheWindowsSizeOrAGivenOne()
+    {
+        openWindow();
+        const int w = window_->ActualWidth(), h = window_->ActualHeight();
+        for (const char* name : {"plot.png", "plot.svg", "plot.pdf"}) {
+            dialogs_.AnswerSaveFile(path(name));
+            window_->findChild<QAction*>("SavePlotMenu")->trigger();
+        }
         QVERIFY(errors().isEmpty());
+        QCOMPARE(lastSave().filter, QString("Pictures (PNG, SVG, PDF, BMP, EMF)|*.PNG;*.SVG;*.PDF;*.BMP;*.EMF|"
+                                            "PNG pictures|*.PNG|SVG drawings|*.SVG|PDF documents|*.PDF|"
+                                            "BMP pictures|*.BMP|EMF drawings|*.EMF"));
+        QCOMPARE(QImage(path("plot.png")).size(), QSize(w, h));
+        QVERIFY(readFile(path("plot.svg")).contains(QString("viewBox=\"0 0 %1 %2\"").arg(w).arg(h).toLatin1()));
+        const QByteArray pdf = readFile(path("plot.pdf"));
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.contains(QString("/MediaBox [0 0 %1.000000 %2.000000]")
+                                 .arg(std::ceil(w * 0.75))
+                                 .arg(std::ceil(h * 0.75))
+                                 .toLatin1()));
 
-        // The page at the screen's resolution: one pixel for each of the
-        // window's.
-        const int dpi = window_->logicalDpiX();
-        QProcess render;
-        render.start(pdftoppm, {"-r", QString::number(dpi), "-png", "-singlefile", pdf, path("page")});
-        QVERIFY(render.waitForFinished(60000));
-        const QImage page(path("page.png"));
-        QVERIFY(!page.isNull());
-        // How much of a pixel a dot covers: green against yellow, black and
-        // white alike, and the blend of a dot's edge in between.
-        auto dotCover = [](QRgb c) { return std::max(0, qGreen(c) - qRed(c)) / 192.0; };
-        QRect plot;
-        double paperDots = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x) {
-                const QRgb c = page.pixel(x, y);
-                if (qRed(c) > 240 && qGreen(c) > 240 && qAbs(qBlue(c) - 0xC0) < 16)
-                    plot |= QRect(x, y, 1, 1);
-                paperDots += dotCover(c);
-            }
-        QVERIFY(plot.width() > 300 && plot.height() > 300);
+        // At a size the user gives, offered the window's.
+        dialogs_.AnswerText("640 x 480");
+        dialogs_.AnswerSaveFile(path("large.png"));
+        window_->findChild<QAction*>("SavePlotAtSizeMenu")->trigger();
+        const auto asked = dialogs_.RequestsOf(ScriptedDialogs::Kind::AskText);
+        QCOMPARE(asked.size(), std::size_t{1});
+        QCOMPARE(asked[0].title, QString("Save plot at size"));
+        QCOMPARE(asked[0].text, QString("Width x height in pixels:|%1x%2").arg(w).arg(h));
+        QCOMPARE(QImage(path("large.png")).size(), QSize(640, 480));
+        QCOMPARE(window_->ActualWidth(), w); // the window stays as it was
 
-        // The window at the printed plot's size.
-        window_->resize(window_->width() + plot.width() - window_->PlotPB->width(),
-                        window_->height() + plot.height() - window_->PlotPB->height());
-        QTRY_COMPARE(window_->ActualWidth(), plot.width());
-        double screenDots = 0;
-        const QImage& screen = window_->ScreenImage();
-        for (int y = 0; y < window_->ActualHeight(); ++y)
-            for (int x = 0; x < window_->ActualWidth(); ++x)
-                screenDots += dotCover(screen.pixel(x, y));
-        QVERIFY(screenDots > 500);
-        const double paper = paperDots / (plot.width() * plot.height());
-        const double onScreen = screenDots / (window_->ActualWidth() * window_->ActualHeight());
-        QVERIFY2(paper > 0.8 * onScreen && paper < 1.25 * onScreen,
-                 qPrintable(QString("paper %1, screen %2").arg(paper).arg(onScreen)));
+        // A size that is none: a message, and no file dialog.
+        const std::size_t saves = dialogs_.RequestsOf(ScriptedDialogs::Kind::SaveFile).size();
+        dialogs_.AnswerText("640 by 480");
+        window_->SavePlotAtSizeClick();
+        QCOMPARE(errors(), QStringList{"The size must be WIDTHxHEIGHT in pixels, each from 16 to 20000."});
+        QCOMPARE(dialogs_.RequestsOf(ScriptedDialogs::Kind::SaveFile).size(), saves);
+    }
+
+    void aNewUserSeesASquarePlotWithDensityColoursNumbersAndALegend()
+    {
+        options_ = std::make_unique<TOptionsOrd>(kPlotSection); // nothing stored
+        openWindow();
+        window_->resize(600, 400);
+        QTRY_COMPARE(window_->ActualWidth(), 600);
+        QCOMPARE(options_->FactX, options_->FactY);
+        QVERIFY(options_->xShift > 50); // numbers, and the square centred
+        const Ticoords origin = DataToPixel(*options_, 0, 0), end = DataToPixel(*options_, 0.18, 0.18);
+        QCOMPARE(end.x - origin.x, origin.y - end.y);
+        // Y = X is blue at 45 degrees where no dot or other line covers it.
+        const QRgb blue = QColor(0, 0, 255).rgb();
+        int onLine = 0;
+        for (int k = 0; k <= end.x - origin.x; ++k)
+            onLine += window_->ScreenImage().pixel(origin.x + k, origin.y - k) == blue;
+        QVERIFY2(onLine > (end.x - origin.x) / 3, qPrintable(QString::number(onLine)));
+        QVERIFY(dotHasColour(firstDot(), ToQColor(DensityColor(1, 1))));
+
+        PlotOptionsDialog* d = openOptions();
+        QVERIFY(d->AxisNumbersCheck->isChecked());
+        QVERIFY(d->EqualAspectCheck->isChecked());
+        QVERIFY(d->DensityColorsCheck->isChecked());
+        QCOMPARE(d->EqualAspectCheck->text(), QString("Equal aspect"));
+        QCOMPARE(d->DensityColorsCheck->text(), QString("Density colors"));
+        // Turned off, stored, and the plot fills the window again.
+        d->EqualAspectCheck->setChecked(false);
+        d->DensityColorsCheck->setChecked(false);
+        d->ApplyBtn->click();
+        QCOMPARE(IniReadString("Plt", "EqualAspect", ""), std::string("False"));
+        QCOMPARE(IniReadString("Plt", "DensityColors", ""), std::string("False"));
+        QTRY_VERIFY(options_->FactX != options_->FactY);
+        QVERIFY(dotHasColour(firstDot(), Qt::black));
     }
 
     void rightClickingTwiceLeavesOneOptionsDialog()
@@ -484,8 +640,10 @@ private slots:
         QCOMPARE(dialog->objectName(), QString("lmkPltOpF"));
         QCOMPARE(dialog->windowTitle(), QString("Plot options"));
         QVERIFY(!dialog->isModal());
-        // One row taller than the classic 328 x 237 for "Axis numbers and titles".
-        QCOMPARE(dialog->size(), QSize(328, 250));
+        // Rows taller than the classic 328 x 237 for "Axis numbers and titles"
+        // and "Equal aspect".
+        QCOMPARE(dialog->width(), 328);
+        QVERIFY2(dialog->height() > 250 && dialog->height() < 290, qPrintable(QString::number(dialog->height())));
     }
 
     // Also run at the fonts of a desktop's 150 % text (tests/gui/CMakeLists.txt).
@@ -494,8 +652,14 @@ private slots:
         openWindow();
         PlotOptionsDialog* d = openOptions();
         QVERIFY(d->width() >= 328 && d->height() >= 237);
+        // OK, Cancel and Apply in the desktop's order and place.
+        auto* box = qobject_cast<QDialogButtonBox*>(d->OKButton->parentWidget());
+        QVERIFY(box);
+        QCOMPARE(box->standardButton(d->OKButton), QDialogButtonBox::Ok);
+        QCOMPARE(box->standardButton(d->CancelButton), QDialogButtonBox::Cancel);
+        QCOMPARE(box->standardButton(d->ApplyBtn), QDialogButtonBox::Apply);
         for (QPushButton* b : {d->OKButton, d->CancelButton, d->ApplyBtn}) {
-            const QRect r = b->geometry();
+            const QRect r(b->mapTo(d, QPoint(0, 0)), b->size());
             QVERIFY2(r.left() >= 6 && r.bottom() <= d->height() - 7 && r.right() <= d->width() - 7,
                      qPrintable(b->text()));
         }
@@ -560,9 +724,10 @@ private slots:
 
         d->ApplyBtn->click();
         const std::vector<std::string> keys = IniFile()->ReadSection("Plt");
-        QCOMPARE(keys, (std::vector<std::string>{"Radius", "PointFill", "LabelPoints", "LabelSize", "xMargin", "yMargin",
-                                                  "BackgroundColor", "PointColor", "AxesColor", "AxesWidth", "AxesStyle",
-                                                  "VisPointColor", "AxisNumbers"}));
+        QCOMPARE(keys,
+                 (std::vector<std::string>{"Radius", "PointFill", "LabelPoints", "LabelSize", "xMargin", "yMargin",
+                                           "BackgroundColor", "PointColor", "AxesColor", "AxesWidth", "AxesStyle",
+                                           "VisPointColor", "AxisNumbers", "EqualAspect", "DensityColors"}));
         QCOMPARE(IniReadInt("Plt", "PointColor", -1), 255);
         QCOMPARE(IniReadInt("Plt", "xMargin", -1), 30);
         QCOMPARE(IniReadInt("Plt", "AxesStyle", -1), 1);
@@ -615,8 +780,10 @@ private slots:
         QCOMPARE(options_->radius, 3);
         QCOMPARE(options_->xMargin, 25);
         QCOMPARE(options_->BackgroundColor, 16777215);
+        // A new user's plot: density colours, one dot on every pixel here.
+        QVERIFY(options_->DensityColors && options_->EqualAspect && options_->AxisNumbers);
         QCoreApplication::processEvents();
-        QTRY_VERIFY(dotHasColour(firstDot(), Qt::black));
+        QTRY_VERIFY(dotHasColour(firstDot(), ToQColor(DensityColor(1, 1))));
     }
 
     void closingSavesThePlacementAndDestroysTheWindow()

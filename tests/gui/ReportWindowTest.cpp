@@ -10,8 +10,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -107,6 +111,7 @@ private slots:
     void reportsAFileErrorAndKeepsTheReport();
     void savesBeyondTheFileSizeLimitKeepTheOldFile();
     void exportsAWellFormedPdfAndOpensIt();
+    void pdfPagesKeepEverythingInsideTheirMargins();
     void printsThroughThePrintDialog();
     void toolbarsCarryTheirHintsAndShortcuts();
     void formatButtonsFormatTheSelection();
@@ -199,15 +204,36 @@ void ReportWindowTest::pumpsEventsEvery200Lines()
     QCOMPARE(world.platform.yields, 2);
 }
 
+// Clear asks before it removes anything beyond the header; Cancel keeps the
+// report as it is.
 void ReportWindowTest::clearWritesAFreshHeader()
 {
     GuiWorld world;
     const auto report = startedReport();
+    report->ClearMnu->trigger(); // only the header: nothing to lose, no question
+    QVERIFY(world.dialogs.Requests().empty());
+    QCOMPARE(report->LineCount(), 3);
+
     report->add("old result");
+    world.dialogs.AnswerCancel();
+    report->ClearMnu->trigger();
+    auto asked = world.dialogs.RequestsOf(Kind::Confirm);
+    QCOMPARE(asked.size(), std::size_t(1));
+    QCOMPARE(asked[0].text, QStringLiteral("Clear the report? What it holds is lost."));
+    QCOMPARE(asked[0].title, QStringLiteral("Clear"));
+    QVERIFY(lines(*report).contains(QStringLiteral("old result")));
+
+    world.dialogs.AnswerConfirm();
     report->ClearMnu->trigger();
     QCOMPARE(report->LineCount(), 3);
     QVERIFY(!lines(*report).contains(QStringLiteral("old result")));
     QVERIFY(lines(*report)[1].startsWith(QStringLiteral("Program version: 1.36, Date/time: ")));
+
+    // Text the user typed into the header counts as well.
+    report->Editor()->textCursor().insertText(QStringLiteral("note "));
+    report->ClearMnu->trigger();
+    QCOMPARE(world.dialogs.RequestsOf(Kind::Confirm).size(), std::size_t(3));
+    QVERIFY(report->Editor()->toPlainText().contains(QStringLiteral("note ")));
 }
 
 void ReportWindowTest::programLinesAreNotUndone()
@@ -287,7 +313,9 @@ void ReportWindowTest::savesAndReopensRichText()
     QVERIFY(GuiWorld::Read(world.Path("listing.rtf")).startsWith("{\\rtf1"));
     const QStringList before = lines(*report);
 
+    world.dialogs.AnswerConfirm();
     report->ClearMnu->trigger();
+    QCOMPARE(report->LineCount(), 3);
     world.dialogs.AnswerOpenFile(world.Path("listing.rtf"));
     report->OpenRtMnu->trigger();
     QCOMPARE(world.dialogs.RequestsOf(Kind::OpenFile)[0].file.filter, QStringLiteral("RT files|*.rtf"));
@@ -405,6 +433,50 @@ void ReportWindowTest::exportsAWellFormedPdfAndOpensIt()
     QCOMPARE(world.dialogs.RequestsOf(Kind::OpenUrl).size(), std::size_t(1));
 }
 
+// Header, report and footer all lie inside margins of 20 mm (56.7 pt); the
+// header at the top of that area, the page number at its foot.
+void ReportWindowTest::pdfPagesKeepEverythingInsideTheirMargins()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext (Debian package poppler-utils) reads the PDF");
+    GuiWorld world;
+    const auto report = startedReport();
+    for (int i = 0; i < 100; ++i)
+        report->add("result line " + std::to_string(i));
+    report->WritePdf(world.Path("listing.pdf"));
+
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-bbox"), world.Path("listing.pdf"), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const auto pageSize
+        = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")).match(html);
+    QVERIFY(pageSize.hasMatch());
+    const double width = pageSize.captured(1).toDouble(), height = pageSize.captured(2).toDouble();
+    const double margin = 20 / 25.4 * 72 - 0.5;
+    const QRegularExpression word(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    double top = height, bottom = 0;
+    int words = 0, pageNumbers = 0;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        const double x1 = m.captured(3).toDouble(), y1 = m.captured(4).toDouble();
+        QVERIFY2(x0 >= margin && y0 >= margin && x1 <= width - margin && y1 <= height - margin,
+                 qPrintable(m.captured(5) + QStringLiteral(" at %1,%2-%3,%4").arg(x0).arg(y0).arg(x1).arg(y1)));
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+        pageNumbers += (m.captured(5) == QStringLiteral("1") || m.captured(5) == QStringLiteral("2"))
+                       && x1 > width - margin - 20 && y1 > height - margin - 20;
+        ++words;
+    }
+    QVERIFY(words > 300);
+    QCOMPARE(pageNumbers, 2);
+    // The header and the footer use the room the margins leave them.
+    QVERIFY2(top < margin + 15 && bottom > height - margin - 15,
+             qPrintable(QStringLiteral("%1 %2").arg(top).arg(bottom)));
+}
+
 void ReportWindowTest::printsThroughThePrintDialog()
 {
     GuiWorld world;
@@ -439,7 +511,21 @@ void ReportWindowTest::toolbarsCarryTheirHintsAndShortcuts()
         QCOMPARE(action->toolTip(), QString::fromLatin1(hint));
         const QString key = QString::fromLatin1(hint).section(QLatin1Char('('), 1).chopped(1);
         QCOMPARE(action->shortcut(), QKeySequence(key));
+        QCOMPARE(action->text(), QString::fromLatin1(hint).section(QStringLiteral(" ("), 0, 0));
     }
+    // The menus show the keys; the Edit menu's commands are the toolbar's, so
+    // that one key does not belong to two commands.
+    QStringList shown;
+    for (QAction* menu : report->menuBar()->actions())
+        for (QAction* a : menu->menu()->actions())
+            if (!a->shortcut().isEmpty())
+                shown << menu->text() + QLatin1Char(' ') + a->text() + QLatin1Char(' ')
+                             + a->shortcut().toString(QKeySequence::PortableText);
+    QCOMPARE(shown, (QStringList{"&File Print... Ctrl+P", "&File E&xit Ctrl+W", "&Edit Select all Ctrl+A",
+                                 "&Edit Cut Ctrl+X", "&Edit Copy Ctrl+C", "&Edit Paste Ctrl+V", "&Edit Undo Ctrl+Z",
+                                 "&Edit Redo Ctrl+Y", "&Help Help on this window F1"}));
+    QCOMPARE(report->CutMnu, report->CutBtn);
+    QCOMPARE(report->PasteMnu, report->PasteBtn);
     QCOMPARE(report->EditToolBar->actions().size() - 2, 7);  // two separators
     int formatButtons = 0;
     for (QAction* a : report->FormatToolBar->actions())

@@ -2,9 +2,10 @@
 // report listing at its statistics. Run it under a display (the
 // screenshot script starts Xvfb):
 //   ovalis_screenshots OUTPUT_FOLDER DATA_FILE
-// With --windows it pictures every window and dialog in each style named
-// (by default a light and a dark one), as <style>-<window>.png, to look at
-// them at a desktop's fonts:
+// With --windows it pictures every window, dialog and menu in each style
+// named (by default a light and a dark one), as <style>-<window>.png, prints
+// the plot window to <style>-plot-print.pdf and writes the report as
+// report.pdf, to look at them at a desktop's fonts:
 //   ovalis_screenshots --windows [--font=FAMILY,POINTS] OUTPUT_FOLDER DATA_FILE [STYLE...]
 // --font sets the application font, as a desktop does.
 // The settings go to a temporary folder; the user's own stay untouched.
@@ -29,7 +30,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -38,6 +44,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <exception>
 
 using namespace ovalis;
 using namespace ovalis::gui;
@@ -91,7 +98,7 @@ bool readme(const QString& out, MainWindow& main, const ScriptedDialogs& dialogs
     return save(report, out + QStringLiteral("/report.png")) && ok;
 }
 
-bool windows(const QString& out, MainWindow& main, const QStringList& styles)
+bool windows(const QString& out, MainWindow& main, const QStringList& styles, const QString& dataFile)
 {
     bool ok = true;
     for (const QString& style : styles) {
@@ -101,6 +108,12 @@ bool windows(const QString& out, MainWindow& main, const QStringList& styles)
             ok = save(w, prefix + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png")) && ok;
         };
         shot(&main, "main");
+        if (style == styles.constFirst()) {
+            // The report's PDF, to look at its pages (pdftoppm).
+            const QString pdf = out + QStringLiteral("/report.pdf");
+            main.Report()->WritePdf(pdf);
+            std::printf("wrote %s\n", qPrintable(pdf));
+        }
         main.ViewReportClick();
         showStatistics(*main.Report());
         shot(main.Report(), "report");
@@ -109,6 +122,17 @@ bool windows(const QString& out, MainWindow& main, const QStringList& styles)
         auto* plot = qobject_cast<PlotWindow*>(FindForm(QStringLiteral("lmkPltF")));
         if (plot) {
             shot(plot, "plot");
+            // The printout of the same window, to hold against it.
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(prefix + QStringLiteral("-plot-print.pdf"));
+            try {
+                plot->PrintOn(printer);
+                std::printf("wrote %s\n", qPrintable(printer.outputFileName()));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "could not print: %s\n", e.what());
+                ok = false;
+            }
             plot->PlotOptionsClick();
             shot(plot->OptionsDialog(), "plot-options");
             plot->close();
@@ -120,6 +144,29 @@ bool windows(const QString& out, MainWindow& main, const QStringList& styles)
             chooser.AvailableStylesCombo->showPopup();
             shot(chooser.AvailableStylesCombo->view()->window(), "style-list");
             chooser.AvailableStylesCombo->hidePopup();
+            // The list in a previewed style (the other one of the run).
+            const QString other = styles.value(styles.indexOf(style) == 0 ? 1 : 0, style);
+            chooser.AvailableStylesCombo->setCurrentText(other);
+            chooser.PreviewBtn->click();
+            chooser.AvailableStylesCombo->showPopup();
+            shot(&chooser, "style-chooser-preview");
+            shot(chooser.AvailableStylesCombo->view()->window(), "style-list-preview");
+            chooser.AvailableStylesCombo->hidePopup();
+            SetStyle(style);
+        }
+        for (QAction* menu : main.menuBar()->actions()) {
+            menu->menu()->popup(main.mapToGlobal(QPoint(0, 0)));
+            shot(menu->menu(), qPrintable(QStringLiteral("menu-") + menu->text().remove(QLatin1Char('&')).toLower()));
+            menu->menu()->hide();
+        }
+        {
+            FileDialogSetup setup;
+            setup.title = QStringLiteral("Input data file");
+            setup.filter = QStringLiteral("Data files|*.KMX;*.LMK");
+            setup.folder = QFileInfo(dataFile).absolutePath();
+            const auto dialog = CreateFileDialog(&main, setup, false);
+            dialog->show();
+            shot(dialog.get(), "file-dialog");
         }
         main.AboutBox()->show();
         shot(main.AboutBox(), "about");
@@ -169,7 +216,7 @@ int main(int argc, char* argv[])
             const QStringList styles = args.size() > 2 ? args.mid(2)
                                                        : QStringList{QStringLiteral("Iceberg Classico"),
                                                                      QStringLiteral("Windows10 Dark")};
-            ok = windows(out, main, styles);
+            ok = windows(out, main, styles, args[1]);
         } else {
             ok = readme(out, main, dialogs);
         }

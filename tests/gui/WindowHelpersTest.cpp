@@ -6,18 +6,21 @@
 #include "gui/HelpWindow.h"
 #include "gui/WindowHelpers.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QApplication>
-#include <QTimer>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 using namespace ovalis;
@@ -37,6 +40,7 @@ private slots:
     void convertsFiltersAndMatchesInAnyCase();
     void fileDialogShowsExtensionsInAnyCase();
     void aPatternIsNoFileName();
+    void fileDialogOpensWithItsColumnsWhole();
     void scriptedDialogsAnswerInOrderAndCancelWhenUnanswered();
     void errorBoxOfTheCoreGoesThroughTheDialogs();
     void displayTextFallsBackToWindows1252_data();
@@ -210,6 +214,40 @@ void WindowHelpersTest::fileDialogShowsExtensionsInAnyCase()
     QVERIFY(OpenHelpWindow()->CurrentPage().path().endsWith(QStringLiteral("/open-dialog.html")));
     QVERIFY(world.dialogs.RequestsOf(ScriptedDialogs::Kind::OpenUrl).empty());
     delete OpenHelpWindow();
+}
+
+// Every column of the list (name, size, type, date) shows its title and
+// what it holds whole, and all of them fit beside the side bar.
+void WindowHelpersTest::fileDialogOpensWithItsColumnsWhole()
+{
+    GuiWorld world;
+    for (const char* name : {"wings-small-variation.lmk", "skulls-large-variation.lmk", "data"}) {
+        QFile f(world.Path(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("Data files|*.KMX;*.LMK");
+    setup.folder = world.Folder();
+    for (bool save : {false, true}) {
+        const auto dialog = CreateFileDialog(nullptr, setup, save);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QTRY_COMPARE(model->rowCount(model->index(world.Folder())), 2);
+        QHeaderView* header = view->header();
+        QCOMPARE(header->count() - header->hiddenSectionCount(), 4);
+        for (int i = 0; i < header->count(); ++i) {
+            QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(QString::number(i)));
+            const QAbstractItemView* rows = view; // what each column holds, from the rows shown
+            QVERIFY2(header->sectionSize(i) >= rows->sizeHintForColumn(i), qPrintable(QString::number(i)));
+        }
+        QVERIFY2(header->length() <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(view->viewport()->width())));
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+    }
 }
 
 void WindowHelpersTest::aPatternIsNoFileName()

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,7 +47,9 @@ private slots:
     void refusesAnUnknownStyle();
     void chooserShowsTheCurrentStyleInASortedList();
     void previewThenCancelRestoresTheStyle();
+    void previewColoursTheListLikeTheRest();
     void lastChoiceWinsOnOk();
+    void buttonsSitInTheDesktopsButtonBox();
     void closingTheFrameAfterAPreviewRestoresAndEnables();
     void styleMenuStoresTheActiveNameWhateverTheOutcome();
     void aboutBoxShowsSectionProg();
@@ -139,6 +142,33 @@ void WindowStylesTest::previewThenCancelRestoresTheStyle()
     QCOMPARE(stored(), QStringLiteral("<none>"));  // the chooser's Cancel writes nothing itself
 }
 
+// The list, open or closed, takes the previewed style's colours as the
+// other controls of the chooser do.
+void WindowStylesTest::previewColoursTheListLikeTheRest()
+{
+    GuiWorld world;
+    StyleChooserDialog chooser;
+    chooser.show();
+    QComboBox* list = chooser.AvailableStylesCombo;
+    const auto colours = [](const QWidget* w) {
+        return std::pair(w->palette().color(QPalette::Base), w->palette().color(QPalette::Text));
+    };
+    for (const char* name : {"Windows10 Dark", "Sky", "Aqua Graphite"}) {
+        choose(chooser, QString::fromLatin1(name));
+        chooser.PreviewBtn->click();
+        QCoreApplication::processEvents();
+        const auto expected
+            = std::pair(QApplication::palette().color(QPalette::Base), QApplication::palette().color(QPalette::Text));
+        QCOMPARE(colours(chooser.CurrentStyleEdit), expected);
+        QCOMPARE(colours(list), expected);
+        list->showPopup();
+        QCOMPARE(colours(list->view()), expected);
+        QCOMPARE(list->view()->palette().color(QPalette::Highlight),
+                 QApplication::palette().color(QPalette::Highlight));
+        list->hidePopup();
+    }
+}
+
 void WindowStylesTest::lastChoiceWinsOnOk()
 {
     GuiWorld world;
@@ -152,6 +182,25 @@ void WindowStylesTest::lastChoiceWinsOnOk()
     QCOMPARE(ActiveStyleName(), QStringLiteral("Aqua Graphite"));
     QCOMPARE(stored(), QStringLiteral("Aqua Graphite"));
     QVERIFY(mainWindow.isEnabled());
+}
+
+// The chooser's and the About box's buttons are a standard button box's, so
+// the desktop orders and places them; each keeps its role.
+void WindowStylesTest::buttonsSitInTheDesktopsButtonBox()
+{
+    GuiWorld world;
+    const auto roleOf = [](QPushButton* b) {
+        auto* box = qobject_cast<QDialogButtonBox*>(b->parentWidget());
+        return box ? box->buttonRole(b) : QDialogButtonBox::InvalidRole;
+    };
+    StyleChooserDialog chooser;
+    QCOMPARE(roleOf(chooser.OKBitBtn), QDialogButtonBox::AcceptRole);
+    QCOMPARE(roleOf(chooser.CancelBitBtn), QDialogButtonBox::RejectRole);
+    QCOMPARE(roleOf(chooser.PreviewBtn), QDialogButtonBox::ApplyRole);
+    QCOMPARE(chooser.OKBitBtn->parentWidget(), chooser.PreviewBtn->parentWidget());
+    QVERIFY(chooser.OKBitBtn->isDefault());
+    AboutDialog about;
+    QCOMPARE(roleOf(about.OKButton), QDialogButtonBox::AcceptRole);
 }
 
 void WindowStylesTest::closingTheFrameAfterAPreviewRestoresAndEnables()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks the installed tree:
-# programs, help pages where the installed program looks for them, man
+# programs (with no path of the build machine in them), licence and
+# changelog, help pages where the installed program looks for them, man
 # pages and, with the desktop program, desktop entry, icons, data file types
 # and AppStream metadata (validated when the validators are installed).
-#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION APP_ID GUI(ON|OFF)
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION APP_ID GUI(ON|OFF) SANITIZE(ON|OFF)
 set -euo pipefail
-cmake=$1 build=$2 source=$3 project_version=$4 app_id=$5 gui=$6
+cmake=$1 build=$2 source=$3 project_version=$4 app_id=$5 gui=$6 sanitize=$7
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -22,6 +23,26 @@ version=$("$usr/bin/ovalis-cli" --version) || fail "ovalis-cli --version failed"
 [ "$version" = "ovalis-cli $project_version" ] || fail "ovalis-cli --version says '$version'"
 expect_file share/man/man1/ovalis-cli.1.gz
 gzip -t "$usr/share/man/man1/ovalis-cli.1.gz" || fail "ovalis-cli.1.gz is no gzip file"
+
+# The licence and the history go with every installation.
+expect_file share/doc/ovalis/copyright
+expect_file share/doc/ovalis/changelog.gz
+
+# No folder of the machine that built them is compiled into the programs
+# (their debug information aside), neither as bytes nor as Qt's UTF-16 text:
+# two builds in different folders differ in nothing else. (The sanitizers
+# write the source files' paths into the programs for their reports.)
+if [ "$sanitize" = ON ]; then
+    echo "skipped: the sanitizers' programs name their sources"
+else
+    for program in "$usr"/bin/*; do
+        strip -o "$root/stripped" "$program"
+        { strings -a "$root/stripped"; strings -a -el "$root/stripped"; } >"$root/strings"
+        for dir in "$source" "$build"; do
+            grep -qF "$dir" "$root/strings" && fail "$(basename "$program") holds the build machine's path $dir"
+        done
+    done
+fi
 
 # Every help page, where the installed program looks: ../share/ovalis/help
 # from its own folder.

@@ -6,6 +6,7 @@
 
 #include "base/Errors.h"
 #include "base/SafeFile.h"
+#include "plot/EmfCanvas.h"
 #include "plotfiles/PainterCanvas.h"
 #include "plotfiles/PlotPicture.h"
 
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -69,7 +71,7 @@ TEST_F(PlotExportTest, ThePictureHasDotsWhereDataToPixelPutsThemAndBothLinesToTh
 {
     PlotData d = PlotData::Four();
     d.slope = 0.9;
-    TOptionsOrd o(kPlotSection);
+    TOptionsOrd o = test::ClassicOptions();
     o.PointFill = true;
     o.PointColor = kGreen;
     o.radius = 3;
@@ -158,7 +160,7 @@ TEST_F(PlotExportTest, APictureBeyondTheFileSizeLimitKeepsTheOldFile)
 {
     PlotData d = PlotData::Four();
     TOptionsOrd o(kPlotSection);
-    for (const char* name : {"plot.bmp", "plot.emf", "plot.svg", "plot.png"}) {
+    for (const char* name : {"plot.bmp", "plot.emf", "plot.svg", "plot.png", "plot.pdf"}) {
         SCOPED_TRACE(name);
         const std::string target = path(name);
         std::ofstream(target) << "precious";
@@ -193,6 +195,31 @@ int pixelsOfColour(const QImage& image, TColor c)
     return count;
 }
 
+// The vector picture is drawn smoothed, so compare it with the bitmap as an
+// eye does from a little way off: blocks of 4 x 4 pixels, and all the ink.
+void expectLooksAlike(const QImage& vector, const QImage& bitmap)
+{
+    ASSERT_EQ(bitmap.size(), vector.size());
+    const QImage a = vector.convertToFormat(QImage::Format_RGB32), b = bitmap.convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    double inkVector = 0, inkBitmap = 0;
+    for (int by = 0; by + 4 <= a.height(); by += 4)
+        for (int bx = 0; bx + 4 <= a.width(); bx += 4) {
+            double u = 0, v = 0;
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    u += (255 - qGray(a.pixel(x, y))) / 255.0;
+                    v += (255 - qGray(b.pixel(x, y))) / 255.0;
+                }
+            differ += std::fabs(u - v) > 4; // a quarter of the block
+            inkVector += u;
+            inkBitmap += v;
+        }
+    EXPECT_LT(differ, a.width() * a.height() / 16 / 50);
+    EXPECT_GT(inkBitmap, 2000);
+    EXPECT_NEAR(inkBitmap, inkVector, inkBitmap / 8);
+}
+
 } // namespace
 
 TEST_F(PlotExportTest, DrawingEachPixelsDotOnceGivesThePictureOfDrawingEveryDot)
@@ -202,7 +229,7 @@ TEST_F(PlotExportTest, DrawingEachPixelsDotOnceGivesThePictureOfDrawingEveryDot)
     for (const std::int32_t radius : {1, 2, 3, 5})
         for (const bool fill : {false, true})
             for (const PlotMode mode : {PlotMode{true, false}, PlotMode{false, false}}) {
-                TOptionsOrd o(kPlotSection);
+                TOptionsOrd o = test::ClassicOptions();
                 o.radius = radius;
                 o.PointFill = fill;
                 o.PointColor = kGreen;
@@ -304,24 +331,71 @@ TEST_F(PlotExportTest, AnSvgLooksLikeTheBitmapOfTheSamePlot)
         QPainter painter(&rendered);
         svg.render(&painter);
     }
-    const QImage png = QImage(QString::fromStdString(path("plot.png"))).convertToFormat(QImage::Format_RGB32);
-    // The vector picture is drawn smoothed, so compare the two as an eye
-    // does from a little way off: blocks of 4 x 4 pixels, and all the ink.
-    int differ = 0;
-    double inkSvg = 0, inkPng = 0;
-    for (int by = 0; by < 480; by += 4)
-        for (int bx = 0; bx < 640; bx += 4) {
-            double a = 0, b = 0;
-            for (int y = by; y < by + 4; ++y)
-                for (int x = bx; x < bx + 4; ++x) {
-                    a += (255 - qGray(rendered.pixel(x, y))) / 255.0;
-                    b += (255 - qGray(png.pixel(x, y))) / 255.0;
-                }
-            differ += std::fabs(a - b) > 4;  // a quarter of the block
-            inkSvg += a;
-            inkPng += b;
-        }
-    EXPECT_LT(differ, 160 * 120 / 50);
-    EXPECT_GT(inkPng, 2000);
-    EXPECT_NEAR(inkPng, inkSvg, inkPng / 8);
+    expectLooksAlike(rendered, QImage(QString::fromStdString(path("plot.png"))));
+}
+
+TEST_F(PlotExportTest, APdfIsAPageOfThePicturesSizeAtNinetySixPixelsAnInch)
+{
+    PlotData d = crowdedPairs();
+    TOptionsOrd o(kPlotSection);
+    SavePlotPicture(path("plot.PDF"), 400, 300, o, d.inputs(), {true, false});
+    const std::string pdf = readAll(path("plot.PDF"));
+    EXPECT_EQ("%PDF-", pdf.substr(0, 5));
+    EXPECT_NE(std::string::npos, pdf.find("/MediaBox [0 0 300.000000 225.000000]"));
+
+    // Shown at 96 pixels an inch it is the bitmap of the same plot.
+    const std::string pdftoppm = "/usr/bin/pdftoppm";
+    ASSERT_TRUE(std::filesystem::exists(pdftoppm)) << "pdftoppm (Debian package poppler-utils) renders the page";
+    SavePlotPicture(path("plot.png"), 400, 300, o, d.inputs(), {true, false});
+    const std::string command = pdftoppm + " -r 96 -png -singlefile '" + path("plot.PDF") + "' '" + path("page") + "'";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    expectLooksAlike(QImage(QString::fromStdString(path("page.png"))),
+                     QImage(QString::fromStdString(path("plot.png"))));
+}
+
+TEST_F(PlotExportTest, DensityColoursReachEveryKindOfPicture)
+{
+    // 29 dots alone on their pixels and 406 on one.
+    PlotData d = PlotData::Pairs(
+        30, [](int i, int j) { return j == 1 ? 0.01 * i : 0.3; },
+        [](int i, int j) { return j == 1 ? 0.009 * i : 0.28; });
+    TOptionsOrd o(kPlotSection);
+    o.PointFill = true;
+    const TColor one = DensityColor(1, 406), most = DensityColor(406, 406);
+
+    SavePlotPicture(path("plot.png"), 500, 400, o, d.inputs(), {true, false});
+    const QImage image(QString::fromStdString(path("plot.png")));
+    const Ticoords crowd = DataToPixel(o, 0.3, 0.28), alone = DataToPixel(o, 0.1, 0.09);
+    EXPECT_EQ(ToQColor(most).rgb(), image.pixel(crowd.x, crowd.y));
+    EXPECT_EQ(ToQColor(one).rgb(), image.pixel(alone.x, alone.y));
+
+    // SVG and EMF name the two colours among their pens and brushes.
+    auto hex = [](TColor c) {
+        return ToQColor(c).name().toStdString(); // "#rrggbb"
+    };
+    SavePlotPicture(path("plot.svg"), 500, 400, o, d.inputs(), {true, false});
+    const std::string svg = readAll(path("plot.svg"));
+    EXPECT_NE(std::string::npos, svg.find("fill=\"" + hex(one) + "\""));
+    EXPECT_NE(std::string::npos, svg.find("fill=\"" + hex(most) + "\""));
+    EXPECT_NE(std::string::npos, svg.find(">406<"));
+
+    SavePlotPicture(path("plot.emf"), 500, 400, o, d.inputs(), {true, false});
+    const std::string emf = readAll(path("plot.emf"));
+    std::set<std::uint32_t> penColours;
+    for (std::size_t at = 0; at + 8 <= emf.size();) {
+        auto u32 = [&](std::size_t k) {
+            std::uint32_t v = 0;
+            for (int b = 3; b >= 0; --b)
+                v = v << 8 | static_cast<unsigned char>(emf[k + static_cast<std::size_t>(b)]);
+            return v;
+        };
+        const std::uint32_t type = u32(at), size = u32(at + 4);
+        if (type == emr::CreatePen)
+            penColours.insert(u32(at + 24)); // after the handle, style and width
+        ASSERT_GE(size, 8u);
+        at += size;
+    }
+    EXPECT_TRUE(penColours.count(static_cast<std::uint32_t>(one)));
+    EXPECT_TRUE(penColours.count(static_cast<std::uint32_t>(most)));
+    EXPECT_GT(penColours.size(), 10u); // the key's bar runs through the scale
 }

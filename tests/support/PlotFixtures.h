@@ -82,6 +82,18 @@ struct PlotData {
     }
 };
 
+// The options of a fresh program (no settings file open) with the bare
+// plot: no axis numbers, titles or legend, no density colours, and the
+// scales filling the picture both ways.
+inline TOptionsOrd ClassicOptions()
+{
+    TOptionsOrd o(kPlotSection);
+    o.AxisNumbers = false;
+    o.EqualAspect = false;
+    o.DensityColors = false;
+    return o;
+}
+
 // Records every shape with the tools it was drawn with.
 class RecordingCanvas : public PlotCanvas {
 public:

@@ -33,6 +33,11 @@ void ScriptedDialogs::AnswerText(const QString& text)
     answers_.push_back({Kind::AskText, text, 0, {}, {}});
 }
 
+void ScriptedDialogs::AnswerConfirm()
+{
+    answers_.push_back({Kind::Confirm, {}, 0, {}, {}});
+}
+
 void ScriptedDialogs::AnswerCancel()
 {
     answers_.push_back({std::nullopt, {}, 0, {}, {}});
@@ -99,6 +104,14 @@ void ScriptedDialogs::ErrorBox(QWidget*, const QString& message)
     Request r{Kind::ErrorBox, {}, {}, message, {}, {}, {}};
     r.answered = true;
     requests_.push_back(r);
+}
+
+bool ScriptedDialogs::Confirm(QWidget*, const QString& question, const QString& action)
+{
+    Request r{Kind::Confirm, {}, action, question, {}, {}, {}};
+    r.answered = take(Kind::Confirm).has_value();
+    requests_.push_back(r);
+    return r.answered;
 }
 
 std::optional<QColor> ScriptedDialogs::ChooseColor(QWidget*, const QColor& initial, const QString& title)

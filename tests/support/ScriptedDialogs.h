@@ -14,13 +14,13 @@ namespace ovalis::gui {
 // ErrorBox and OpenUrl need no answer.
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { OpenFile, SaveFile, ErrorBox, ChooseColor, SetUpPrinter, AskText, ChooseItem, OpenUrl };
+    enum class Kind { OpenFile, SaveFile, ErrorBox, Confirm, ChooseColor, SetUpPrinter, AskText, ChooseItem, OpenUrl };
 
     struct Request {
         Kind kind;
         FileDialogSetup file;   // OpenFile, SaveFile
-        QString title;          // ChooseColor, AskText, ChooseItem
-        QString text;           // ErrorBox message; AskText label and initial text ("label|initial")
+        QString title;          // ChooseColor, AskText, ChooseItem; Confirm: its action
+        QString text;           // ErrorBox message; Confirm question; AskText label and initial text ("label|initial")
         QColor color;           // ChooseColor initial colour
         QStringList items;      // ChooseItem
         QUrl url;               // OpenUrl
@@ -34,6 +34,8 @@ public:
     // setUp prepares the printer as if the user had chosen its settings.
     void AnswerPrinter(std::function<void(QPrinter&)> setUp);
     void AnswerText(const QString& text);   // AskText and ChooseItem
+    // The next Confirm is answered with its action (AnswerCancel: Cancel).
+    void AnswerConfirm();
     // The next dialog is cancelled.
     void AnswerCancel();
     // OpenUrl reports this result (default true).
@@ -48,6 +50,7 @@ public:
     std::optional<FileDialogResult> OpenFile(QWidget* parent, const FileDialogSetup& setup) override;
     std::optional<FileDialogResult> SaveFile(QWidget* parent, const FileDialogSetup& setup) override;
     void ErrorBox(QWidget* parent, const QString& message) override;
+    bool Confirm(QWidget* parent, const QString& question, const QString& action) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial, const QString& title) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,

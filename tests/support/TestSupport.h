@@ -46,17 +46,7 @@ inline std::string Subscript(const std::string& second)
     return "subscript out of bounds in\n" + second;
 }
 
-// Sets the decimal character for the lifetime of the object.
-class DecimalScope {
-public:
-    explicit DecimalScope(char c) : before_(DecimalChar()) { SetDecimalChar(c); }
-    ~DecimalScope() { SetDecimalChar(before_); }
-    DecimalScope(const DecimalScope&) = delete;
-    DecimalScope& operator=(const DecimalScope&) = delete;
-
-private:
-    char before_;
-};
+using ovalis::DecimalScope;
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchDir {

@@ -8,6 +8,7 @@
 #include "base/Platform.h"
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -131,6 +132,11 @@ TRegression TRegressionSums::Finish(double count) const
     r.Slope = fp::div(Sxy, Sxx);
     r.Correlation = fp::div(Sxy, fp::sqrt(Sxx * Syy));
     r.Error = fp::sqrt(fp::div(See, count));
+    const double cuu = Suu - Su * Su / count;
+    const double cvv = Svv - Sv * Sv / count;
+    const double cuv = Suv - Su * Sv / count;
+    r.PearsonR2 = cuu > 0.0 && cvv > 0.0 ? std::min(cuv * cuv / (cuu * cvv), 1.0)
+                                         : std::numeric_limits<double>::quiet_NaN();
     return r;
 }
 
@@ -141,7 +147,9 @@ TRegression PairRegression(const Tmatrix& procrustesD, const Tmatrix& tangentD, 
     RequireHalfMatrix(tangentD, n);
     const double* x = procrustesD.halfData();
     const double* y = tangentD.halfData();
-    std::vector<TRegressionSums> rows(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
+    // The shift: the first pair, (2, 1).
+    const TRegressionSums shifted = n >= 2 ? TRegressionSums(x[1], y[1]) : TRegressionSums();
+    std::vector<TRegressionSums> rows(static_cast<std::size_t>(n > 0 ? n : 0) + 1, shifted);
     RunRows(
         threads, pairs::PairRows(n, kPairsRegression),
         [&](std::int32_t first, std::int32_t end, int) {
@@ -157,7 +165,7 @@ TRegression PairRegression(const Tmatrix& procrustesD, const Tmatrix& tangentD, 
             gauge.SetGaugePosition(GaugeBand(r, n, 49, 50));
             return false;
         });
-    TRegressionSums sums;
+    TRegressionSums sums = shifted;
     for (const TRegressionSums& row : rows)
         sums.Add(row);
     return sums.Finish(n * 0.5 * (n - 1));
@@ -203,7 +211,7 @@ void DistancesToReference(TdataList& data, const TdataList& aligned, const TSpec
 
 TRegression ReferenceRegression(const TVect& procrustesD, const TVect& tangentD, std::int32_t n, GaugeDisplay& gauge)
 {
-    TRegressionSums sums;
+    TRegressionSums sums = n >= 1 ? TRegressionSums(procrustesD.geti(1), tangentD.geti(1)) : TRegressionSums();
     for (std::int32_t i = 1; i <= n; ++i) {
         sums.Add(procrustesD.geti(i), tangentD.geti(i));
         gauge.SetGaugePosition(GaugeBand(i, n, 49, 50));

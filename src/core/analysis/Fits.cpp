@@ -274,8 +274,15 @@ void AlignToPrincipalAxes(TSpecimen& c, std::unique_ptr<Tmatrix>& right)
         NegateColumn(*L, 2);
     }
     const double det = k == 2 ? Determinant2(*right) : Determinant3(*right);
-    if (det < 0.0)
+    if (det < 0.0 && k == 3) {
+        // The third axis takes the sign that makes the axes a rotation. The
+        // decomposition's own sign for it turns with the last rounding of the
+        // data, and the configuration would turn with it.
+        NegateColumn(*right, 3);
+        NegateColumn(*L, 3);
+    } else if (det < 0.0) {
         NegateColumn(*L, 2);
+    }
 
     for (std::int32_t r = 1; r <= p; ++r)
         for (std::int32_t j = 1; j <= k; ++j)

@@ -146,15 +146,16 @@ void PairStream::Run(const PairPassRows& rows, const std::vector<PairConsumer*>&
 
 // ---- statistics -------------------------------------------------------------------
 
-PairStatistics::PairStatistics(std::int32_t n)
+StreamedStatistics::StreamedStatistics(std::int32_t n, double firstProcrustes, double firstTangent)
     : n_(n),
       procrustes_(static_cast<std::size_t>(std::max(n, 0)) + 1),
       tangent_(procrustes_.size()),
-      sums_(procrustes_.size())
+      shift_(firstProcrustes, firstTangent),
+      sums_(procrustes_.size(), shift_)
 {
 }
 
-void PairStatistics::Block(const PairBlock& block)
+void StreamedStatistics::Block(const PairBlock& block)
 {
     for (std::int32_t r = std::max(block.First, 2); r < block.End; ++r) {
         const double* x = block.Procrustes(r);
@@ -164,7 +165,7 @@ void PairStatistics::Block(const PairBlock& block)
         // order, the first pair setting both extremes, without a branch.
         double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
         double sumX = 0.0, sumY = 0.0;
-        TRegressionSums s;
+        TRegressionSums s = shift_;
         for (std::int32_t c = 0; c < r - 1; ++c) {
             const double a = x[c], b = y[c];
             sumX += a;
@@ -194,10 +195,10 @@ Run InRowOrder(const std::vector<Run>& rows)
 
 } // namespace
 
-TDistanceRun PairStatistics::Procrustes() const { return InRowOrder(procrustes_); }
-TDistanceRun PairStatistics::Tangent() const { return InRowOrder(tangent_); }
+TDistanceRun StreamedStatistics::Procrustes() const { return InRowOrder(procrustes_); }
+TDistanceRun StreamedStatistics::Tangent() const { return InRowOrder(tangent_); }
 
-TRegression PairStatistics::Regression() const
+TRegression StreamedStatistics::Regression() const
 {
     return InRowOrder(sums_).Finish(n_ * 0.5 * (n_ - 1));
 }

@@ -98,10 +98,10 @@ private:
 
 // The pairwise statistics of a pass, as the compute that keeps the matrices
 // has them: each row's runs and regression sums in column order, added in
-// row order.
-class PairStatistics final : public PairConsumer {
+// row order, the centred sums about the first pair's distances (2, 1).
+class StreamedStatistics final : public PairConsumer {
 public:
-    explicit PairStatistics(std::int32_t n);
+    StreamedStatistics(std::int32_t n, double firstProcrustes, double firstTangent);
     void Block(const PairBlock& block) override;
 
     TDistanceRun Procrustes() const;
@@ -112,6 +112,7 @@ public:
 private:
     std::int32_t n_;
     std::vector<TDistanceRun> procrustes_, tangent_;
+    TRegressionSums shift_;
     std::vector<TRegressionSums> sums_;
 };
 

@@ -57,6 +57,15 @@ void OnSpecimen(std::string_view file, int number, const TSpecimen& s, Work work
     }
 }
 
+// Scales s to unit centroid size. Landmarks all at one point have no shape
+// to fit: 0 / 0, in 3D as in 2D.
+void NormaliseShape(TSpecimen& s)
+{
+    s.Normalize();
+    if (s.csize() == 0.0)
+        fp::raise(FloatingPointError::Kind::InvalidOperation);
+}
+
 std::string AlignedID(const TSpecimen& x, int position)
 {
     return x.ID().empty() ? Format("Aligned %d", {position}) : x.ID();
@@ -115,7 +124,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     TSpecimen& consensus = *items.Reference;
     consensus.Copy(first);
     consensus.setID("Consensus configuration");
-    consensus.Normalize();
+    OnSpecimen(items.DataFile, 1, first, [&] { NormaliseShape(consensus); });
 
     items.AlignedSet = std::make_unique<TdataList>();
     TdataList& alignedSet = *items.AlignedSet;
@@ -138,7 +147,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
             TSpecimen& x = data.Items(o - 1);
             TSpecimen* aligned;
             if (iteration == 1) {
-                OnSpecimen(items.DataFile, o, x, [&] { x.Normalize(); });
+                OnSpecimen(items.DataFile, o, x, [&] { NormaliseShape(x); });
                 auto created = std::make_unique<TSpecimen>(p, consensus.nDims());
                 created->setID(AlignedID(x, o));
                 created->setComment(x.comment());
@@ -160,6 +169,8 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
         if (iteration % 10 == 0)
             pacer.Yield();
     } while (!(change < kConverged || iteration >= kLastIteration));
+    if (items.Iterations)
+        *items.Iterations = iteration;
 
     Say(add, "Reference aligned with its PCA axes.");
     Project(alignedSet, consensus, items.Projection);
@@ -174,12 +185,14 @@ void RunAlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tm
                            const AddProc& add, GaugeDisplay& gauge)
 {
     items.AlignedSet.reset();
+    if (items.Iterations)
+        *items.Iterations = 0;
     TSpecimen& reference = *items.Reference;
     reference.FOrigCentroid = reference.Centroid();
     reference.FOrigCsize = reference.csize();
     ShownGauge shown(gauge);
     BusyCursor busy;
-    reference.Normalize();
+    OnSpecimen(items.ReferenceFile, 1, reference, [&] { NormaliseShape(reference); });
     items.AlignedSet = std::make_unique<TdataList>();
     TdataList& alignedSet = *items.AlignedSet;
 
@@ -193,7 +206,7 @@ void RunAlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tm
     const std::int32_t p = n > 0 ? data.Items(0).nLM() : 0;
     for (int w = 1; w <= n; ++w) {
         TSpecimen& x = data.Items(w - 1);
-        OnSpecimen(items.DataFile, w, x, [&] { x.Normalize(); });
+        OnSpecimen(items.DataFile, w, x, [&] { NormaliseShape(x); });
         auto created = std::make_unique<TSpecimen>(p, reference.nDims());
         created->setID(AlignedID(x, w));
         TSpecimen& aligned = alignedSet.Add(std::move(created));
@@ -223,7 +236,7 @@ bool GeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<Tma
     } catch (const std::bad_alloc&) {
         items.AlignedSet.reset();
         items.Reference.reset();
-        ErrorBox(kOutOfMemory);
+        ErrorBoxAt(kOutOfMemory, {std::string(items.DataFile), 0, 0, {}});
         return false;
     }
 }
@@ -236,7 +249,7 @@ bool AlignWithReference(const SuperimpositionItems& items, std::unique_ptr<Tmatr
         return true;
     } catch (const std::bad_alloc&) {
         items.AlignedSet.reset();
-        ErrorBox(kOutOfMemory);
+        ErrorBoxAt(kOutOfMemory, {std::string(items.DataFile), 0, 0, {}});
         return false;
     }
 }

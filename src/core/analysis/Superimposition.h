@@ -28,6 +28,9 @@ struct SuperimpositionItems {
     // one specimen names it (ErrorPlace) with its file.
     std::string_view DataFile = {};
     std::string_view ReferenceFile = {};
+    // Receives the number of iterations run (0 for a fit to a given
+    // reference); may be null.
+    int* Iterations = nullptr;
 };
 
 // Replaces AlignedSet and Reference (the final consensus, "Consensus

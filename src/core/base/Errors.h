@@ -19,6 +19,14 @@ struct ErrorPlace {
     std::string specimenId;        // that specimen's identifier
 };
 
+// Where the input that caused an error lies, as the programs put it in
+// front of the message: "FILE:LINE", "FILE: specimen 3 (ID=wing3)",
+// "FILE", or empty when nothing is known.
+std::string PlaceText(const ErrorPlace& place);
+
+// "PLACE: message", or the message alone when the place is not known.
+std::string PlacedMessage(const std::string& message, const ErrorPlace& place);
+
 // Base of every error the program raises itself: a message and its place.
 class Error : public std::runtime_error {
 public:

@@ -26,6 +26,18 @@ void SetDecimalChar(char c) noexcept;
 // '.', and ';' with ','.
 char ListSeparator() noexcept;
 
+// Sets the decimal character for the lifetime of the object.
+class DecimalScope {
+public:
+    explicit DecimalScope(char c) : before_(DecimalChar()) { SetDecimalChar(c); }
+    ~DecimalScope() { SetDecimalChar(before_); }
+    DecimalScope(const DecimalScope&) = delete;
+    DecimalScope& operator=(const DecimalScope&) = delete;
+
+private:
+    char before_;
+};
+
 // One argument of Format(): an integer, a real number or a text.
 class FormatArg {
 public:

@@ -4,6 +4,7 @@
 #include "base/InputText.h"
 #include "base/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,7 @@ void TIniFile::read()
     if (!file)
         return stopKeeping("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
     std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 14];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0 && text.size() <= kStreamLimit)
@@ -111,8 +113,15 @@ void TIniFile::read()
 
 void TIniFile::parse(std::string_view text)
 {
+    // A UTF-8 byte order mark is no part of the first line; it is written
+    // back as it was.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    bom_ = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (bom_)
+        text.remove_prefix(kByteOrderMark.size());
     if (text.find("\r\n") != std::string_view::npos)
         eol_ = "\r\n";
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -121,7 +130,7 @@ void TIniFile::parse(std::string_view text)
         std::size_t stop = end;
         if (stop > start && text[stop - 1] == '\r')
             --stop;
-        lines_.push_back({std::string(text.substr(start, stop - start))});
+        lines_.push_back(text.substr(start, stop - start));
         start = end + 1;
     }
 }
@@ -158,10 +167,10 @@ bool TIniFile::findSection(std::string_view section, std::size_t& header, std::s
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
-        if (sectionName(lines_[i].text, name) && equalsNoCase(name, section)) {
+        if (sectionName(lines_[i], name) && equalsNoCase(name, section)) {
             header = i;
             end = i + 1;
-            while (end < lines_.size() && !sectionName(lines_[end].text, name))
+            while (end < lines_.size() && !sectionName(lines_[end], name))
                 ++end;
             return true;
         }
@@ -173,7 +182,7 @@ std::size_t TIniFile::findKey(std::size_t from, std::size_t to, std::string_view
 {
     for (std::size_t i = from; i < to; ++i) {
         std::string_view k, v;
-        if (keyValue(lines_[i].text, k, v) && equalsNoCase(k, key))
+        if (keyValue(lines_[i], k, v) && equalsNoCase(k, key))
             return i;
     }
     return std::string::npos;
@@ -188,11 +197,20 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     if (at == std::string::npos)
         return std::string(def);
     std::string_view k, v;
-    keyValue(lines_[at].text, k, v);
+    keyValue(lines_[at], k, v);
     // A value in matching quotes loses them.
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     return std::string(v);
+}
+
+std::int64_t TIniFile::LineOf(std::string_view section, std::string_view key) const
+{
+    std::size_t header = 0, end = 0;
+    if (!findSection(section, header, end))
+        return 0;
+    const std::size_t at = findKey(header + 1, end, key);
+    return at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
 bool TIniFile::SectionExists(std::string_view section) const
@@ -215,7 +233,7 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
         return keys;
     for (std::size_t i = header + 1; i < end; ++i) {
         std::string_view k, v;
-        if (keyValue(lines_[i].text, k, v))
+        if (keyValue(lines_[i], k, v))
             keys.emplace_back(k);
     }
     return keys;
@@ -226,23 +244,23 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     const std::string line = std::string(key) + "=" + std::string(value);
     std::size_t header = 0, end = 0;
     if (!findSection(section, header, end)) {
-        if (!lines_.empty() && !trim(lines_.back().text).empty())
-            lines_.push_back({""});
-        lines_.push_back({"[" + std::string(section) + "]"});
-        lines_.push_back({line});
+        if (!lines_.empty() && !trim(lines_.back()).empty())
+            lines_.push_back("");
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(line);
     } else {
         const std::size_t at = findKey(header + 1, end, key);
         if (at != std::string::npos) {
             // Keep the key as the file spells it.
             std::string_view k, v;
-            keyValue(lines_[at].text, k, v);
-            lines_[at].text = std::string(k) + "=" + std::string(value);
+            keyValue(lines_[at], k, v);
+            lines_.replace(at, std::string(k) + "=" + std::string(value));
         } else {
             // After the section's last non-empty line.
             std::size_t insert = end;
-            while (insert > header + 1 && trim(lines_[insert - 1].text).empty())
+            while (insert > header + 1 && trim(lines_[insert - 1]).empty())
                 --insert;
-            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), {line});
+            lines_.insert(insert, line);
         }
     }
     changed();
@@ -253,8 +271,7 @@ void TIniFile::EraseSection(std::string_view section)
     std::size_t header = 0, end = 0;
     bool erased = false;
     while (findSection(section, header, end)) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(end));
+        lines_.erase(header, end);
         erased = true;
     }
     if (erased)
@@ -269,15 +286,15 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
     const std::size_t at = findKey(header + 1, end, key);
     if (at == std::string::npos)
         return;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+    lines_.erase(at, at + 1);
     changed();
 }
 
 void TIniFile::save() const
 {
-    std::string text;
-    for (const Line& l : lines_) {
-        text += l.text;
+    std::string text = bom_ ? "\xEF\xBB\xBF" : "";
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
         text += eol_;
     }
     try {

@@ -9,6 +9,9 @@
 // and the owner is told once why.
 #pragma once
 
+#include "base/PackedStrings.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,8 @@ public:
 
     // The value with surrounding blanks removed, or def when the key is missing.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // The 1-based line of the key in the file, or 0 when it is missing.
+    std::int64_t LineOf(std::string_view section, std::string_view key) const;
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     // Keys of a section, in file order.
@@ -52,9 +57,6 @@ public:
 private:
     TIniFile() = default;
 
-    struct Line {
-        std::string text;  // without its line end
-    };
     // [first, last) lines of a section's body; npos when absent.
     bool findSection(std::string_view section, std::size_t& header, std::size_t& end) const;
     std::size_t findKey(std::size_t from, std::size_t to, std::string_view key) const;
@@ -65,8 +67,9 @@ private:
     void save() const;
 
     std::string fileName_;
-    std::vector<Line> lines_;
+    PackedStrings lines_; // without their line ends
     std::string eol_ = "\n";
+    bool bom_ = false; // the file begins with a UTF-8 byte order mark
     bool kept_ = true;
     std::string notKeptReason_;
     std::function<void(const std::string&)> onStopKeeping_;

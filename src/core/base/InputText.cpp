@@ -38,23 +38,51 @@ std::size_t utf8Length(std::string_view s) noexcept
     return n;
 }
 
+// The first `most` characters of text as a message shows them (every control
+// character as an escape), and whether the text was UTF-8 so far; `end`
+// receives where they end in text.
+std::string shown(std::string_view text, std::size_t most, std::size_t& end, bool& utf8)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    end = 0;
+    utf8 = true;
+    for (std::size_t characters = 0; end < text.size() && characters < most; ++characters) {
+        const std::size_t n = utf8Length(text.substr(end));
+        utf8 = utf8 && n != 0;
+        const auto c = static_cast<unsigned char>(text[end]);
+        if (c < 0x20 || c == 0x7F) {
+            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
+        } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[end + 1]) < 0xA0) {
+            // U+0080 to U+009F, the controls of the upper half.
+            const auto d = static_cast<unsigned char>(text[end + 1]);
+            out.append("\\u00").append(1, hex[d >> 4]).append(1, hex[d & 15]);
+        } else {
+            out.append(text.substr(end, n != 0 ? n : 1));
+        }
+        end += n != 0 ? n : 1;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string Excerpt(std::string_view text)
 {
     std::size_t end = 0;
-    std::size_t characters = 0;
     bool utf8 = true;
-    while (end < text.size() && characters < kExcerptLength) {
-        const std::size_t n = utf8Length(text.substr(end));
-        utf8 = utf8 && n != 0;
-        end += n != 0 ? n : 1;
-        ++characters;
-    }
+    std::string out = shown(text, kExcerptLength, end, utf8);
     if (end == text.size())
-        return std::string(text);
+        return out;
     // U+2026 in UTF-8, or byte 0x85, the same character in Windows-1252.
-    return std::string(text.substr(0, end)).append(utf8 ? "\xE2\x80\xA6" : "\x85");
+    return out.append(utf8 ? "\xE2\x80\xA6" : "\x85");
+}
+
+std::string Escaped(std::string_view text)
+{
+    std::size_t end = 0;
+    bool utf8 = true;
+    return shown(text, text.size(), end, utf8);
 }
 
 std::int64_t CountLineEnds(std::string_view text, bool afterCR) noexcept

@@ -20,8 +20,13 @@ inline constexpr std::uint64_t kStreamLimit = std::uint64_t{1} << 30;
 // first kExcerptLength characters followed by an ellipsis. Characters are
 // UTF-8 sequences where the text is UTF-8, else single bytes (the 8-bit code
 // page); the ellipsis is written in the same encoding, so the message shows
-// as one text.
+// as one text. A control character shows as an escape (\x1B, \u009B),
+// which counts as one character: no input reaches a terminal raw or breaks
+// a message's lines.
 std::string Excerpt(std::string_view text);
+// text whole, its control characters escaped as Excerpt shows them: input
+// written into a line of output cannot break it.
+std::string Escaped(std::string_view text);
 
 // Line ends in text: every CR, and every LF that does not follow a CR
 // (afterCR: the character before text was a CR).

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,28 +17,187 @@ namespace ovalis {
 
 namespace {
 
-// A link is replaced at its target, not turned into a plain file.
-std::string resolvedTarget(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char buf[PATH_MAX];
-        if (::realpath(path.c_str(), buf))
-            return buf;
+// Links followed at most, as the system itself does.
+constexpr int kMostLinks = 40;
+
+// The signals that end a program politely; their default action is death.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// One temporary file's name, kept where a signal handler may read it.
+enum SlotState : int { kFree, kFilling, kArmed };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Temporary files that have a name, removed by the handler of an ending
+// signal. Fixed storage, so that the handler only reads and unlinks.
+class NamedTemporaries {
+public:
+    // A slot for path, or -1 when all are taken (the save goes on without).
+    static int Add(const std::string& path) noexcept
+    {
+        if (path.size() >= sizeof(TemporarySlot::path))
+            return -1;
+        InstallHandlers();
+        for (int i = 0; i < kSlots; ++i) {
+            int free = kFree;
+            if (slots_[i].state.compare_exchange_strong(free, kFilling)) {
+                std::memcpy(slots_[i].path, path.c_str(), path.size() + 1);
+                slots_[i].state.store(kArmed);
+                return i;
+            }
+        }
+        return -1;
     }
-    return path;
+    static void Remove(int slot) noexcept
+    {
+        if (slot >= 0)
+            slots_[slot].state.store(kFree);
+    }
+
+private:
+    static constexpr int kSlots = 16;
+
+    // Only where the signal still has its default action: a program that
+    // ignores or handles it itself keeps running, and its saves with it.
+    static void InstallHandlers() noexcept
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            for (const int sig : kEndingSignals) {
+                struct sigaction before {};
+                if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler != SIG_DFL ||
+                    (before.sa_flags & SA_SIGINFO) != 0)
+                    continue;
+                struct sigaction act {};
+                act.sa_handler = OnEndingSignal;
+                sigemptyset(&act.sa_mask);
+                ::sigaction(sig, &act, nullptr);
+            }
+        });
+    }
+
+    static void OnEndingSignal(int sig) noexcept
+    {
+        const int saved = errno;
+        for (TemporarySlot& s : slots_)
+            if (s.state.load() == kArmed)
+                ::unlink(s.path);
+        // Then the default action: the program ends by this signal.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        ::raise(sig);
+        errno = saved;
+    }
+
+    static inline TemporarySlot slots_[kSlots];
+};
+
+// The ending signals held back while a temporary name comes into being and
+// is recorded, so that no signal falls between the two.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() noexcept
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : kEndingSignals)
+            sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A name beside target that no one else uses yet.
-std::string temporaryName(const std::string& target)
+bool allDigits(std::string_view s)
+{
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// N when path is entry N of this process's folder of open files (reached as
+// /proc/self/fd, /dev/fd, /proc/<pid>/fd or a thread's own).
+std::optional<int> ownDescriptor(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !allDigits(std::string_view(path).substr(slash + 1)))
+        return std::nullopt;
+    char real[PATH_MAX];
+    if (!::realpath(slash == 0 ? "/" : path.substr(0, slash).c_str(), real))
+        return std::nullopt;
+    const std::string proc = "/proc/" + std::to_string(::getpid()) + "/";
+    std::string_view folder(real);
+    if (folder.substr(0, proc.size()) != proc)
+        return std::nullopt;
+    folder.remove_prefix(proc.size());
+    if (folder.substr(0, 5) == "task/") {
+        folder.remove_prefix(5);
+        const std::size_t end = folder.find('/');
+        if (end == std::string_view::npos || !allDigits(folder.substr(0, end)))
+            return std::nullopt;
+        folder.remove_prefix(end + 1);
+    }
+    if (folder != "fd")
+        return std::nullopt;
+    return std::atoi(path.c_str() + slash + 1);
+}
+
+// Where a save to path goes: one of the program's open files, or the file
+// the chain of links from path ends at (which need not exist yet).
+struct Destination {
+    std::string path;
+    int descriptor = -1;
+};
+
+Destination destinationOf(const std::string& path, int& err)
+{
+    err = 0;
+    if (path == "-")
+        return {path, STDOUT_FILENO};
+    std::string p = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        if (const std::optional<int> fd = ownDescriptor(p))
+            return {p, *fd};
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return {p, -1};
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf)
+            return {p, -1};
+        const std::string to(buf, static_cast<std::size_t>(n));
+        p = !to.empty() && to.front() == '/' ? to : folderOf(p) + to;
+    }
+    err = ELOOP;
+    return {path, -1};
+}
+
+// A short name in folder that no one else uses yet: a target's name of any
+// legal length can be saved, and a file left by a killed program says whose
+// it is.
+std::string temporaryName(const std::string& folder)
 {
     static std::atomic<unsigned> counter{0};
     static std::random_device seed;
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(seed() % 100000);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = folder + ".ovalis-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-";
+    unsigned r = seed();
+    for (int i = 0; i < 6; ++i, r /= 36)
+        name += digits[r % 36];
+    return name;
 }
 
 // An unnamed file in folder, or -1 when the file system has none (the
@@ -73,43 +234,94 @@ int syncFolder(const std::string& folder)
 
 } // namespace
 
+bool WritesInPlace(const std::string& path)
+{
+    int err = 0;
+    const Destination to = destinationOf(path, err);
+    struct stat st {};
+    return to.descriptor >= 0 ||
+           (err == 0 && ::stat(to.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+}
+
 SaveError::SaveError(const std::string& path, int code)
     : FileError("Cannot write file \"" + path + "\". " + std::strerror(code)), code_(code)
 {
 }
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path), target_(resolvedTarget(path))
+FolderSyncError::FolderSyncError(const std::string& path, int code)
+    : FileError("File \"" + path + "\" was saved, but its folder could not be synced. " + std::strerror(code) +
+                ". A power cut may still undo the save.")
 {
-    const std::size_t slash = target_.rfind('/');
-    folder_ = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path)
+{
+    int err = 0;
+    const Destination to = destinationOf(path, err);
+    if (err != 0)
+        fail(err);
+    if (to.descriptor >= 0) {
+        // A copy of the program's own file: its position and its appending
+        // stay shared with whatever else writes there.
+        streamed_ = true;
+        fd_ = ::fcntl(to.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0)
+            fail(errno);
+        return;
+    }
+    target_ = to.path;
+    folder_ = folderOf(target_);
+    if (folder_.empty())
+        folder_ = "./";
     struct stat existing {};
     exists_ = ::stat(target_.c_str(), &existing) == 0;
-    mode_ = existing.st_mode & 07777;
     if (exists_ && S_ISDIR(existing.st_mode))
         fail(EISDIR);
+    if (exists_ && !S_ISREG(existing.st_mode)) {
+        // Nothing to put in its place: written where it is.
+        streamed_ = true;
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            fail(errno);
+        return;
+    }
+    mode_ = existing.st_mode & 07777 & ~(S_ISUID | S_ISGID);
     // Replacing would get round a file's own write protection.
     if (exists_ && ::access(target_.c_str(), W_OK) != 0)
         fail(errno);
 
-    int err = 0;
     fd_ = createUnnamed(folder_, err);
     if (err != 0)
         fail(err);
-    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-        tempPath_ = temporaryName(target_);
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
-            tempPath_.clear();
-            fail(errno);
-        }
-    }
-    if (fd_ < 0) {
-        tempPath_.clear();
-        fail(EEXIST);
-    }
+    if (fd_ < 0)
+        nameTemporary(-1);
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::nameTemporary(int fromFd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fromFd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporaryName(folder_);
+        const EndingSignalsHeld held;
+        if (fromFd < 0) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                tempPath_ = std::move(name);
+                tempSlot_ = NamedTemporaries::Add(tempPath_);
+                return;
+            }
+        } else if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempPath_ = std::move(name);
+            tempSlot_ = NamedTemporaries::Add(tempPath_);
+            return;
+        }
+        if (errno != EEXIST)
+            fail(errno);
+    }
+    fail(EEXIST);
+}
 
 void ReplacingFile::discard() noexcept
 {
@@ -119,6 +331,8 @@ void ReplacingFile::discard() noexcept
     if (!tempPath_.empty())
         ::unlink(tempPath_.c_str());
     tempPath_.clear();
+    NamedTemporaries::Remove(tempSlot_);
+    tempSlot_ = -1;
 }
 
 void ReplacingFile::fail(int code)
@@ -149,23 +363,20 @@ void ReplacingFile::Commit()
 {
     if (fd_ < 0)
         fail(EBADF);
+    if (streamed_) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            fail(errno);
+        return;
+    }
     if (exists_ && ::fchmod(fd_, mode_) != 0)
         fail(errno);
     // The content reaches the disk before its name does.
     if (::fsync(fd_) != 0)
         fail(errno);
-    if (tempPath_.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        for (int attempt = 0; tempPath_.empty() && attempt < 100; ++attempt) {
-            std::string name = temporaryName(target_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                tempPath_ = std::move(name);
-            else if (errno != EEXIST)
-                fail(errno);
-        }
-        if (tempPath_.empty())
-            fail(EEXIST);
-    }
+    if (tempPath_.empty())
+        nameTemporary(fd_);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
@@ -173,10 +384,12 @@ void ReplacingFile::Commit()
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0)
         fail(errno);
     tempPath_.clear();
-    // The old file is gone now; a folder that cannot be synced is still
-    // reported, as the new name may not survive a power cut.
+    NamedTemporaries::Remove(tempSlot_);
+    tempSlot_ = -1;
+    // The old file is gone now: a folder that cannot be synced is reported
+    // as what it is, as the new name may not survive a power cut.
     if (const int err = syncFolder(folder_); err != 0)
-        throw SaveError(path_, err);
+        throw FolderSyncError(path_, err);
 }
 
 void WriteFileReplacing(const std::string& path, std::string_view text)

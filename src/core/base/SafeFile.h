@@ -4,6 +4,12 @@
 // leaves nothing behind), which is synced and renamed over the target only
 // when complete; the folder is synced after the rename, so that a power cut
 // cannot lose the new name.
+//
+// A target that is not a regular file (a terminal, a pipe, a FIFO, a
+// device) cannot be replaced: it is written in place, as it is streamed.
+// So is one of the program's own open files named as /dev/stdout,
+// /dev/fd/N or /proc/self/fd/N, and "-", standard output: the content goes
+// where that file already writes (appended, for a shell's >>).
 #pragma once
 
 #include "base/Errors.h"
@@ -24,10 +30,27 @@ private:
     int code_;
 };
 
+// A save that replaced its target, but whose folder could not be synced
+// afterwards: a power cut may still undo it.
+class FolderSyncError : public FileError {
+public:
+    FolderSyncError(const std::string& path, int code);
+};
+
+// Whether a save to path is written in place, as a stream: "-", one of the
+// program's own open files, or a target that is not a regular file. Its name
+// was not chosen for a format: a writer takes its default form for it when
+// the name has no extension.
+bool WritesInPlace(const std::string& path);
+
 // The new content of one file, written in pieces. A symbolic link is
-// followed: its target is replaced. A write-protected target is refused, as
-// opening it for writing would be. Every failure raises SaveError and leaves
-// the target exactly as it was and no new file.
+// followed, also one whose target does not exist yet: its target is
+// replaced (or created). A write-protected target is refused, as opening it
+// for writing would be. Every failure raises SaveError and leaves a regular
+// target exactly as it was and no new file; a streamed target keeps what
+// was written to it. The new file never takes the set-user-ID and
+// set-group-ID bits of the old one. A save ended by SIGTERM, SIGINT or
+// SIGHUP removes its named temporary file (SIGKILL leaves no chance to).
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& path);
@@ -43,13 +66,17 @@ public:
 private:
     [[noreturn]] void fail(int code);
     void discard() noexcept;
+    // Creates or names the new file under a temporary name in the folder.
+    void nameTemporary(int fromFd);
 
     std::string path_;     // as the caller named it, for messages
     std::string target_;   // the file replaced
-    std::string folder_;   // target_'s folder, "." for none
+    std::string folder_;   // target_'s folder, with its final "/"
     std::string tempPath_; // the new file's name once it has one
+    int tempSlot_ = -1;    // its place among the names a signal removes
     int fd_ = -1;
     bool exists_ = false;
+    bool streamed_ = false; // written in place, nothing to replace
     mode_t mode_ = 0;
 };
 

@@ -17,6 +17,21 @@ namespace {
 std::unique_ptr<TIniFile> gIni;
 bool gExeFolder = false;
 
+// The value of key made into a number by convert; an error that the value
+// causes names the settings file and the key's line.
+template <typename Convert>
+auto convertedValue(std::string_view section, std::string_view key, std::string_view def, Convert convert)
+{
+    const std::string text = IniReadString(section, key, def);
+    try {
+        return convert(text);
+    } catch (Error& e) {
+        if (gIni && e.Place().file.empty())
+            e.Place() = {gIni->FileName(), gIni->LineOf(section, key), 0, {}};
+        throw;
+    }
+}
+
 } // namespace
 
 std::string IniFolder(bool exeFolder, const std::string& programPath)
@@ -75,17 +90,18 @@ void IniWriteString(std::string_view section, std::string_view key, std::string_
 
 std::int32_t IniReadInt(std::string_view section, std::string_view key, std::int32_t def)
 {
-    return StrToInt(IniReadString(section, key, std::to_string(def)));
+    return convertedValue(section, key, std::to_string(def), [](const std::string& t) { return StrToInt(t); });
 }
 
 std::int32_t IniReadIntIn(std::string_view section, std::string_view key, std::int32_t def, std::int32_t low,
                           std::int32_t high)
 {
-    const std::int32_t v = IniReadInt(section, key, def);
-    if (v < low || v > high)
-        throw ConversionError(Format("'%d' is not a valid value for %s (%d to %d)",
-                                     {v, key, low, high}));
-    return v;
+    return convertedValue(section, key, std::to_string(def), [&](const std::string& t) {
+        const std::int32_t v = StrToInt(t);
+        if (v < low || v > high)
+            throw ConversionError(Format("'%d' is not a valid value for %s (%d to %d)", {v, key, low, high}));
+        return v;
+    });
 }
 
 void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value)
@@ -95,10 +111,12 @@ void IniWriteInt(std::string_view section, std::string_view key, std::int32_t va
 
 std::uint8_t IniReadByte(std::string_view section, std::string_view key, std::uint8_t def)
 {
-    const std::int32_t v = IniReadInt(section, key, def);
-    if (v < 0 || v > 255)
-        throw RangeError();
-    return static_cast<std::uint8_t>(v);
+    return convertedValue(section, key, std::to_string(def), [](const std::string& t) {
+        const std::int32_t v = StrToInt(t);
+        if (v < 0 || v > 255)
+            throw RangeError();
+        return static_cast<std::uint8_t>(v);
+    });
 }
 
 void IniWriteByte(std::string_view section, std::string_view key, std::uint8_t value)

@@ -66,14 +66,32 @@ void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<
         throw;
     }
 
-    const std::int32_t count = DataSet->Count();
+    try {
+        DescribeDataSet(*DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    } catch (Error& e) {
+        e.Place().file = file.Name();
+        DataSet.reset();
+        throw;
+    }
+}
+
+void DescribeDataSet(const TdataList& DataSet, std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount,
+                     std::int32_t& SpecimenCount, std::unique_ptr<Tmatrix>& CentroidSizes)
+{
+    const std::int32_t count = DataSet.Count();
     auto sizes = std::make_unique<Tmatrix>("Centroid size", Tkind::Rectangular, static_cast<std::uint32_t>(count), 1);
     double* cell = sizes->fullData();
     for (std::int32_t i = 0; i < count; ++i) {
-        const TSpecimen& s = DataSet->Items(i);
-        cell[i] = s.scale() != 0.0 ? fp::checked(s.csize() * s.scale()) : s.csize();
+        const TSpecimen& s = DataSet.Items(i);
+        try {
+            cell[i] = s.scale() != 0.0 ? fp::checked(s.csize() * s.scale()) : s.csize();
+        } catch (Error& e) {
+            e.Place().specimen = i + 1;
+            e.Place().specimenId = s.ID();
+            throw;
+        }
     }
-    const TSpecimen* first = count > 0 ? &DataSet->Items(0) : nullptr;
+    const TSpecimen* first = count > 0 ? &DataSet.Items(0) : nullptr;
     DataLandmarkCount = first ? first->nLM() : 0;
     DataDimensionCount = first ? first->nDims() : 0;
     SpecimenCount = count;

@@ -27,6 +27,11 @@ void ReadDataFile(const std::string& DataFileName, std::unique_ptr<TdataList>& D
                   std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
                   std::unique_ptr<Tmatrix>& CentroidSizes);
 
+// The counts and the table of centroid sizes of a data set, as ReadDataFile
+// sets them from the specimens it read.
+void DescribeDataSet(const TdataList& DataSet, std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount,
+                     std::int32_t& SpecimenCount, std::unique_ptr<Tmatrix>& CentroidSizes);
+
 // Replaces Reference by the first specimen of the file. Returns false when
 // the file holds no specimen. On success sets ReferenceLandmarkCount and
 // LandmarkCount to its landmark count; ReferenceLandmarkCount is 0 otherwise.

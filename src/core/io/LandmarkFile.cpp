@@ -14,6 +14,9 @@ namespace ovalis {
 
 namespace {
 
+constexpr const char* kNoEqualsSkipped
+    = "Error in input file, \"=\" not found\nThe line was skipped, as is every later line without \"=\".";
+
 double coordinate(std::string_view item)
 {
     double v = 0.0;
@@ -86,9 +89,16 @@ private:
             throw ElmkException("Error in file,\n" + keyword_ + "=" + std::to_string(count) +
                                 " announces more than the rest of the file holds");
     }
-    // A reading shows the box of a line without "=" once: a file of such
-    // lines would otherwise show one box per line.
-    void readKeyword() { ReadKeywordLine(file_, keyword_, first_, rest_, &noEqualsShown_); }
+    // False for a line without "=" (keyword_ empty).
+    bool readKeyword() { return ReadKeywordLine(file_, keyword_, first_, rest_); }
+    // Between keyword groups a line without "=" is skipped, and it says so
+    // once a reading: a file of such lines would otherwise show one box per line.
+    void skipNoKeyword()
+    {
+        if (!noEqualsShown_)
+            ErrorBoxAt(kNoEqualsSkipped, file_.Place());
+        noEqualsShown_ = true;
+    }
     std::string joined() const { return std::string(first_).append(" ").append(rest_); }
 
     TextFile& file_;
@@ -112,12 +122,16 @@ bool LandmarkReader::run()
         list_->setAnyImages(false);
     bool firstLine = true;
     while (!file_.SeekEof()) {
-        readKeyword();
+        const bool keywordLine = readKeyword();
         const std::string& k = keyword_;
         if (firstLine) {
             firstLine = false;
             if (k != "LM" && k != "LM3")
                 throw ElmkException("Invalid format: a lmk file must begin with LM= or LM3=");
+        }
+        if (!keywordLine) {
+            skipNoKeyword();
+            continue;
         }
         Step step = Step::Next;
         if (k == "LM" || k == "LM3") {

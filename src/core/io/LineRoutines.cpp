@@ -93,19 +93,15 @@ std::string_view Trim(std::string_view text) noexcept
     return text.substr(b, e - b);
 }
 
-void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest,
-                     bool* boxShown)
+bool ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest)
 {
     const std::string_view line = file.ReadLine();
     const std::size_t eq = line.find('=');
+    first = {};
+    rest = {};
     if (eq == std::string_view::npos) {
-        first = {};
-        rest = {};
-        if (!boxShown || !*boxShown)
-            ErrorBoxAt("Error in input file, \"=\" not found", file.Place());
-        if (boxShown)
-            *boxShown = true;
-        return;
+        keyword.clear();
+        return false;
     }
     // Every known keyword is short; a longer one is kept only as far as its
     // message quotes it (four bytes per character at most, and one more).
@@ -122,6 +118,7 @@ void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& fir
         first = value.substr(0, blank);
         rest = Trim(value.substr(blank + 1, 999));
     }
+    return true;
 }
 
 std::int32_t ParseCount(std::string_view text)

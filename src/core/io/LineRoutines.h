@@ -21,11 +21,8 @@ std::string_view Trim(std::string_view text) noexcept;
 // message quotes); first := the value's text up to its first blank; rest :=
 // the text after that blank, cut to 999 characters and trimmed. first and
 // rest lie in the file's window: valid until its next read. A line without
-// "=" shows an error box at its line (unless *boxShown says one was shown
-// already; it is set then), empties first and rest and leaves keyword as it
-// was.
-void ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest,
-                     bool* boxShown = nullptr);
+// "=" is no keyword line: false, with keyword, first and rest empty.
+bool ReadKeywordLine(TextFile& file, std::string& keyword, std::string_view& first, std::string_view& rest);
 
 // A count: -1 for empty text (a missing count), else a decimal integer;
 // anything else raises ElmkException.

@@ -41,15 +41,18 @@ bool nextItems(TextFile& file, LineItems& items)
 }
 
 // Appends the items of lines until at least count labels have been read.
-void readLabelBlock(TextFile& file, TStringList& labels, std::int32_t count, const char* endMessage)
+void readLabelBlock(TextFile& file, PackedStrings& labels, std::int32_t count, const char* endMessage)
 {
+    // As many as the header announces, but no more than the rest of the
+    // file can hold (a label and its separator take two bytes at least).
+    labels.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, file.Remaining() / 2 + 1)));
     LineItems items;
     while (labels.size() < static_cast<std::size_t>(count)) {
         if (file.Eof())
             throw ElmkException(endMessage);
         items.Split(file.ReadLine());
         for (std::size_t k = 0; k < items.size(); ++k)
-            labels.emplace_back(items[k]);
+            labels.push_back(items[k]);
     }
 }
 
@@ -77,8 +80,8 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
             throw ElmkException("Wrong format, perhaps this is a lmk file?");
         if (line[0] == '"' || line[0] == '\'') {
             if (!m.comments)
-                m.comments = std::make_unique<TStringList>();
-            m.comments->emplace_back(line);
+                m.comments = std::make_unique<PackedStrings>();
+            m.comments->push_back(line);
             continue;
         }
         header = line;
@@ -125,11 +128,11 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
         m.dims = StrToInt(h[dimItem].substr(4));
 
     if (rowMode != 0)
-        m.rowLabels = std::make_unique<TStringList>();
+        m.rowLabels = std::make_unique<PackedStrings>();
     if (rowMode == 'L')
         readLabelBlock(file, *m.rowLabels, m.rows, "End of file reading row labels.");
     if (columnLabels) {
-        m.columnLabels = std::make_unique<TStringList>();
+        m.columnLabels = std::make_unique<PackedStrings>();
         readLabelBlock(file, *m.columnLabels, m.columns, "End of file reading column labels.");
     }
 
@@ -157,7 +160,7 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
             }
             std::string_view item = lineItems[k++];
             if (labelPending) {
-                m.rowLabels->emplace_back(item);
+                m.rowLabels->push_back(item);
                 labelPending = false;
                 continue;
             }
@@ -180,8 +183,13 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
                     throw ElmkException("End of file reading end label for row " + std::to_string(i) + ".");
                 k = 0;
             }
-            m.rowLabels->emplace_back(lineItems[k]);
+            m.rowLabels->push_back(lineItems[k++]);
         }
+        // The next row begins on a line of its own: what is left on this
+        // one belongs to no row.
+        if (k < lineItems.size())
+            throw ElmkException("Value left over (" + Excerpt(lineItems[k]) + ") after the end of row "
+                                + std::to_string(i));
         if (sink)
             sink(i, row.data());
         else
@@ -217,9 +225,9 @@ std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int
             for (std::int32_t o = 0; o < n; ++o)
                 p[o] = {values[3 * o], values[3 * o + 1], values[3 * o + 2]};
         }
-        const TStringList* labels = m.rowLabels.get();
+        const PackedStrings* labels = m.rowLabels.get();
         const bool labelled = labels && static_cast<std::size_t>(h) <= labels->size() && !(*labels)[h - 1].empty();
-        s->setID(labelled ? (*labels)[h - 1] : "Spec" + std::to_string(h));
+        s->setID(labelled ? std::string((*labels)[h - 1]) : "Spec" + std::to_string(h));
         if (s->ID().find('.') != std::string::npos)
             s->setImageFn(s->ID());
         s->setScale(0.0);

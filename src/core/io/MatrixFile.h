@@ -3,6 +3,7 @@
 // the values row by row; and turning such a matrix into specimens.
 #pragma once
 
+#include "base/PackedStrings.h"
 #include "io/TextFile.h"
 #include "model/DataList.h"
 #include "model/Matrix.h"
@@ -23,9 +24,11 @@ struct MatrixFileContent {
     std::int32_t columns = 0;
     std::int32_t dims = 2;             // from "DIM=", else 2
     std::vector<double> values;        // rows x columns, row by row (without a row sink)
-    std::unique_ptr<TStringList> columnLabels; // when the column count ends with L
-    std::unique_ptr<TStringList> rowLabels;    // when the row count ends with L, B or E
-    std::unique_ptr<TStringList> comments;     // the comment lines, in file order
+    // Packed: a block of many short labels or comments costs a few times its
+    // size in the file, not the 32 bytes a std::string takes.
+    std::unique_ptr<PackedStrings> columnLabels; // when the column count ends with L
+    std::unique_ptr<PackedStrings> rowLabels;    // when the row count ends with L, B or E
+    std::unique_ptr<PackedStrings> comments;     // the comment lines, in file order
     std::string missingCode = "9999";
     std::int32_t missingFlag = 0;      // set to 1 by a missing-value marker
     std::int64_t headerLine = 0;       // line of the header in the file

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -37,11 +38,12 @@ Form configurationForm(const std::string& path)
     throw ElmkException("Unknown file type: " + ext + " (must be LMK, KMX, or M");
 }
 
-// The forms of the matrix and vector writers.
+// The forms of the matrix and vector writers; a stream without extension
+// takes the matrix form, the save dialog's default.
 Form tableForm(const std::string& path)
 {
     const std::string ext = extensionOf(path);
-    if (ext == ".KMX")
+    if (ext == ".KMX" || (ext.empty() && WritesInPlace(path)))
         return Form::Matrix;
     if (ext == ".M")
         return Form::Matlab;
@@ -50,7 +52,8 @@ Form tableForm(const std::string& path)
     throw ElmkException("Invalid file type: " + ext);
 }
 
-// The file name (without folder) with every blank removed or replaced.
+// The file name (without folder) with every blank removed or replaced, its
+// control characters escaped.
 std::string nameItem(const std::string& path, bool upper, const char* blank)
 {
     const std::string name = upper ? UpperCase(ExtractFileName(path)) : LowerCase(ExtractFileName(path));
@@ -61,7 +64,7 @@ std::string nameItem(const std::string& path, bool upper, const char* blank)
         else
             out += c;
     }
-    return out;
+    return Escaped(out);
 }
 
 // The text of one save, handed to its file a chunk at a time: a save of any
@@ -356,6 +359,15 @@ void writeLandmark(Output& out, const TSpecimen& s, std::int32_t i)
     }
 }
 
+// A text value of a landmark file's keyword line: control characters
+// become blanks, as the reader would make them, so that a line break in a
+// value cannot start a line of its own.
+void writeValue(Output& out, std::string_view value)
+{
+    for (char c : value)
+        out << (static_cast<unsigned char>(c) < ' ' ? ' ' : c);
+}
+
 bool is3D(const TSpecimen& s) noexcept { return s.nDims() != 2; }
 
 // The landmark count the arrays of s really hold.
@@ -381,6 +393,45 @@ TableHead TableHeadOf(const Tmatrix& m)
     h.rowLabels = m.RowLabs();
     h.columnLabels = m.ColLabs();
     return h;
+}
+
+// One specimen's landmarks, each coordinate followed by a blank; a line
+// break after every `perLine` landmarks when more follow (0: never).
+void writeRow(Output& out, const TSpecimen& s, std::int32_t perLine)
+{
+    const std::int32_t n = landmarks(s);
+    for (std::int32_t o = 1; o <= n; ++o) {
+        writeLandmark(out, s, o - 1);
+        out << ' ';
+        if (perLine > 0 && o % perLine == 0 && o < n)
+            out << kEol;
+    }
+}
+
+// The row-label block of a matrix file of specimens: every ID followed by a
+// blank (an empty one named by its number), 15 to a line.
+void writeRowLabels(Output& out, const TdataList& list)
+{
+    const int m = list.Count();
+    for (int k = 1; k <= m; ++k) {
+        const std::string& id = list.Items(k - 1).ID();
+        if (id.empty())
+            out << "Spec_" << std::int64_t{k};
+        else
+            writeLabel(out, id);
+        out << ' ';
+        if (k % 15 == 0 || k == m)
+            out << kEol;
+    }
+}
+
+// The value rows of a matrix file of specimens, five landmarks to a line.
+void writeRows(Output& out, const TdataList& list)
+{
+    for (int k = 0; k < list.Count(); ++k) {
+        writeRow(out, list.Items(k), 5);
+        out << kEol;
+    }
 }
 
 } // namespace
@@ -557,12 +608,12 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
             writeLandmark(out, consensus, i);
             out << kEol;
         }
-        out << "ID=Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "ID=Consensus (Data=" << Escaped(UpperCase(path)) << ")" << kEol;
         if (!consensus.ImageFn().empty())
             out << "IMAGE=" << consensus.ImageFn() << kEol;
         break;
     case Form::Matrix:
-        out << "\"Consensus (Data=" << UpperCase(path) << ")" << kEol;
+        out << "\"Consensus (Data=" << Escaped(UpperCase(path)) << ")" << kEol;
         out << "1 " << std::int64_t{n} << (d3 ? " 3 0 DIM=3" : " 2 0") << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             writeLandmark(out, consensus, i);
@@ -571,7 +622,7 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
         break;
     case Form::Matlab:
         out << "% Warpline ver." << version << ", consensus configuration" << kEol;
-        out << LowerCase(ExtractFileName(path)) << "=[" << kEol;
+        out << Escaped(LowerCase(ExtractFileName(path))) << "=[" << kEol;
         for (std::int32_t i = 0; i < n; ++i) {
             writeLandmark(out, consensus, i);
             out << ' ';
@@ -595,17 +646,6 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
     BusyCursor busy;
     Output out(path);
     const int m = aligned.Count();
-    // One specimen's landmarks, each coordinate followed by a blank; a line
-    // break after every `perLine` landmarks when more follow (0: never).
-    auto writeRow = [&out](const TSpecimen& s, std::int32_t perLine) {
-        const std::int32_t n = landmarks(s);
-        for (std::int32_t o = 1; o <= n; ++o) {
-            writeLandmark(out, s, o - 1);
-            out << ' ';
-            if (perLine > 0 && o % perLine == 0 && o < n)
-                out << kEol;
-        }
-    };
     switch (form) {
     case Form::Landmark:
         for (int k = 0; k < m; ++k) {
@@ -615,7 +655,9 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
                 writeLandmark(out, s, i);
                 out << ' ' << kEol;
             }
-            out << "ID=" << s.ID() << kEol;
+            out << "ID=";
+            writeValue(out, s.ID());
+            out << kEol;
             out << "COMMENT=GLS aligned (from Warpline, ver. " << version << ")" << kEol;
         }
         break;
@@ -628,20 +670,8 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
         out << "\" " << ProjectionLabel(projection) << kEol;
         out << "1 " << std::int64_t{m} << "L " << std::int64_t{(d3 ? 3 : 2) * n} << " 0" << (d3 ? " DIM=3" : "")
             << kEol;
-        for (int k = 1; k <= m; ++k) {
-            const std::string& id = aligned.Items(k - 1).ID();
-            if (id.empty())
-                out << "Spec_" << std::int64_t{k};
-            else
-                writeLabel(out, id);
-            out << ' ';
-            if (k % 15 == 0 || k == m)
-                out << kEol;
-        }
-        for (int k = 0; k < m; ++k) {
-            writeRow(aligned.Items(k), 5);
-            out << kEol;
-        }
+        writeRowLabels(out, aligned);
+        writeRows(out, aligned);
         break;
     }
     case Form::Matlab:
@@ -652,12 +682,61 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
         for (int k = 0; k < m; ++k) {
             if (k > 0)
                 out << kEol;
-            writeRow(aligned.Items(k), 0);
+            writeRow(out, aligned.Items(k), 0);
         }
         out << "];" << kEol;
         break;
     case Form::Csv:
         break;
+    }
+    out.Commit();
+}
+
+void SaveDataSet(const TdataList& data, const std::string& path)
+{
+    const std::string ext = extensionOf(path);
+    const bool matrix = ext == ".KMX";
+    if (!matrix && !ext.empty() && ext != ".LMK")
+        throw ElmkException("Unknown file type: " + ext + " (must be LMK or KMX)");
+    BusyCursor busy;
+    Output out(path);
+    const int m = data.Count();
+    if (matrix) {
+        const std::int32_t n = m > 0 ? landmarks(data.Items(0)) : 0;
+        const bool d3 = m > 0 && is3D(data.Items(0));
+        bool labelled = false;
+        for (int k = 0; k < m && !labelled; ++k)
+            labelled = !data.Items(k).ID().empty();
+        out << "1 " << std::int64_t{m} << (labelled ? "L " : " ") << std::int64_t{(d3 ? 3 : 2) * n} << " 0"
+            << (d3 ? " DIM=3" : "") << kEol;
+        if (labelled)
+            writeRowLabels(out, data);
+        writeRows(out, data);
+    } else {
+        // A keyword line of a text value, when there is one.
+        auto keyword = [&out](const char* key, const std::string& value) {
+            if (value.empty())
+                return;
+            out << key;
+            writeValue(out, value);
+            out << kEol;
+        };
+        for (int k = 0; k < m; ++k) {
+            const TSpecimen& s = data.Items(k);
+            out << (is3D(s) ? "LM3=" : "LM=") << std::int64_t{landmarks(s)} << kEol;
+            for (std::int32_t i = 0; i < landmarks(s); ++i) {
+                writeLandmark(out, s, i);
+                out << kEol;
+            }
+            keyword("ID=", s.ID());
+            keyword("COMMENT=", s.comment());
+            keyword("VARIABLES=", s.Variables());
+            if (s.scale() != 0.0) {
+                out << "SCALE=";
+                out.number(s.scale()) << kEol;
+            }
+            keyword("IMAGE=", s.ImageFn());
+        }
     }
     out.Commit();
 }

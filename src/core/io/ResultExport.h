@@ -61,4 +61,12 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
 void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, const std::string& version,
                           ScalingMethod scaling, ProjectionMethod projection);
 
+// A data set as the readers take it back: .LMK (also a name without
+// extension) with each specimen's ID, comment, variables, scale (when not 0)
+// and image file name, or .KMX with the IDs as row labels (when any is not
+// empty); anything else raises ElmkException "Unknown file type: <EXT>
+// (must be LMK or KMX)". The specimens share the first one's landmark count
+// and dimension.
+void SaveDataSet(const TdataList& data, const std::string& path);
+
 } // namespace ovalis

@@ -62,7 +62,7 @@ TextFile::TextFile(TextFile&& o) noexcept
     : name_(std::move(o.name_)), file_(o.file_), text_(std::move(o.text_)), textPos_(o.textPos_),
       buffer_(std::move(o.buffer_)), capacity_(o.capacity_), chunk_(o.chunk_), pos_(o.pos_), end_(o.end_),
       consumed_(o.consumed_), size_(o.size_), regular_(o.regular_), exhausted_(o.exhausted_),
-      lineEnds_(o.lineEnds_), afterCR_(o.afterCR_), lastLine_(o.lastLine_)
+      lineEnds_(o.lineEnds_), afterCR_(o.afterCR_), atStart_(o.atStart_), lastLine_(o.lastLine_)
 {
     o.file_ = nullptr;
     o.capacity_ = o.pos_ = o.end_ = 0;
@@ -121,6 +121,7 @@ void TextFile::fill()
     const std::size_t got = readSource(data + end_, room);
     if (got == 0) {
         exhausted_ = true;
+        atStart_ = false;
         size_ = consumed_ + end_;
         return;
     }
@@ -132,6 +133,16 @@ void TextFile::fill()
             throw FileError("Cannot read file \"" + name_ + "\". It is not a regular file and gave more than " +
                             sizeText(size_));
         size_ = consumed_ + end_; // the file grew while it was read
+    }
+    // Editors on some systems begin a text with a UTF-8 byte order mark: no
+    // part of the text. Told apart before anything is read, when no reader
+    // holds a position in the window yet.
+    if (atStart_) {
+        if (end_ < 3)
+            return fill();
+        atStart_ = false;
+        if (std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0)
+            pos_ = 3;
     }
 }
 

@@ -6,7 +6,8 @@
 // (the file is not text), and a source that is not a regular file (a pipe, a
 // device) stops with an error once it has given more than a limit, so no
 // input makes a reader run or grow without end. The window of the file in
-// memory grows only to hold one line, never beyond what the file holds.
+// memory grows only to hold one line, never beyond what the file holds. A
+// UTF-8 byte order mark at the start is skipped.
 #pragma once
 
 #include "base/Errors.h"
@@ -100,6 +101,7 @@ private:
     bool exhausted_ = true;      // nothing more to read from the source
     std::int64_t lineEnds_ = 0;  // line ends before pos_
     bool afterCR_ = false;       // the character before pos_ is a CR
+    bool atStart_ = true;        // the first bytes, which may be a byte order mark
     std::int64_t lastLine_ = 0;
 };
 

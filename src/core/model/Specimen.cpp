@@ -4,14 +4,17 @@
 #include "base/FloatMath.h"
 #include "base/Subscript.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace ovalis {
 
 namespace {
 
-// Below this sum of squares a configuration counts as a single point.
-constexpr double kTinySumOfSquares = 1e-15;
+// From this sum of squares on, the plain sum has lost nothing to squares
+// that fall below the normal doubles.
+constexpr double kPlainSumFrom = 0x1p-900;
 
 double& component(Tcoords3& c, std::int32_t k) noexcept
 {
@@ -35,24 +38,65 @@ double at(const Point& p, int k) noexcept
         return k == 1 ? p.x : p.y;
 }
 
+// The centroid size from s, the sum of the `count` squared deviations that
+// deviation(m) gives one by one. Shape does not depend on scale, so no fixed
+// threshold applies: only landmarks at one point have size 0. Where squares
+// leave the normal doubles, the deviations are summed again, scaled exactly by
+// a power of two; a size beyond the doubles is infinite.
+template <typename Deviation>
+double SizeFromSquares(double s, std::int32_t count, Deviation deviation)
+{
+    if (s >= kPlainSumFrom && s <= DBL_MAX)
+        return std::sqrt(s);
+    double largest = 0.0;
+    for (std::int32_t m = 0; m < count; ++m) {
+        const double d = std::fabs(deviation(m));
+        if (!(d <= DBL_MAX))
+            return HUGE_VAL;
+        largest = std::max(largest, d);
+    }
+    if (largest == 0.0)
+        return 0.0;
+    const int e = std::ilogb(largest);
+    double t = 0.0;
+    for (std::int32_t m = 0; m < count; ++m) {
+        const double d = std::ldexp(deviation(m), -e);
+        t += d * d;
+    }
+    return std::ldexp(std::sqrt(t), e);
+}
+
 // Centroid and centroid size straight from a point array, summing in the
 // same order as the general routine (readers call this for every specimen).
 template <typename Point>
 void centroidsOf(const Point* p, std::int32_t n, Tcoords3& centroid, double& csize)
 {
-    for (int k = 1; k <= kDimsOf<Point>; ++k) {
+    constexpr int K = kDimsOf<Point>;
+    const auto atFirst = [&](const Point& q) {
+        for (int k = 1; k <= K; ++k)
+            if (at(q, k) != at(p[0], k))
+                return false;
+        return true;
+    };
+    if (std::all_of(p + 1, p + n, atFirst)) {
+        for (int k = 1; k <= K; ++k)
+            component(centroid, k) = at(p[0], k);
+        csize = 0.0;
+        return;
+    }
+    for (int k = 1; k <= K; ++k) {
         double sum = 0.0;
         for (std::int32_t i = 0; i < n; ++i)
             sum += at(p[i], k);
         component(centroid, k) = sum / n;
     }
+    const auto deviation = [&](std::int32_t m) { return at(p[m / K], m % K + 1) - component(centroid, m % K + 1); };
     double s = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-        for (int k = 1; k <= kDimsOf<Point>; ++k) {
-            const double d = at(p[i], k) - component(centroid, k);
-            s += d * d;
-        }
-    csize = s > kTinySumOfSquares ? std::sqrt(s) : 0.0;
+    for (std::int32_t m = 0; m < n * K; ++m) {
+        const double d = deviation(m);
+        s += d * d;
+    }
+    csize = SizeFromSquares(s, n * K, deviation);
 }
 
 } // namespace
@@ -203,19 +247,26 @@ void TSpecimen::Centroids()
         return centroidsOf(xy_->data(), nLM_, centroid_, csize_);
     if (nDims_ == 3 && xyz_ && xyz_->n() >= nLM_)
         return centroidsOf(xyz_->data(), nLM_, centroid_, csize_);
+    bool onePoint = true;
+    for (std::int32_t i = 2; i <= nLM_ && onePoint; ++i)
+        for (std::int32_t k = 1; k <= nDims_ && onePoint; ++k)
+            onePoint = coord(i, k) == coord(1, k);
     for (std::int32_t k = 1; k <= nDims_; ++k) {
         double sum = 0.0;
         for (std::int32_t i = 1; i <= nLM_; ++i)
             sum += coord(i, k);
-        centroidAt(k) = sum / nLM_;
+        centroidAt(k) = onePoint ? coord(1, k) : sum / nLM_;
     }
+    const auto deviation = [&](std::int32_t m) {
+        const std::int32_t k = m % nDims_ + 1;
+        return coord(m / nDims_ + 1, k) - centroidAt(k);
+    };
     double s = 0.0;
-    for (std::int32_t i = 1; i <= nLM_; ++i)
-        for (std::int32_t k = 1; k <= nDims_; ++k) {
-            const double d = coord(i, k) - centroidAt(k);
-            s += d * d;
-        }
-    csize_ = s > kTinySumOfSquares ? std::sqrt(s) : 0.0;
+    for (std::int32_t m = 0; m < nLM_ * nDims_; ++m) {
+        const double d = deviation(m);
+        s += d * d;
+    }
+    csize_ = onePoint ? 0.0 : SizeFromSquares(s, nLM_ * nDims_, deviation);
 }
 
 void TSpecimen::Center()
@@ -233,6 +284,10 @@ void TSpecimen::Center()
 void TSpecimen::Normalize()
 {
     Centroids();
+    // A size beyond the doubles, or one whose reciprocal is, cannot be
+    // scaled to 1: stop before anything moves.
+    if (!(csize_ <= DBL_MAX) || (csize_ > 0.0 && !std::isfinite(1.0 / csize_)))
+        fp::raise(FloatingPointError::Kind::Overflow);
     MinMax();
     for (std::int32_t i = 1; i <= nLM_; ++i)
         for (std::int32_t k = 1; k <= nDims_; ++k)
@@ -245,9 +300,13 @@ void TSpecimen::Normalize()
         zMin_ -= centroid_.z;
         zMax_ -= centroid_.z;
     }
-    if (csize_ > kTinySumOfSquares) {
+    if (csize_ > 0.0) {
         const double size = csize_;
-        Mult(1.0 / size);
+        // A reciprocal below the normal doubles would lose digits: first a
+        // power of two, which scales exactly.
+        if (1.0 / size < DBL_MIN)
+            Mult(std::ldexp(1.0, -std::ilogb(size)));
+        Mult(1.0 / csize_);
         if (nDims_ == 3) {
             zMin_ /= size;
             zMax_ /= size;

@@ -326,10 +326,12 @@ void drawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
 
 // ---- dots -----------------------------------------------------------------
 
-// The pixels a dot's centre may take with some of the dot in the picture,
-// one bit each: without labels each marked pixel gets one dot. Every dot has
-// the same shape and colours, so the picture is the union of their
-// footprints whatever their order or repetition.
+// The pixels a dot's centre may take with some of the dot in the picture:
+// without labels each marked pixel gets one dot. Every dot has the same
+// shape, so the picture is the union of their footprints whatever their
+// order or repetition; only their colours, with density colours, need the
+// number of dots on each pixel. A grid holds one bit per pixel, or a count,
+// or leaves both to a DotIndex.
 class DotGrid {
 public:
     DotGrid(std::int64_t width, std::int64_t height, std::int64_t radius)
@@ -348,9 +350,29 @@ public:
     std::int64_t top() const noexcept { return top_; }
     std::int64_t width() const noexcept { return width_; }
     std::int64_t height() const noexcept { return height_; }
+    std::size_t cells() const noexcept { return static_cast<std::size_t>(width_ * height_); }
 
-    void useBits() { bits_.assign(static_cast<std::size_t>((width_ * height_ + 63) / 64), 0); }
+    void useBits() { bits_.assign((cells() + 63) / 64, 0); }
+    void useCounts() { counts_.assign(cells(), 0); }
+    void useIndex(DotIndex& index, std::int64_t radius)
+    {
+        index.Reset(left_, top_, width_, height_, radius);
+        index_ = &index;
+    }
     std::uint64_t* bits() noexcept { return bits_.data(); }
+    std::uint32_t* counts() noexcept { return counts_.data(); }
+    DotIndex* index() const noexcept { return index_; }
+    // Whether dots are marked here at all.
+    bool marks() const noexcept { return !bits_.empty() || !counts_.empty() || index_; }
+
+    std::uint32_t count(std::size_t cell) const noexcept
+    {
+        if (index_)
+            return index_->Count(cell);
+        if (!counts_.empty())
+            return counts_[cell];
+        return !bits_.empty() && (bits_[cell >> 6] >> (cell & 63) & 1) ? 1 : 0;
+    }
 
     // The cell of a pixel, or -1 off the grid.
     std::int64_t cellOf(std::int64_t x, std::int64_t y) const noexcept
@@ -358,13 +380,21 @@ public:
         const std::int64_t cx = x - left_, cy = y - top_;
         return cx >= 0 && cx < width_ && cy >= 0 && cy < height_ ? cy * width_ + cx : -1;
     }
-
-    // Calls draw(x, y) for every marked pixel, row by row.
-    template <typename Marked, typename Draw>
-    void forEachMarked(Marked&& marked, Draw&& draw) const
+    std::int64_t xOf(std::size_t cell) const noexcept
     {
-        const auto cells = static_cast<std::size_t>(width_ * height_);
-        for (std::size_t cell = 0; cell < cells; ++cell) {
+        return left_ + static_cast<std::int64_t>(cell % static_cast<std::size_t>(width_));
+    }
+    std::int64_t yOf(std::size_t cell) const noexcept
+    {
+        return top_ + static_cast<std::int64_t>(cell / static_cast<std::size_t>(width_));
+    }
+
+    // Calls visit(cell) for every marked cell, row by row.
+    template <typename Visit>
+    void forEachMarked(Visit&& visit) const
+    {
+        const std::size_t all = cells();
+        for (std::size_t cell = 0; cell < all; ++cell) {
             if (!bits_.empty()) {
                 const std::uint64_t word = bits_[cell >> 6] >> (cell & 63);
                 if (word == 0) {
@@ -372,20 +402,26 @@ public:
                     continue;
                 }
                 cell += static_cast<std::size_t>(std::countr_zero(word));
-            } else if (!marked(cell)) {
+            } else if (count(cell) == 0) {
                 continue;
             }
-            const auto w = static_cast<std::size_t>(width_);
-            draw(left_ + static_cast<std::int64_t>(cell % w), top_ + static_cast<std::int64_t>(cell / w));
+            visit(cell);
         }
     }
 
 private:
     std::int64_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> counts_;
+    DotIndex* index_ = nullptr;
 };
 
 inline void setBit(std::uint64_t* bits, std::size_t cell) { bits[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+
+inline void addOne(std::uint32_t* counts, std::size_t cell)
+{
+    counts[cell] += counts[cell] != std::numeric_limits<std::uint32_t>::max();
+}
 
 // The map of a layout (o's working fields) to the cells of a grid.
 PixelMap mapOf(const TOptions& o, const DotGrid& grid)
@@ -428,15 +464,16 @@ void forEachDot(const PlotInputs& data, PlotMode mode, Dot&& dot)
     }
 }
 
-// Marks every dot's pixel in the grid (or the index), in drawing order;
-// dots off the grid go to strays. Raises what DataToPixel raises at the
-// first dot it refuses.
-void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid& grid, DotIndex* index,
-              std::vector<Ticoords>& strays)
+// Marks every dot's pixel in the grid, in drawing order; dots off the grid
+// go to strays. Raises what DataToPixel raises at the first dot it refuses.
+void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid& grid, std::vector<Ticoords>& strays)
 {
+    DotIndex* index = grid.index();
     auto mark = [&](std::size_t cell, std::int32_t i, std::int32_t j) {
         if (index)
             index->Mark(cell, i, j);
+        else if (grid.counts())
+            addOne(grid.counts(), cell);
         else
             setBit(grid.bits(), cell);
     };
@@ -465,62 +502,189 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         const double* xs = pd->halfData() + row;
         const double* ys = td->halfData() + row;
         auto offGrid = [&](std::int32_t j) { checked(xs[j - 1], ys[j - 1], i, j); };
-        auto indexed = [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); };
-        auto once = [bits = grid.bits()](std::size_t cell, std::int32_t) { setBit(bits, cell); };
         if (index)
-            MarkRow(xs, ys, i - 1, map, indexed, offGrid);
+            MarkRow(
+                xs, ys, i - 1, map, [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); }, offGrid);
+        else if (grid.counts())
+            MarkRow(
+                xs, ys, i - 1, map, [counts = grid.counts()](std::size_t cell, std::int32_t) { addOne(counts, cell); },
+                offGrid);
         else
-            MarkRow(xs, ys, i - 1, map, once, offGrid);
+            MarkRow(
+                xs, ys, i - 1, map, [bits = grid.bits()](std::size_t cell, std::int32_t) { setBit(bits, cell); },
+                offGrid);
     }
 }
 
-// Step 1 for the extents: the data rectangle in o's working fields, an
-// axis without extent spread out.
-void dataRectangle(TOptions& o, const TDistanceExtents& ext, PlotMode mode)
+// ---- density colours ------------------------------------------------------
+
+// Colours of the density scale: the dots of one level share a pen.
+constexpr std::int32_t kDensityLevels = 64;
+
+// The level of a pixel of count dots when the fullest holds most: the
+// logarithm of the count over that of most.
+std::int32_t densityLevel(std::uint32_t count, std::uint32_t most)
 {
-    if (mode.DistanceToReference) {
-        o.min_x = o.min_y = 0.0;
-        o.max_x = ext.MaxProcrustesD;
-        o.max_y = ext.MaxTangentD;
-    } else if (mode.EqualScales) {
-        o.min_x = o.min_y = 0.0;
-        o.max_x = o.max_y = ext.MaxProcrustesD > ext.MaxTangentD ? ext.MaxProcrustesD : ext.MaxTangentD;
-    } else {
-        o.min_x = ext.MinProcrustesD;
-        o.min_y = ext.MinTangentD;
-        o.max_x = ext.MaxProcrustesD;
-        o.max_y = ext.MaxTangentD;
-    }
-    widenDegenerateRange(o.min_x, o.max_x);
-    widenDegenerateRange(o.min_y, o.max_y);
+    if (most <= 1 || count <= 1)
+        return 0;
+    const double t = std::log(static_cast<double>(std::min(count, most))) / std::log(static_cast<double>(most));
+    return static_cast<std::int32_t>(std::lround(t * (kDensityLevels - 1)));
 }
 
-struct Layout {
-    std::optional<Decoration> decoration;
-    PlotExtent extent;
+// Anchors of the scale, evenly spaced: dark violet through blue and green to
+// yellow, lightness rising steadily, readable without colour vision.
+constexpr std::uint32_t kScaleAnchors[]
+    = {0x440154, 0x472D7B, 0x3B528B, 0x2C728E, 0x21908C, 0x27AD81, 0x5DC863, 0xAADC32, 0xFDE725};
+
+TColor levelColor(std::int32_t level)
+{
+    constexpr std::int32_t kSpans = static_cast<std::int32_t>(std::size(kScaleAnchors)) - 1;
+    const double at = static_cast<double>(std::clamp(level, 0, kDensityLevels - 1)) * kSpans / (kDensityLevels - 1);
+    const auto k = std::min(static_cast<std::int32_t>(at), kSpans - 1);
+    const double f = at - k;
+    auto channel = [&](int shift) {
+        const double a = (kScaleAnchors[k] >> shift) & 0xFF, b = (kScaleAnchors[k + 1] >> shift) & 0xFF;
+        return static_cast<std::uint32_t>(std::lround(a + (b - a) * f));
+    };
+    // The anchors are written 0xRRGGBB; a TColor is 0x00BBGGRR.
+    return static_cast<TColor>(channel(16) | channel(8) << 8 | channel(0) << 16);
+}
+
+// ---- legend and colour key ------------------------------------------------
+
+constexpr const char* kIdentityName = "Y = X";
+constexpr const char* kRegressionName = "Regression";
+constexpr const char* kPairsPerPixel = "pairs per pixel";
+constexpr const char* kSpecimensPerPixel = "specimens per pixel";
+
+struct Segment {
+    Ticoords a, b;
 };
 
-// Steps 2 to 4 for o's data rectangle: ranges, the space around the data
-// (numbers and titles measured on the surface), scales and shifts in o's
-// working fields, and the drawn extent.
-Layout layOut(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o)
+// How far the segment runs inside the box, in pixels (Liang-Barsky).
+double lengthInside(const Segment& s, const Box& b)
 {
-    const double scale = surfaceScale(surface);
-    Layout l;
-    o.range_x = o.max_x - o.min_x;
-    o.range_y = o.max_y - o.min_y;
-    Frame frame{scaled(o.xMargin, scale), scaled(o.xMargin, scale), scaled(o.yMargin, scale),
-                scaled(o.yMargin, scale)};
-    if (o.AxisNumbers)
-        l.decoration = layOutDecoration(surface, o, scale, frame, width, height);
-    o.xShift = toInt32(frame.left - o.xMargin);
-    o.yShift = toInt32(frame.top - o.yMargin);
-    o.FactX = fp::div(static_cast<double>(width - frame.left - frame.right), o.range_x);
-    o.FactY = fp::div(static_cast<double>(height - frame.top - frame.bottom), o.range_y);
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    double t0 = 0, t1 = 1;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {static_cast<double>(s.a.x - b.left), static_cast<double>(b.right - s.a.x),
+                        static_cast<double>(s.a.y - b.top), static_cast<double>(b.bottom - s.a.y)};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0)
+                return 0;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t1 > t0 ? (t1 - t0) * std::hypot(dx, dy) : 0;
+}
 
-    const Ticoords corner = DataToPixel(o, o.max_x, o.min_y);
-    l.extent = {toInt32(frame.right + corner.x), toInt32(frame.bottom + corner.y)};
-    return l;
+// What the box beside the dots shows: the two lines, the colour key, or both.
+struct LegendContent {
+    bool lines = false;
+    std::uint32_t most = 0; // the fullest pixel's dots; 0: no key
+    const char* keyTitle = kPairsPerPixel;
+};
+
+// Draws the names of the reference lines and the colour key in a corner of
+// the data rectangle: of the four, the one over the fewest dots and the
+// least line (the upper left, then the lower right, on a tie). Nothing when
+// the box would take more than half the rectangle either way.
+void drawLegend(PlotCanvas& surface, const TOptionsOrd& o, double scale, const LegendContent& content,
+                const DotGrid& grid, const std::vector<Segment>& lines, CanvasPen linePen)
+{
+    if (!content.lines && content.most == 0)
+        return;
+    const std::int64_t gap = std::max<std::int64_t>(1, scaled(3, scale));
+    const std::int64_t sample = scaled(20, scale);
+    surface.FontSize = kNumberPoints;
+    const std::int64_t h = surface.MeasureText("0").Height;
+    const std::string most = Format("%d", {static_cast<long long>(content.most)});
+    std::int64_t width = 0, height = 0;
+    if (content.lines) {
+        width = sample + gap
+                + std::max(surface.MeasureText(kIdentityName).Width, surface.MeasureText(kRegressionName).Width);
+        height = 2 * h;
+    }
+    const std::int64_t barHeight = std::max<std::int64_t>(2, (2 * h) / 3);
+    if (content.most > 0) {
+        width = std::max({width, std::int64_t{surface.MeasureText(content.keyTitle).Width}, scaled(64, scale),
+                          std::int64_t{surface.MeasureText("1").Width} + gap + surface.MeasureText(most).Width});
+        height += (height > 0 ? gap : 0) + h + barHeight + h;
+    }
+
+    const Ticoords low = DataToPixel(o, o.min_x, o.min_y), high = DataToPixel(o, o.max_x, o.max_y);
+    const Box data{low.x, high.y, high.x, low.y};
+    if (2 * width > data.right - data.left || 2 * height > data.bottom - data.top)
+        return;
+    const std::int64_t inset = gap + 2 * std::llabs(scaled(o.radius, scale));
+    const std::int64_t left = data.left + inset, right = data.right - inset - width;
+    const std::int64_t top = data.top + inset, bottom = data.bottom - inset - height;
+    const Box corners[] = {{left, top, left + width, top + height},
+                           {right, bottom, right + width, bottom + height},
+                           {right, top, right + width, top + height},
+                           {left, bottom, left + width, bottom + height}};
+    const std::int64_t r = std::llabs(scaled(o.radius, scale));
+    double best = 0;
+    const Box* chosen = nullptr;
+    for (const Box& b : corners) {
+        double cover = 0;
+        for (const Segment& s : lines)
+            cover += lengthInside(s, b);
+        for (std::int64_t y = b.top - r; grid.marks() && y < b.bottom + r; ++y)
+            for (std::int64_t x = b.left - r; x < b.right + r; ++x)
+                if (const std::int64_t cell = grid.cellOf(x, y);
+                    cell >= 0 && grid.count(static_cast<std::size_t>(cell)))
+                    ++cover;
+        if (!chosen || cover < best) {
+            best = cover;
+            chosen = &b;
+        }
+    }
+
+    surface.FontColor = o.AxesColor;
+    std::int64_t y = chosen->top;
+    if (content.lines) {
+        const std::pair<TColor, const char*> entries[] = {{kBlue, kIdentityName}, {kRed, kRegressionName}};
+        for (const auto& [color, name] : entries) {
+            surface.Pen = linePen;
+            surface.Pen.Color = color;
+            surface.MoveTo(toInt32(chosen->left), toInt32(y + h / 2));
+            surface.LineTo(toInt32(chosen->left + sample), toInt32(y + h / 2));
+            surface.TextOut(toInt32(chosen->left + sample + gap), toInt32(y), name);
+            y += h;
+        }
+        y += gap;
+    }
+    if (content.most > 0) {
+        surface.TextOut(toInt32(chosen->left), toInt32(y), content.keyTitle);
+        y += h;
+        // The bar: from one dot a pixel at the left to the fullest pixel at
+        // the right, on the dots' logarithmic scale.
+        std::int64_t runStart = 0;
+        for (std::int64_t x = 1; x <= width; ++x) {
+            auto levelAt = [&](std::int64_t column) {
+                return content.most > 1 && width > 1 ? static_cast<std::int32_t>(std::lround(
+                           static_cast<double>(column) * (kDensityLevels - 1) / static_cast<double>(width - 1)))
+                                                     : 0;
+            };
+            if (x < width && levelAt(x) == levelAt(runStart))
+                continue;
+            surface.Brush = {levelColor(levelAt(runStart)), BrushStyle::Solid};
+            surface.FillRect(toInt32(chosen->left + runStart), toInt32(y), toInt32(chosen->left + x),
+                             toInt32(y + barHeight));
+            runStart = x;
+        }
+        y += barHeight;
+        surface.TextOut(toInt32(chosen->left), toInt32(y), "1");
+        if (content.most > 1)
+            surface.TextOut(toInt32(chosen->right - surface.MeasureText(most).Width), toInt32(y), most);
+    }
 }
 
 } // namespace
@@ -568,29 +732,25 @@ void DrawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
     drawAxes(surface, o, width, height, x0, y0, x1, y1, false);
 }
 
-PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
-                      const TDistanceExtents& extents, bool equalScales)
-{
-    dataRectangle(o, extents, PlotMode{equalScales, false});
-    const PlotExtent extent = layOut(surface, width, height, o).extent;
-    return mapOf(o, DotGrid(extent.ActualWidth, extent.ActualHeight, scaled(o.radius, surfaceScale(surface))));
-}
+namespace {
 
-PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
-                            const PlotInputs& data, PlotMode mode, DotIndex* index)
+struct Layout {
+    PlotExtent extent;
+    std::optional<Decoration> decoration;
+};
+
+Layout layOut(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o, const PlotInputs& data,
+              PlotMode mode)
 {
     TDistanceExtents none;
     TDistanceExtents& ext = data.DistanceExtents ? *data.DistanceExtents : none;
-    const std::int32_t n = data.SpecimenCount;
-    const bool toReference = mode.DistanceToReference && data.ProcrustesDToRef && data.TangentDToRef;
     const double scale = surfaceScale(surface);
-    if (index)
-        index->Reset(0, 0, 0, 0, 0);
 
     // 1. The data rectangle.
     if (mode.DistanceToReference) {
         // The raised maxima stay in the workspace until the next compute.
-        for (std::int32_t i = 1; toReference && i <= n; ++i) {
+        const bool toReference = data.ProcrustesDToRef && data.TangentDToRef;
+        for (std::int32_t i = 1; toReference && i <= data.SpecimenCount; ++i) {
             const double p = data.ProcrustesDToRef->geti(i);
             const double t = data.TangentDToRef->geti(i);
             if (p > ext.MaxProcrustesD)
@@ -598,39 +758,123 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
             if (t > ext.MaxTangentD)
                 ext.MaxTangentD = t;
         }
+        o.min_x = o.min_y = 0.0;
+        o.max_x = ext.MaxProcrustesD;
+        o.max_y = ext.MaxTangentD;
+    } else if (mode.EqualScales) {
+        o.min_x = o.min_y = 0.0;
+        o.max_x = o.max_y = ext.MaxProcrustesD > ext.MaxTangentD ? ext.MaxProcrustesD : ext.MaxTangentD;
+    } else {
+        o.min_x = ext.MinProcrustesD;
+        o.min_y = ext.MinTangentD;
+        o.max_x = ext.MaxProcrustesD;
+        o.max_y = ext.MaxTangentD;
     }
-    dataRectangle(o, ext, mode);
+    widenDegenerateRange(o.min_x, o.max_x);
+    widenDegenerateRange(o.min_y, o.max_y);
 
-    // 2.-4. Scales, the space around the data and the drawn extent.
-    const Layout layout = layOut(surface, width, height, o);
-    const std::optional<Decoration>& decoration = layout.decoration;
+    // 2.-3. Ranges, the space around the data and scales.
+    o.range_x = o.max_x - o.min_x;
+    o.range_y = o.max_y - o.min_y;
+    Frame frame{scaled(o.xMargin, scale), scaled(o.xMargin, scale), scaled(o.yMargin, scale),
+                scaled(o.yMargin, scale)};
+    Layout layout;
+    if (o.AxisNumbers)
+        layout.decoration = layOutDecoration(surface, o, scale, frame, width, height);
+    const std::int64_t areaX = width - frame.left - frame.right, areaY = height - frame.top - frame.bottom;
+    o.FactX = fp::div(static_cast<double>(areaX), o.range_x);
+    o.FactY = fp::div(static_cast<double>(areaY), o.range_y);
+    // Both axes from 0: a unit as long across as up, the data rectangle
+    // (with its numbers and titles) centred in the room the other way.
+    const bool fromZero = mode.DistanceToReference || mode.EqualScales;
+    if (o.EqualAspect && fromZero && areaX > 0 && areaY > 0) {
+        o.FactX = o.FactY = std::min(o.FactX, o.FactY);
+        const std::int64_t spareX = areaX - static_cast<std::int64_t>(std::nearbyint(o.range_x * o.FactX));
+        const std::int64_t spareY = areaY - static_cast<std::int64_t>(std::nearbyint(o.range_y * o.FactY));
+        frame.left += spareX / 2;
+        frame.right += spareX - spareX / 2;
+        frame.top += spareY / 2;
+        frame.bottom += spareY - spareY / 2;
+    }
+    o.xShift = toInt32(frame.left - o.xMargin);
+    o.yShift = toInt32(frame.top - o.yMargin);
+
+    // 4. The drawn extent, margins included.
+    const Ticoords corner = DataToPixel(o, o.max_x, o.min_y);
+    layout.extent = {toInt32(frame.right + corner.x), toInt32(frame.bottom + corner.y)};
+    return layout;
+}
+
+} // namespace
+
+PlotExtent LayOutPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                      const PlotInputs& data, PlotMode mode)
+{
+    return layOut(surface, width, height, o, data, mode).extent;
+}
+
+PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                      const TDistanceExtents& extents, bool equalScales)
+{
+    TDistanceExtents ext = extents;
+    PlotInputs pairs;
+    pairs.DistanceExtents = &ext;
+    const PlotExtent extent = layOut(surface, width, height, o, pairs, PlotMode{equalScales, false}).extent;
+    return mapOf(o, DotGrid(extent.ActualWidth, extent.ActualHeight, scaled(o.radius, surfaceScale(surface))));
+}
+
+TColor DensityColor(std::uint32_t count, std::uint32_t most)
+{
+    return levelColor(densityLevel(count, most));
+}
+
+PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                            const PlotInputs& data, PlotMode mode, DotIndex* index)
+{
+    TDistanceExtents none;
+    const TDistanceExtents& ext = data.DistanceExtents ? *data.DistanceExtents : none;
+    const double scale = surfaceScale(surface);
+    if (index)
+        index->Reset(0, 0, 0, 0, 0);
+
+    // 1.-4. The data rectangle, its scale and place, and the drawn extent.
+    const Layout layout = layOut(surface, width, height, o, data, mode);
     const PlotExtent extent = layout.extent;
 
     // The pixels of the dots, before anything is drawn: on a raster surface
-    // the pair loop ran at half speed once the surface had drawn.
+    // the pair loop ran at half speed once the surface had drawn. Labelled
+    // dots in one colour are drawn as they come, unmarked.
     const std::int64_t r = scaled(o.radius, scale);
+    const bool density = o.DensityColors;
     DotGrid grid(extent.ActualWidth, extent.ActualHeight, r);
     if (index)
-        index->Reset(grid.left(), grid.top(), grid.width(), grid.height(), r);
+        grid.useIndex(*index, r);
+    else if (density)
+        grid.useCounts();
     else if (!o.LabelPoints)
         grid.useBits();
+    const bool markFirst = density || !o.LabelPoints;
     std::vector<Ticoords> strays;  // dots off the grid, in pair order
     std::exception_ptr fault;      // what stopped the marking, raised where the drawing reaches it
     const bool streamed = !mode.DistanceToReference && (!data.ProcrustesD || !data.TangentD);
     if (streamed && (data.Marks || data.MarkPairs)) {
-        // No matrices: the marks made for this drawing's map, or made now.
+        // No matrices: the marks made for this drawing's map, or made now;
+        // an index brings the counts that density colours need.
+        const bool counted = index || density;
         std::shared_ptr<const PairMarks> marks = data.Marks;
         const PixelMap map = mapOf(o, grid);
-        if (!marks || marks->Map() != map || (index && !marks->HasIndex()))
-            marks = data.MarkPairs ? data.MarkPairs(map, index != nullptr) : nullptr;
+        if (!marks || marks->Map() != map || (counted && !marks->HasIndex()))
+            marks = data.MarkPairs ? data.MarkPairs(map, counted) : nullptr;
         if (marks) {
             if (index) {
                 *index = marks->Index();
                 index->SetRadius(r);
+            } else if (density) {
+                for (std::size_t cell = 0; cell < grid.cells(); ++cell)
+                    grid.counts()[cell] = marks->Index().Count(cell);
             } else {
                 grid.useBits();
-                const auto cells = static_cast<std::size_t>(grid.width() * grid.height());
-                for (std::size_t cell = 0; cell < cells; ++cell)
+                for (std::size_t cell = 0; cell < grid.cells(); ++cell)
                     if (marks->Marked(cell))
                         setBit(grid.bits(), cell);
             }
@@ -638,9 +882,9 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
                 strays.push_back(stray.pixel);
             fault = marks->Fault();
         }
-    } else if (!o.LabelPoints) {
+    } else if (markFirst) {
         try {
-            markDots(o, data, mode, grid, index, strays);
+            markDots(o, data, mode, grid, strays);
         } catch (...) {
             fault = std::current_exception();
         }
@@ -648,15 +892,20 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
 
     // 5. Background and axes.
     drawAxes(surface, o, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y, o.max_x, o.max_y,
-             decoration.has_value());
+             layout.decoration.has_value());
+    const CanvasPen linePen = surface.Pen;
 
     // 6.-7. Reference lines and dots; an invalid value stops them with a message.
+    std::vector<Segment> lines;
+    LegendContent legend;
+    legend.keyTitle = mode.DistanceToReference ? kSpecimensPerPixel : kPairsPerPixel;
     try {
         surface.Pen.Color = kBlue;
         const Ticoords a = DataToPixel(o, 0.0, 0.0);
         const Ticoords b = DataToPixel(o, ext.MaxProcrustesD, ext.MaxProcrustesD);
         surface.MoveTo(a.x, a.y);
         surface.LineTo(b.x, b.y);
+        lines.push_back({a, b});
         if (!mode.DistanceToReference) {
             surface.Pen.Color = kRed;
             const double slope = data.RegressionSlope;
@@ -665,49 +914,88 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
             const Ticoords d = DataToPixel(o, ext.MaxProcrustesD, slope * ext.MaxProcrustesD + intercept);
             surface.MoveTo(c.x, c.y);
             surface.LineTo(d.x, d.y);
+            lines.push_back({c, d});
+            // A plot with texts names its lines.
+            legend.lines = o.AxisNumbers;
         }
+
+        // The fullest pixel sets the top of the density scale.
+        std::uint32_t most = 0;
+        if (density)
+            grid.forEachMarked([&](std::size_t cell) { most = std::max(most, grid.count(cell)); });
+        if (density && !strays.empty())
+            most = std::max<std::uint32_t>(most, 1);
+        legend.most = most;
 
         surface.Pen = {o.PointColor, scaledPen(1, scale), PenStyle::Solid};
         surface.Brush.Style = BrushStyle::Clear;
         surface.FontColor = kBlack;
-        const CanvasBrush dotBrush =
-            o.PointFill ? CanvasBrush{o.PointColor, BrushStyle::Solid} : CanvasBrush{surface.Brush.Color, BrushStyle::Clear};
+        const TColor background = surface.Brush.Color;
         auto dot = [&](std::int64_t x, std::int64_t y) {
-            if (r > 0) {
-                surface.Brush = dotBrush;
+            if (r > 0)
                 surface.Ellipse(toInt32(x - r), toInt32(y - r), toInt32(x + r), toInt32(y + r));
-            }
         };
+        auto useColor = [&](TColor c) {
+            surface.Pen.Color = c;
+            surface.Brush
+                = o.PointFill ? CanvasBrush{c, BrushStyle::Solid} : CanvasBrush{background, BrushStyle::Clear};
+        };
+        useColor(o.PointColor);
         if (o.LabelPoints) {
             // Every dot as it comes, with its label.
             const CanvasBrush labelBrush{o.BackgroundColor, BrushStyle::Clear};
             forEachDot(data, mode, [&](double x, double y, std::int32_t i, std::int32_t j) {
                 const Ticoords p = DataToPixel(o, x, y);
+                const std::int64_t cell = grid.cellOf(p.x, p.y);
+                if (density)
+                    useColor(DensityColor(cell >= 0 ? grid.count(static_cast<std::size_t>(cell)) : 1, most));
+                else
+                    useColor(o.PointColor);
                 dot(p.x, p.y);
                 surface.FontSize = o.LabelSize;
                 surface.Brush = labelBrush;
                 surface.TextOut(toInt32(p.x + r), toInt32(p.y - 2 * r),
                                 j == 0 ? Format("%d", {i}) : Format("%d,%d", {j, i}));
-                if (const std::int64_t cell = grid.cellOf(p.x, p.y); cell >= 0 && index)
+                if (cell >= 0 && index && !markFirst)
                     index->Mark(static_cast<std::size_t>(cell), i, j);
             });
-        } else {
-            // The dots marked before a fault are drawn, as when each is drawn
-            // as it comes; then the fault counts.
-            grid.forEachMarked([&](std::size_t cell) { return index->Marked(cell); }, dot);
+        } else if (density) {
+            // Level by level, the fullest pixels last and so on top.
+            std::vector<std::size_t> start(kDensityLevels + 1, 0);
+            grid.forEachMarked([&](std::size_t cell) { ++start[densityLevel(grid.count(cell), most) + 1]; });
+            for (std::int32_t k = 0; k < kDensityLevels; ++k)
+                start[k + 1] += start[k];
+            std::vector<std::uint32_t> order(start.back());
+            std::vector<std::size_t> next(start.begin(), start.end() - 1);
+            grid.forEachMarked([&](std::size_t cell) {
+                order[next[densityLevel(grid.count(cell), most)]++] = static_cast<std::uint32_t>(cell);
+            });
+            useColor(DensityColor(1, most));
             for (const Ticoords& p : strays)
                 dot(p.x, p.y);
-            if (fault)
-                std::rethrow_exception(fault);
+            for (std::int32_t k = 0; k < kDensityLevels; ++k) {
+                useColor(levelColor(k));
+                for (std::size_t m = start[k]; m < start[k + 1]; ++m)
+                    dot(grid.xOf(order[m]), grid.yOf(order[m]));
+            }
+        } else {
+            grid.forEachMarked([&](std::size_t cell) { dot(grid.xOf(cell), grid.yOf(cell)); });
+            for (const Ticoords& p : strays)
+                dot(p.x, p.y);
         }
+        // The dots marked before a fault are drawn, as when each is drawn as
+        // it comes; then the fault counts.
+        if (fault)
+            std::rethrow_exception(fault);
     } catch (const FloatingPointError& e) {
         if (e.kind() != FloatingPointError::Kind::InvalidOperation)
             throw;
         ErrorBox(FloatingPointError::message(FloatingPointError::Kind::InvalidOperation));
     }
+    drawLegend(surface, o, scale, legend, grid, lines, linePen);
     // Last, so that no line runs over them.
-    if (decoration)
-        drawDecoration(surface, o, *decoration, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y);
+    if (layout.decoration)
+        drawDecoration(surface, o, *layout.decoration, extent.ActualWidth, extent.ActualHeight, o.min_x, o.min_y);
     return extent;
 }
 

@@ -56,16 +56,30 @@ struct PlotExtent {
     std::int32_t ActualHeight = 0;
 };
 
-// Draws the whole plot on a width x height surface and leaves the data
-// rectangle and scale in o's working fields. An invalid floating-point value
-// among the lines and dots stops the drawing there and shows "Invalid
-// floating point operation" with ErrorBox; other errors pass to the caller.
-// A zero data range is drawn over a small range around its value.
+// Lays the plot out on a width x height surface: the data rectangle for
+// the mode (the to-reference mode raises data's extents, see PlotInputs),
+// the room for axis numbers and titles when o asks for them, and the scale,
+// the same both ways with o.EqualAspect when both axes start at 0. Leaves
+// them in o's working fields, so that DataToPixel then maps data to the
+// surface's pixels, and returns the drawn extent, margins included (width
+// x height unless the margins leave no room). Text is measured on surface.
+PlotExtent LayOutPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                      const PlotInputs& data, PlotMode mode);
+
+// Draws the whole plot on a width x height surface as LayOutPlot lays it
+// out. An invalid floating-point value among the lines and dots stops the
+// drawing there and shows "Invalid floating point operation" with ErrorBox;
+// other errors pass to the caller. A zero data range is drawn over a small
+// range around its value.
 // Without point labels, dots that fall on one pixel are drawn once, so the
 // cost follows the picture's pixels rather than the pairs; the picture is
-// the same. With o.AxisNumbers the long ticks carry numbers and the axes
-// their titles, in margins widened to hold them. Lengths and pens are
-// scaled by surface.Scale. index, when given, learns every dot's pixel.
+// the same. With o.DensityColors each dot takes the colour of the number of
+// dots on its pixel (DensityColor), without labels the fullest drawn last,
+// and a colour key says what the colours count. With o.AxisNumbers the long ticks carry
+// numbers and the axes their titles, in margins widened to hold them, and
+// when both reference lines are drawn a legend names them. Legend and key
+// sit in the corner of the data rectangle with the fewest dots. Lengths and pens
+// are scaled by surface.Scale. index, when given, learns every dot's pixel.
 PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
                             const PlotInputs& data, PlotMode mode, DotIndex* index = nullptr);
 
@@ -75,6 +89,11 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
 // measured on the surface. Leaves o's working fields as that drawing would.
 PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
                       const TDistanceExtents& extents, bool equalScales);
+
+// The colour of a dot whose pixel count dots share, when the fullest pixel
+// holds most: a perceptual scale from dark violet (one dot) through blue
+// and green to yellow (most), over the logarithm of the count.
+TColor DensityColor(std::uint32_t count, std::uint32_t most);
 
 // Fills the background and draws both axes with their ticks; (x0, y0) is the
 // lower-left data corner and the crossing of the axes, (x1, y1) the upper

@@ -34,6 +34,7 @@ public:
         if (n != std::numeric_limits<std::uint32_t>::max())
             ++n;
     }
+    std::uint32_t Count(std::size_t cell) const noexcept { return counts_[cell]; }
     bool Marked(std::size_t cell) const noexcept { return counts_[cell] != 0; }
     // Adds the dots of other (the same pixels), made from other pairs: the
     // counts add up, the first dot is the earlier one in drawing order.

@@ -2,6 +2,8 @@
 
 #include "base/Settings.h"
 
+#include <charconv>
+
 namespace ovalis {
 
 // Values far beyond anything the options dialog offers are refused, so a
@@ -43,6 +45,8 @@ TOptionsOrd::TOptionsOrd(std::string IniSection) : TOptions(std::move(IniSection
     AxesStyle = IniReadByte(name, "AxesStyle", AxesStyle);
     VisPointColor = IniReadInt(name, "VisPointColor", VisPointColor);
     AxisNumbers = IniReadBool(name, "AxisNumbers", AxisNumbers);
+    EqualAspect = IniReadBool(name, "EqualAspect", EqualAspect);
+    DensityColors = IniReadBool(name, "DensityColors", DensityColors);
 }
 
 void TOptionsOrd::Save() const
@@ -53,6 +57,31 @@ void TOptionsOrd::Save() const
     IniWriteByte(name, "AxesStyle", AxesStyle);
     IniWriteInt(name, "VisPointColor", VisPointColor);
     IniWriteBool(name, "AxisNumbers", AxisNumbers);
+    IniWriteBool(name, "EqualAspect", EqualAspect);
+    IniWriteBool(name, "DensityColors", DensityColors);
+}
+
+std::optional<PictureSize> ParsePictureSize(std::string_view text)
+{
+    auto side = [](std::string_view digits) -> std::optional<std::int32_t> {
+        while (!digits.empty() && digits.front() == ' ')
+            digits.remove_prefix(1);
+        while (!digits.empty() && digits.back() == ' ')
+            digits.remove_suffix(1);
+        std::int32_t v = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || v < kLeastPictureSide
+            || v > kMostPictureSide)
+            return std::nullopt;
+        return v;
+    };
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::int32_t> w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (!w || !h)
+        return std::nullopt;
+    return PictureSize{*w, *h};
 }
 
 } // namespace ovalis

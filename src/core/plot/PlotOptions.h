@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ovalis {
 
@@ -60,15 +62,34 @@ public:
     explicit TOptionsOrd(std::string IniSection);
 
     // TOptions::Save, then AxesColor, AxesWidth, AxesStyle, VisPointColor,
-    // AxisNumbers.
+    // AxisNumbers, EqualAspect, DensityColors.
     void Save() const override;
 
     TColor VisPointColor = kRed;  // kept with the options; no drawing uses it
     TColor AxesColor = kBlack;
     std::int32_t AxesWidth = 1;
     std::uint8_t AxesStyle = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
-    bool AxisNumbers = false;    // numbers at the long ticks and the axes' titles
+    bool AxisNumbers = true;     // numbers at the long ticks and the axes' titles
+    // With both axes from 0, one unit of distance as long across as up, so
+    // that Y = X rises at 45 degrees: with equal scales the data area is a
+    // square centred in the picture. No effect with real minima.
+    bool EqualAspect = true;
+    // Each dot coloured by how many dots share its pixel, with a colour key.
+    bool DensityColors = true;
 };
+
+// The sides a plot picture may have, in pixels.
+inline constexpr std::int32_t kLeastPictureSide = 16;
+inline constexpr std::int32_t kMostPictureSide = 20000;
+
+struct PictureSize {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
+// "WIDTHxHEIGHT" ("800x600", "800 X 600"), each side from kLeastPictureSide
+// to kMostPictureSide; nothing for anything else.
+std::optional<PictureSize> ParsePictureSize(std::string_view text);
 
 // The section the program keeps its plot options in.
 inline constexpr const char* kPlotSection = "Plt";

@@ -47,13 +47,12 @@ std::unique_ptr<Tmatrix> DistanceMatrix(const char* comment, const TdataList& la
     return D;
 }
 
-void PrintStatistics(const AddProc& say, double minP, double minT, double maxP, double maxT, double meanP,
-                     double meanT)
+void PrintStatistics(const AddProc& say, const TDistanceStatistics& s)
 {
     say(Format("%10s %13s %13s", {"Statistic", "Procrustes d", "Tangent d"}));
-    say(Format("%10s %13.6f %13.6f", {"Min", minP, minT}));
-    say(Format("%10s %13.6f %13.6f", {"Max", maxP, maxT}));
-    say(Format("%10s %13.6f %13.6f", {"Mean", meanP, meanT}));
+    say(Format("%10s %13.6f %13.6f", {"Min", s.MinProcrustesD, s.MinTangentD}));
+    say(Format("%10s %13.6f %13.6f", {"Max", s.MaxProcrustesD, s.MaxTangentD}));
+    say(Format("%10s %13.6f %13.6f", {"Mean", s.MeanProcrustesD, s.MeanTangentD}));
 }
 
 void PrintRegression(const AddProc& say, const TRegression& r)
@@ -161,6 +160,8 @@ struct Workspace::Snapshot {
     std::shared_ptr<const PairMarks> marks;
     TDistanceExtents extents;
     double slope = 0.0, intercept = 0.0;
+    TDistanceStatistics pairStatistics, referenceStatistics;
+    int iterations = 0;
     ovalis::ScalingMethod scaling{};
     ovalis::ProjectionMethod projection{};
     std::array<bool, kWorkspaceCommandCount> enabled{};
@@ -200,6 +201,9 @@ std::unique_ptr<Workspace::Snapshot> Workspace::takeSnapshot()
     s->extents = DistanceExtents;
     s->slope = RegressionSlope;
     s->intercept = RegressionIntercept;
+    s->pairStatistics = PairStatistics;
+    s->referenceStatistics = ReferenceStatistics;
+    s->iterations = Iterations;
     s->scaling = ScalingMethod;
     s->projection = ProjectionMethod;
     s->enabled = enabled_;
@@ -227,6 +231,9 @@ void Workspace::restore(Snapshot& s)
     DistanceExtents = s.extents;
     RegressionSlope = s.slope;
     RegressionIntercept = s.intercept;
+    PairStatistics = s.pairStatistics;
+    ReferenceStatistics = s.referenceStatistics;
+    Iterations = s.iterations;
     ScalingMethod = s.scaling;
     ProjectionMethod = s.projection;
     for (std::size_t c = 0; c < kWorkspaceCommandCount; ++c)
@@ -280,6 +287,9 @@ void Workspace::compute(Snapshot& before)
     // The axes of the superimposition's last rotation; nothing reads them.
     std::unique_ptr<Tmatrix> principalAxes;
 
+    PairStatistics = {};
+    ReferenceStatistics = {};
+    Iterations = 0;
     SetEnabled(WorkspaceCommand::ViewPlot, false);
     SetEnabled(WorkspaceCommand::SaveAlignedSpecimens, false);
     SetEnabled(WorkspaceCommand::SaveProcrustesDistances, false);
@@ -293,8 +303,8 @@ void Workspace::compute(Snapshot& before)
     say(ProjectionLabel(ProjectionMethod));
 
     // Superimposition.
-    const SuperimpositionItems items{*DataSet, Reference, AlignedSet, ScalingMethod, ProjectionMethod, DataFileName,
-                                     ReferenceFileName};
+    const SuperimpositionItems items{*DataSet,         Reference,    AlignedSet,        ScalingMethod,
+                                     ProjectionMethod, DataFileName, ReferenceFileName, &Iterations};
     bool aligned;
     if (ReferenceMode && Reference) {
         aligned = AlignWithReference(items, principalAxes, Add(), display);
@@ -323,7 +333,7 @@ void Workspace::compute(Snapshot& before)
 
     // Pairwise distances.
     TDistanceRun procrustes, tangent;
-    std::optional<PairStatistics> streamed;
+    std::optional<StreamedStatistics> streamed;
     if (keep) {
         before.DropMatrices();
         ProcrustesD = DistanceMatrix(kProcrustesComment, *DataSet, n);
@@ -352,18 +362,20 @@ void Workspace::compute(Snapshot& before)
 
     // Pairwise statistics and regression.
     const double pairs = static_cast<double>(n) * (n - 1);
+    TDistanceStatistics pairStatistics{procrustes.Min, procrustes.Max, fp::div(procrustes.Sum * 2, pairs),
+                                       tangent.Min,    tangent.Max,    fp::div(tangent.Sum * 2, pairs),
+                                       {}};
     say("");
-    PrintStatistics(say, DistanceExtents.MinProcrustesD, DistanceExtents.MinTangentD,
-                    DistanceExtents.MaxProcrustesD, DistanceExtents.MaxTangentD,
-                    fp::div(procrustes.Sum * 2, pairs), fp::div(tangent.Sum * 2, pairs));
+    PrintStatistics(say, pairStatistics);
     say(Format("Largest possible Procrustes d = %8.6f", {std::numbers::pi / 2}));
 
-    const TRegression pairRegression =
+    pairStatistics.Regression =
         keep ? PairRegression(*ProcrustesD, *TangentD, n, display, ThreadCount) : streamed->Regression();
-    RegressionSlope = pairRegression.Slope;
+    PairStatistics = pairStatistics;
+    RegressionSlope = pairStatistics.Regression.Slope;
     RegressionIntercept = 0.0;
     say("@H----- Regressions .....");
-    PrintRegression(say, pairRegression);
+    PrintRegression(say, pairStatistics.Regression);
     say("");
 
     // Distances to the reference (the consensus without a given one).
@@ -374,11 +386,14 @@ void Workspace::compute(Snapshot& before)
     TDistanceRun procrustesToRef, tangentToRef;
     DistancesToReference(*DataSet, *AlignedSet, *Reference, n, DimensionCount, LandmarkCount, *ProcrustesDToRef,
                          *TangentDToRef, procrustesToRef, tangentToRef, ThreadCount);
-    PrintStatistics(say, procrustesToRef.Min, tangentToRef.Min, procrustesToRef.Max, tangentToRef.Max,
-                    fp::div(procrustesToRef.Sum, n), fp::div(tangentToRef.Sum, n));
-    const TRegression referenceRegression = ReferenceRegression(*ProcrustesDToRef, *TangentDToRef, n, display);
+    TDistanceStatistics referenceStatistics{procrustesToRef.Min, procrustesToRef.Max, fp::div(procrustesToRef.Sum, n),
+                                            tangentToRef.Min,    tangentToRef.Max,    fp::div(tangentToRef.Sum, n),
+                                            {}};
+    PrintStatistics(say, referenceStatistics);
+    referenceStatistics.Regression = ReferenceRegression(*ProcrustesDToRef, *TangentDToRef, n, display);
+    ReferenceStatistics = referenceStatistics;
     say("");
-    PrintRegression(say, referenceRegression);
+    PrintRegression(say, referenceStatistics.Regression);
     say("");
 
     display.SetGaugePosition(100);
@@ -391,10 +406,11 @@ void Workspace::compute(Snapshot& before)
     display.ShowGauge(false);
 }
 
-PairStatistics Workspace::streamPairs(std::int32_t n)
+StreamedStatistics Workspace::streamPairs(std::int32_t n)
 {
     Pairs = std::make_unique<PairStream>(*DataSet, *AlignedSet, n, DimensionCount, LandmarkCount);
-    PairStatistics statistics(n);
+    StreamedStatistics statistics(n, n >= 2 ? Pairs->ProcrustesDistance(2, 1) : 0.0,
+                                  n >= 2 ? Pairs->TangentDistance(2, 1) : 0.0);
     // The plot to come: its dots marked in this pass under the map its
     // drawing would have for the extents guessed beforehand.
     std::optional<PixelMap> guessed;

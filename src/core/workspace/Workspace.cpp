@@ -52,10 +52,14 @@ Workspace::CommandScope::~CommandScope()
 
 void Workspace::DataBtnKeyDown(int key, bool altHeld)
 {
-    if (key != kKeyR || !altHeld)
-        return;
-    ReferenceMode = !ReferenceMode;
-    display_.SetReferenceButtonVisible(ReferenceMode);
+    if (key == kKeyR && altHeld)
+        SetReferenceMode(!ReferenceMode);
+}
+
+void Workspace::SetReferenceMode(bool on)
+{
+    ReferenceMode = on;
+    display_.SetReferenceButtonVisible(on);
 }
 
 void Workspace::SelectScaling(ovalis::ScalingMethod m)

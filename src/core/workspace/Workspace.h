@@ -87,8 +87,22 @@ struct PlotPlan {
     // The pixel map of that drawing for pairs spanning the extents; nothing
     // when it draws no pairs.
     std::function<std::optional<PixelMap>(const TDistanceExtents&)> MapFor;
-    // Whether the drawing keeps an index of its dots (counts, first pairs).
+    // Whether the drawing keeps an index of its dots (counts, first pairs),
+    // as it does for hover and for density colours.
     bool Index = false;
+};
+
+// What the compute command reports of one run of distances (the pairs, or
+// each specimen's distances to the reference): smallest, largest and mean
+// Procrustes and tangent distance, and the regression through the origin.
+struct TDistanceStatistics {
+    double MinProcrustesD = 0.0;
+    double MaxProcrustesD = 0.0;
+    double MeanProcrustesD = 0.0;
+    double MinTangentD = 0.0;
+    double MaxTangentD = 0.0;
+    double MeanTangentD = 0.0;
+    TRegression Regression;
 };
 
 class Workspace {
@@ -121,6 +135,12 @@ public:
     TDistanceExtents DistanceExtents;
     double RegressionSlope = 0.0;
     double RegressionIntercept = 0.0;
+    // The statistics of the last compute's report, for shells that present
+    // them otherwise, and the iterations of its superimposition (0 after a
+    // fit to a given reference).
+    TDistanceStatistics PairStatistics;
+    TDistanceStatistics ReferenceStatistics;
+    int Iterations = 0;
     // Threads of the compute's pair loops; 0: one per core. The results are
     // the same for any number.
     int ThreadCount = 0;
@@ -160,6 +180,11 @@ public:
     // Discards the old data and results, loads fn, checks it, reports the
     // summary. Raises the reader's error for bad data.
     void do_data(const std::string& fn);
+    // do_data for specimens built in memory (an array of a shell's own):
+    // name stands for the file name in the report and in errors. The
+    // specimens share one landmark count and dimension and have their
+    // centroids computed, as a reader leaves them.
+    void UseDataSet(std::unique_ptr<TdataList> data, const std::string& name);
     // Asks for a reference file and reads it.
     void ReferenceBtnClick(FileChooser& chooser);
     // Reads fn as the reference (the part of ReferenceBtnClick after the
@@ -167,8 +192,13 @@ public:
     // landmark count or dimension differs from the data is refused with
     // ElmkException and Reference stays absent.
     bool LoadReference(const std::string& fn);
+    // LoadReference for a configuration built in memory, refused the same
+    // way.
+    void UseReference(std::unique_ptr<TSpecimen> reference, const std::string& name);
     // Alt+R while the "Data" button has the focus: shows or hides "Reference".
     void DataBtnKeyDown(int key, bool altHeld);
+    // Shows or hides "Reference" (the menu item "Fit to a reference").
+    void SetReferenceMode(bool on);
 
     // ---- options --------------------------------------------------------------
     void CosRhoMenuClick() { SelectScaling(ovalis::ScalingMethod::CosRho); }
@@ -235,12 +265,13 @@ private:
     std::unique_ptr<Snapshot> takeSnapshot();
     void restore(Snapshot& s);
     void compute(Snapshot& before);
-    PairStatistics streamPairs(std::int32_t n);
+    StreamedStatistics streamPairs(std::int32_t n);
     void saveDistances(const std::string& path, bool procrustes);
     void optionChanged();
-    void loadData(const std::string& fn);
+    // The data (reference) of the file fn, or the one given.
+    void loadData(const std::string& fn, std::unique_ptr<TdataList> given = nullptr);
     void openChosenData(const std::string& fn);
-    bool loadReference(const std::string& fn);
+    bool loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given = nullptr);
     template <typename Write>
     void saveResult(Write write);
     void report(const std::string& line) const

@@ -26,14 +26,21 @@ void Workspace::DataBtnClick(FileChooser& chooser)
     CommandScope scope(*this);
     if (!scope.Acquired())
         return;
-    display_.SetDataLabel("");
-    display_.SetDataSummary("");
+    // Loaded data stays loaded when the dialog is cancelled, so its name and
+    // summary stay too: the window never says "no file" while Compute would
+    // run on one.
+    const bool loaded = DataSet != nullptr;
+    if (!loaded) {
+        display_.SetDataLabel("");
+        display_.SetDataSummary("");
+    }
     const std::string folder = RememberedFolder();
     const std::optional<std::string> chosen = chooser.ChooseDataFile(FolderExists(folder) ? folder : "");
     if (!chosen) {
-        display_.SetDataLabel(kSelectFile);
-        display_.SetDataSummary("");
-        SetStatusText(" ");
+        if (!loaded) {
+            display_.SetDataLabel(kSelectFile);
+            SetStatusText(" ");
+        }
         return;
     }
     openChosenData(*chosen);
@@ -69,7 +76,14 @@ void Workspace::do_data(const std::string& fn)
         loadData(fn);
 }
 
-void Workspace::loadData(const std::string& fn)
+void Workspace::UseDataSet(std::unique_ptr<TdataList> data, const std::string& name)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired())
+        loadData(name, data ? std::move(data) : std::make_unique<TdataList>());
+}
+
+void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given)
 {
     DataFileName = fn;
     // The streamed pairs read the data: gone before it.
@@ -93,15 +107,25 @@ void Workspace::loadData(const std::string& fn)
     report("@HData file: " + fn);
     SetStatusText("Reading data");
 
-    ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    if (given) {
+        DataSet = std::move(given);
+        DescribeDataSet(*DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    } else {
+        ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+    }
     LandmarkCount = DataLandmarkCount;
     DimensionCount = DataDimensionCount;
 
     report(Format("There are %d %dD specimens with %d landmarks.", {SpecimenCount, DimensionCount, LandmarkCount}));
+    const auto refuse = [&fn](const char* need) {
+        ElmkException e(need + std::string(kVersion));
+        e.Place().file = fn;
+        throw e;
+    };
     if (SpecimenCount < 3)
-        throw ElmkException(std::string("Need at least three specimens. Ver. ") + kVersion);
+        refuse("Need at least three specimens. Ver. ");
     if (LandmarkCount < 3)
-        throw ElmkException(std::string("Need at least three landmarks. Ver. ") + kVersion);
+        refuse("Need at least three landmarks. Ver. ");
     display_.SetDataSummary(
         Format("n = %d for %d %dD landmarks", {SpecimenCount, LandmarkCount, DimensionCount}));
     report(" ");
@@ -131,18 +155,29 @@ bool Workspace::LoadReference(const std::string& fn)
     return scope.Acquired() && loadReference(fn);
 }
 
-bool Workspace::loadReference(const std::string& fn)
+void Workspace::UseReference(std::unique_ptr<TSpecimen> reference, const std::string& name)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired() && reference)
+        loadReference(name, std::move(reference));
+}
+
+bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given)
 {
     Reference.reset();
     ReferenceFileName = fn;
-    RememberFolderOf(fn);
+    if (!given)
+        RememberFolderOf(fn);
     report("Reference file: " + fn);
     SetStatusText("Reading reference");
 
     std::int32_t referenceCount = LandmarkCount;
-    const bool ok = ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount);
-    if (!ok)
+    if (given) {
+        Reference = std::move(given);
+        ReferenceLandmarkCount = referenceCount = Reference->nLM();
+    } else if (!ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount)) {
         return false;
+    }
     // A reference of another shape than the data would fail the next compute
     // with an indexing error; refuse it now, naming both.
     if (DataSet && (Reference->nLM() != DataLandmarkCount || Reference->nDims() != DataDimensionCount)) {

@@ -119,11 +119,19 @@ TEST(PairLoops, RegressionSumsDoNotDependOnTheThreads)
     PairwiseProcrustesDistances(*data, n, 2, P, quiet, 2);
     PairwiseTangentDistances(*data, n, 12, T, quiet, 2);
 
-    double sxx = 0, syy = 0, sxy = 0, see = 0;
+    double sxx = 0, syy = 0, sxy = 0, see = 0, sx = 0, sy = 0;
     for (int r = 2; r <= n; ++r)
         for (int c = 1; c < r; ++c) {
             const double x = P.Getij(r, c), y = T.Getij(r, c);
-            sxx += x * x, syy += y * y, sxy += x * y, see += (x - y) * (x - y);
+            sxx += x * x, syy += y * y, sxy += x * y, see += (x - y) * (x - y), sx += x, sy += y;
+        }
+    // The centred correlation in two passes: the means, then the sums about them.
+    const double pairs = n * 0.5 * (n - 1), mx = sx / pairs, my = sy / pairs;
+    double cxx = 0, cyy = 0, cxy = 0;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) {
+            const double x = P.Getij(r, c) - mx, y = T.Getij(r, c) - my;
+            cxx += x * x, cyy += y * y, cxy += x * y;
         }
     TRegression first;
     for (const int threads : kThreadCounts) {
@@ -135,10 +143,48 @@ TEST(PairLoops, RegressionSumsDoNotDependOnTheThreads)
         EXPECT_NEAR(sxy / sxx, r.Slope, 1e-13);
         EXPECT_NEAR(sxy / std::sqrt(sxx * syy), r.Correlation, 1e-13);
         EXPECT_NEAR(std::sqrt(see / (n * 0.5 * (n - 1))), r.Error, 1e-13);
+        EXPECT_NEAR(cxy * cxy / (cxx * cyy), r.PearsonR2, 1e-12);
         ASSERT_EQ(static_cast<std::size_t>(n - 1), display.gauge.size());
         EXPECT_EQ(49 * 2 / n + 50, display.gauge.front());
         EXPECT_EQ(99, display.gauge.back());
     }
+}
+
+// Distances whose spread is small beside their size keep the digits of
+// their centred correlation; distances that do not vary have none.
+TEST(Regressions, CentredCorrelation)
+{
+    const int n = 40;
+    Tmatrix P = Half(n), T = Half(n);
+    TVect p(n), t(n);
+    double sx = 0, sy = 0;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) {
+            const double x = 1000.0 + std::sin(r * 7.0 + c), y = 1000.0 + 0.5 * std::sin(r * 7.0 + c) + 1e-3 * std::cos(r + 3.0 * c);
+            P.Putij(r, c, x);
+            T.Putij(r, c, y);
+            sx += x, sy += y;
+        }
+    const double pairs = n * 0.5 * (n - 1);
+    double cxx = 0, cyy = 0, cxy = 0;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) {
+            const double x = P.Getij(r, c) - sx / pairs, y = T.Getij(r, c) - sy / pairs;
+            cxx += x * x, cyy += y * y, cxy += x * y;
+        }
+    GaugeDisplay quiet;
+    EXPECT_NEAR(cxy * cxy / (cxx * cyy), PairRegression(P, T, n, quiet, 2).PearsonR2, 1e-12);
+
+    for (int i = 1; i <= n; ++i) {
+        p.Puti(i, 2.0 + i);
+        t.Puti(i, 2.0 + i * 0.9);
+    }
+    EXPECT_NEAR(1.0, ReferenceRegression(p, t, n, quiet).PearsonR2, 1e-15);
+    for (int i = 1; i <= n; ++i)
+        t.Puti(i, 0.25);
+    const TRegression flat = ReferenceRegression(p, t, n, quiet);
+    EXPECT_TRUE(std::isnan(flat.PearsonR2));
+    EXPECT_GT(flat.Slope, 0.0);
 }
 
 // Makes the landmarks of a 2D specimen coincide: rho with it is 0 / 0.

@@ -274,18 +274,44 @@ TEST(Fits, PrincipalAxesRotateToUncorrelatedOrderedAxes)
         EXPECT_NEAR(0.0, check->Centroid().x, 1e-15);
         EXPECT_NEAR(0.0, check->Centroid().y, 1e-15);
 
-        // On its axes already, the axes come out as the identity, but in
-        // 3D the third one may come out reversed: the reflection rule then
-        // turns the configuration by 180 degrees about its first axis.
+        // The axes are a rotation, the third one the cross product of the
+        // first two: on its axes already, a configuration stays as it is,
+        // whatever sign the decomposition gives the third axis.
+        EXPECT_NEAR(1.0, dims == 2 ? Determinant2(*right) : Determinant3(*right), 1e-13);
         const auto aligned = Copy(*c);
         AlignToPrincipalAxes(*c, right);
-        const bool reversed = dims == 3 && right->Getij(3, 3) < 0.0;
         for (int a = 1; a <= dims; ++a)
             for (int b = 1; b <= dims; ++b)
-                EXPECT_NEAR(a != b ? 0.0 : (a == 3 && reversed ? -1.0 : 1.0), right->Getij(a, b), 1e-13);
+                EXPECT_NEAR(a != b ? 0.0 : 1.0, right->Getij(a, b), 1e-13);
         for (int i = 1; i <= c->nLM(); ++i)
             for (int j = 1; j <= dims; ++j)
-                EXPECT_NEAR((reversed && j > 1 ? -1.0 : 1.0) * aligned->getXY3(i, j), c->getXY3(i, j), 1e-14);
+                EXPECT_NEAR(aligned->getXY3(i, j), c->getXY3(i, j), 1e-14);
+    }
+}
+
+// The last rounding of the data (here their scale) never turns the
+// configuration on its axes.
+TEST(Fits, PrincipalAxesDoNotTurnWithRounding)
+{
+    Random rnd(53);
+    for (int t = 0; t < 60; ++t) {
+        const int dims = t % 2 ? 3 : 2;
+        const Shape shape = RandomShape(rnd, 7, dims);
+        std::vector<std::unique_ptr<TSpecimen>> turned;
+        for (const double scale : {1.0, 3.0, 1e-12, 1e12}) {
+            Shape scaled = shape;
+            for (auto& q : scaled.points)
+                for (double& v : q)
+                    v *= scale;
+            turned.push_back(MakeSpecimen(scaled, "c", true));
+            std::unique_ptr<Tmatrix> right;
+            AlignToPrincipalAxes(*turned.back(), right);
+        }
+        SCOPED_TRACE(t);
+        for (std::size_t k = 1; k < turned.size(); ++k)
+            for (int i = 1; i <= 7; ++i)
+                for (int j = 1; j <= dims; ++j)
+                    EXPECT_NEAR(turned[0]->getXY3(i, j), turned[k]->getXY3(i, j), 1e-13);
     }
 }
 

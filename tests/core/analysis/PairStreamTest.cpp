@@ -95,7 +95,7 @@ TEST(PairStream, EveryCellIsThatOfTheMatricesBothTrianglesWhateverTheThreads)
                 RecordingPlatform platform;
                 const PairStream stream(*data, *aligned, k.n, k.dims, k.p);
                 Capture capture(k.n, whole);
-                PairStatistics statistics(k.n);
+                StreamedStatistics statistics(k.n, P.Getij(2, 1), T.Getij(2, 1));
                 int yields = 0;
                 stream.Run({true, true, whole}, {&capture, &statistics}, threads, [&](std::int32_t r) {
                     ++yields;
@@ -120,7 +120,7 @@ TEST(PairStream, EveryCellIsThatOfTheMatricesBothTrianglesWhateverTheThreads)
                 EXPECT_TRUE(SameRun(runT, statistics.Tangent())) << how;
                 const TRegression s = statistics.Regression();
                 EXPECT_TRUE(Same(regression.Slope, s.Slope) && Same(regression.Correlation, s.Correlation)
-                            && Same(regression.Error, s.Error))
+                            && Same(regression.Error, s.Error) && Same(regression.PearsonR2, s.PearsonR2))
                     << how;
             }
 

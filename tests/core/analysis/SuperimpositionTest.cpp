@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <limits>
 #include <regex>
 
 using namespace ovalis;
@@ -21,13 +22,13 @@ struct Alignment {
 
     bool Gls(ScalingMethod s = ScalingMethod::UnitCentroidSize, ProjectionMethod p = ProjectionMethod::Orthogonal)
     {
-        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk"};
+        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk", &iterationsRun};
         return GeneralizedAlignment(items, axes, report.sink(), display);
     }
     bool ToReference(ScalingMethod s = ScalingMethod::UnitCentroidSize,
                      ProjectionMethod p = ProjectionMethod::Orthogonal)
     {
-        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk"};
+        const SuperimpositionItems items{*data, reference, aligned, s, p, "data.lmk", "ref.lmk", &iterationsRun};
         return AlignWithReference(items, axes, report.sink(), display);
     }
     // The iteration lines of a GLS run, as (iteration, change).
@@ -43,6 +44,7 @@ struct Alignment {
     }
 
     RecordingPlatform platform;
+    int iterationsRun = -1;
     std::unique_ptr<TdataList> data;
     std::unique_ptr<TSpecimen> reference;
     std::unique_ptr<TdataList> aligned;
@@ -98,6 +100,7 @@ TEST_P(Gls, ReportsIterationsAndTheConsensus)
     const std::size_t k = iterations.size();
     ASSERT_GE(k, 2u);
     ASSERT_LT(k, 16u);
+    EXPECT_EQ(static_cast<int>(k), run.iterationsRun);
 
     EXPECT_EQ("@H.....GPA iterations .....", lines[0]);
     EXPECT_EQ(" iter     change", lines[1]);
@@ -143,6 +146,7 @@ TEST_P(Gls, SameShapesSettleInOneIteration)
     ASSERT_TRUE(run.Gls());
     const auto iterations = run.Iterations();
     ASSERT_EQ(1u, iterations.size());
+    EXPECT_EQ(1, run.iterationsRun);
     EXPECT_EQ("    1 0.00000000", run.report.lines[2]);
 }
 
@@ -154,6 +158,7 @@ TEST_P(Gls, StopsAfterSixteenIterations)
     ASSERT_TRUE(run.Gls());
     const auto iterations = run.Iterations();
     ASSERT_EQ(16u, iterations.size());
+    EXPECT_EQ(16, run.iterationsRun);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(i + 1, iterations[static_cast<std::size_t>(i)].first);
     EXPECT_GT(iterations.back().second, 1e-7);
@@ -222,6 +227,7 @@ TEST_P(ToReference, FitsEverySpecimenOnceToTheGivenReference)
         const double size = run.reference->csize();
         const Tcoords3 centre = run.reference->Centroid();
         ASSERT_TRUE(run.ToReference(scaling, ProjectionMethod::None));
+        EXPECT_EQ(0, run.iterationsRun);
 
         std::vector<std::string> expected = {"", "LS computations:", "Reference aligned with its PCA axes.", " ",
                                              "Normalized reference configuration:", " "};
@@ -275,6 +281,7 @@ TEST(Superimposition, OutOfMemoryReportsFailure)
         FailNextAllocationOf(64 * 1024);
         EXPECT_FALSE(run.Gls());
         EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, run.platform.errors);
+        EXPECT_EQ("data.lmk", run.platform.places.at(0).file);
         EXPECT_FALSE(run.reference);
         EXPECT_FALSE(run.aligned);
         EXPECT_FALSE(run.display.gaugeShown);
@@ -286,6 +293,7 @@ TEST(Superimposition, OutOfMemoryReportsFailure)
         FailNextAllocationOf(64 * 1024);
         EXPECT_FALSE(run.ToReference());
         EXPECT_EQ(std::vector<std::string>{"Out of memory allocating arrays"}, run.platform.errors);
+        EXPECT_EQ("data.lmk", run.platform.places.at(0).file);
         EXPECT_TRUE(run.reference);
         EXPECT_FALSE(run.aligned);
         EXPECT_FALSE(run.display.gaugeShown);
@@ -313,42 +321,62 @@ TEST(Superimposition, OtherErrorsPassThroughAndHideTheGauge)
     EXPECT_TRUE(run.platform.errors.empty());
 }
 
-// An error caused by one specimen (here all its landmarks at one point)
-// names that specimen, its identifier and its file, in either fit.
+// s with one landmark moved so far that its centroid overflows.
+Shape BeyondTheDoubles(Shape s)
+{
+    const double big = std::numeric_limits<double>::max();
+    s.points[0] = {big, big, 0.0};
+    s.points[1] = {big, big, 0.0};
+    return s;
+}
+
+// An error caused by one specimen (all its landmarks at one point, or a size
+// beyond the doubles) names that specimen, its identifier and its file, in
+// either fit, in 2D and in 3D.
 TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
 {
-    Random rnd(5);
-    const Shape s = RandomShape(rnd, 5, 2);
-    const Shape point = AtOnePoint(s);
-    struct Case {
-        const char* what;
-        std::vector<Shape> data;
-        bool toReference;
-        bool pointReference;
-        ErrorPlace place;
-    };
-    const Case cases[] = {
-        {"third of a GLS", {s, Perturbed(s, 0.1, rnd), point, s}, false, false, {"data.lmk", 0, 3, "wing3 "}},
-        {"first of a GLS", {point, s, Perturbed(s, 0.1, rnd)}, false, false, {"data.lmk", 0, 1, "wing1 "}},
-        {"second fitted to a reference", {s, point, s}, true, false, {"data.lmk", 0, 2, "wing2 "}},
-        {"the reference", {s, s, s}, true, true, {"ref.lmk", 0, 1, "Ref"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Alignment run(MakeList(c.data));
-        for (int i = 0; i < run.data->Count(); ++i)
-            run.data->Items(i).setID("wing" + std::to_string(i + 1) + " ");
-        if (c.toReference)
-            run.reference = MakeSpecimen(c.pointReference ? point : s, "Ref");
-        try {
-            c.toReference ? run.ToReference() : run.Gls();
-            ADD_FAILURE() << "no error";
-        } catch (const FloatingPointError& e) {
-            EXPECT_STREQ("Invalid floating point operation", e.what());
-            EXPECT_EQ(c.place.file, e.Place().file);
-            EXPECT_EQ(0, e.Place().line);
-            EXPECT_EQ(c.place.specimen, e.Place().specimen);
-            EXPECT_EQ(c.place.specimenId, e.Place().specimenId);
+    for (const int dims : {2, 3}) {
+        Random rnd(5);
+        const Shape s = RandomShape(rnd, 5, dims);
+        const Shape point = AtOnePoint(s);
+        const Shape huge = BeyondTheDoubles(s);
+        struct Case {
+            const char* what;
+            std::vector<Shape> data;
+            bool toReference;
+            const Shape* reference;
+            const char* message;
+            ErrorPlace place;
+        };
+        const char* const invalid = "Invalid floating point operation";
+        const char* const overflow = "Floating point overflow";
+        const Case cases[] = {
+            {"GLS, 3rd", {s, Perturbed(s, 0.1, rnd), point, s}, false, nullptr, invalid, {"data.lmk", 0, 3, "wing3 "}},
+            {"GLS, 1st", {point, s, Perturbed(s, 0.1, rnd)}, false, nullptr, invalid, {"data.lmk", 0, 1, "wing1 "}},
+            {"to a reference, 2nd", {s, point, s}, true, &s, invalid, {"data.lmk", 0, 2, "wing2 "}},
+            {"the reference", {s, s, s}, true, &point, invalid, {"ref.lmk", 0, 1, "Ref"}},
+            {"huge, GLS, 2nd", {s, huge, s}, false, nullptr, overflow, {"data.lmk", 0, 2, "wing2 "}},
+            {"huge, GLS, 1st", {huge, s, s}, false, nullptr, overflow, {"data.lmk", 0, 1, "wing1 "}},
+            {"huge, to a reference, 3rd", {s, s, huge}, true, &s, overflow, {"data.lmk", 0, 3, "wing3 "}},
+            {"a huge reference", {s, s, s}, true, &huge, overflow, {"ref.lmk", 0, 1, "Ref"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(dims) + "D");
+            Alignment run(MakeList(c.data));
+            for (int i = 0; i < run.data->Count(); ++i)
+                run.data->Items(i).setID("wing" + std::to_string(i + 1) + " ");
+            if (c.toReference)
+                run.reference = MakeSpecimen(*c.reference, "Ref");
+            try {
+                c.toReference ? run.ToReference() : run.Gls();
+                ADD_FAILURE() << "no error";
+            } catch (const FloatingPointError& e) {
+                EXPECT_STREQ(c.message, e.what());
+                EXPECT_EQ(c.place.file, e.Place().file);
+                EXPECT_EQ(0, e.Place().line);
+                EXPECT_EQ(c.place.specimen, e.Place().specimen);
+                EXPECT_EQ(c.place.specimenId, e.Place().specimenId);
+            }
         }
     }
 }

@@ -13,10 +13,8 @@ A landmark file (LM= or LM3= blocks with ID= lines, "." decimals) may stand
 in for the built-in sets; the command-line program's end-to-end test checks
 its expected report against this.
 
-The sign of the third principal axis in 3D is not fixed by the method (the
-program takes what its decomposition gives); by default the axes form a
-rotation, --reflected-axes takes the other sign, which turns the 3D
-consensus by 180 degrees about its first axis.
+The principal axes form a rotation: in 3D the third axis is the cross
+product of the first two, as in the program.
 """
 
 import cmath
@@ -152,7 +150,7 @@ def rho_3d(a, b):
     return 2 * math.asin(chord / 2)
 
 
-def principal_axes(c, reflected_axes):
+def principal_axes(c):
     """c rotated to its principal axes with the sign rules of the program:
     first axis with a non-negative first component, second axis with a
     non-negative second component, and a rotation, not a reflection."""
@@ -170,7 +168,7 @@ def principal_axes(c, reflected_axes):
         for i in range(3):
             v[i][2] = -v[i][2]
     scores = [[sum(p[i] * v[i][j] for i in range(k)) for j in range(k)] for p in l]
-    if det(v) < 0 or reflected_axes:
+    if det(v) < 0:
         for p in scores:
             p[1] = -p[1]
             if k == 3:
@@ -185,7 +183,7 @@ def fmt(value, width, decimals, decimal):
     return ("%*.*f" % (width, decimals, value)).replace(".", decimal)
 
 
-def compute(data, decimal, scaling, projection, reflected_axes):
+def compute(data, decimal, scaling, projection):
     out = []
     out.append({0: "Alignment scaling method = cos(rho)",
                 1: "Alignment scaling method = unit centroid size"}[scaling])
@@ -200,7 +198,7 @@ def compute(data, decimal, scaling, projection, reflected_axes):
     out.append("%5s %10s" % ("iter", "change"))
     iteration = 0
     while True:
-        consensus = principal_axes(consensus, reflected_axes)
+        consensus = principal_axes(consensus)
         iteration += 1
         aligned = []
         for x in xs:
@@ -299,8 +297,7 @@ def read_lmk(path):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    reflected_axes = "--reflected-axes" in sys.argv[1:]
+    args = sys.argv[1:]
     which = args[0] if args else "2d"
     decimal = args[1] if len(args) > 1 else "."
     scaling = int(args[2]) if len(args) > 2 else 1
@@ -309,7 +306,7 @@ def main():
         data = read_lmk(which)
     else:
         data = HOUSES_2D if which == "2d" else TETRAS_3D
-    for line in compute(data, decimal, scaling, projection, reflected_axes):
+    for line in compute(data, decimal, scaling, projection):
         print(line)
 
 

@@ -32,6 +32,11 @@ TEST(Excerpt, KeepsSixtyCharactersOfTheInput)
         // A broken sequence counts as bytes.
         {std::string(59, 'a') + "\xE2\x82", std::string(59, 'a') + "\xE2\x85"},
         {std::string(59, 'a') + "\xE2\x82" + "bc", std::string(59, 'a') + "\xE2\x85"},
+        // Control characters show escaped, each one character of the sixty.
+        {"red\x1B[31m!\x1B[0m", "red\\x1B[31m!\\x1B[0m"},
+        {"two\r\nlines\tand\x7F\x01", "two\\x0D\\x0Alines\\x09and\\x7F\\x01"},
+        {"csi \xC2\x9B" "2J \xC2\xA0", "csi \\u009B2J \xC2\xA0"},
+        {std::string(61, '\x1B'), [] { std::string s; for (int i = 0; i < 60; ++i) s += "\\x1B"; return s; }() + kEllipsis},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shown, Excerpt(c.text)) << c.text.substr(0, 80);

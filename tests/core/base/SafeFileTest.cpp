@@ -1,19 +1,26 @@
 #include "base/SafeFile.h"
 
 #include "ChildProcess.h"
+#include "FailingFileSystem.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ovalis;
 using ovalis::test::FileSizeLimit;
+using ovalis::test::FolderSyncFails;
 using ovalis::test::ReadBytes;
 using ovalis::test::RunInChild;
 using ovalis::test::ScratchDir;
+using ovalis::test::WithoutUnnamedFiles;
 using ovalis::test::WriteBytes;
 
 namespace {
@@ -26,6 +33,18 @@ constexpr std::uint64_t kLimit = 64 * 1024;
 std::string message(const std::string& path, int code)
 {
     return "Cannot write file \"" + path + "\". " + std::strerror(code);
+}
+
+// save run in a child process, on a file system with unnamed files or, as
+// many network and removable ones, without.
+test::ChildOutcome SaveInChild(bool unnamed, const std::function<void()>& save)
+{
+    return RunInChild([&] {
+        std::optional<WithoutUnnamedFiles> named;
+        if (!unnamed)
+            named.emplace();
+        save();
+    });
 }
 
 // Every way a save can fail ends the same: the old file as it was, no new
@@ -66,8 +85,9 @@ TEST(SafeFile, AFailedSaveLeavesTheOldFileAndNothingElse)
          },
          EACCES, true},
     };
+    for (const bool unnamed : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
         if (c.needsUnprivileged && ::geteuid() == 0)
             continue;
         ScratchDir dir;
@@ -78,7 +98,7 @@ TEST(SafeFile, AFailedSaveLeavesTheOldFileAndNothingElse)
             WriteBytes(path, kOld);
         const std::vector<std::string> before = dir.entries();
         // In a child, so that the limit cannot reach this program.
-        const auto outcome = RunInChild([&] { c.save(path); });
+        const auto outcome = SaveInChild(unnamed, [&] { c.save(path); });
         EXPECT_EQ(0, outcome.signal);
         EXPECT_EQ(1, outcome.exitStatus);
         EXPECT_EQ(message(path, c.code), outcome.error);
@@ -141,6 +161,196 @@ TEST(SafeFile, AKilledProgramLeavesNoNewFile)
     });
     EXPECT_EQ(SIGKILL, outcome.signal);
     EXPECT_EQ(kOld, ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"m.kmx"}, dir.entries());
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A target that cannot be replaced is written where it is: a FIFO's reader
+// gets the content, and the program's own standard output, however it is
+// named, gets it where the shell sends it (appended, for >>).
+TEST(SafeFile, TargetsThatAreNoRegularFileAreWrittenInPlace)
+{
+    ScratchDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    ASSERT_EQ(0, ::symlink("fifo", dir.file("to-fifo").c_str()));
+    for (const std::string& name : {fifo, dir.file("to-fifo")}) {
+        SCOPED_TRACE(name);
+        std::string got;
+        std::thread reader([&] { got = ReadBytes(fifo); });
+        WriteFileReplacing(name, "through the pipe");
+        reader.join();
+        EXPECT_EQ("through the pipe", got);
+    }
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(fifo.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ((std::vector<std::string>{"fifo", "to-fifo"}), sorted(dir.entries()));
+
+    const std::string report = dir.file("report.txt");
+    ASSERT_EQ(0, ::symlink("/dev/stdout", dir.file("out").c_str()));
+    for (const std::string& name : {std::string("-"), std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                    std::string("/proc/self/fd/1"), dir.file("out")}) {
+        SCOPED_TRACE(name);
+        WriteBytes(report, kOld);
+        const auto outcome = RunInChild([&] {
+            const int fd = ::open(report.c_str(), O_WRONLY | O_APPEND);
+            ::dup2(fd, STDOUT_FILENO);
+            EXPECT_TRUE(WritesInPlace(name));
+            ReplacingFile file(name);
+            file.Write("new ");
+            file.Write("lines");
+            file.Commit();
+        });
+        EXPECT_EQ(0, outcome.exitStatus) << outcome.error;
+        EXPECT_EQ(kOld + "new lines", ReadBytes(report));
+    }
+    EXPECT_EQ((std::vector<std::string>{"fifo", "out", "report.txt", "to-fifo"}), sorted(dir.entries()));
+
+    // Standard output closed: the write fails as any other.
+    const auto outcome = RunInChild([] {
+        ::close(STDOUT_FILENO);
+        ::open("/dev/null", O_RDONLY);
+        WriteFileReplacing("-", "x");
+    });
+    EXPECT_EQ(message("-", EBADF), outcome.error);
+
+    EXPECT_FALSE(WritesInPlace(report));
+    EXPECT_FALSE(WritesInPlace(dir.file("missing")));
+    EXPECT_FALSE(WritesInPlace(dir.file("")));
+}
+
+// A link whose target does not exist yet is written through: the file it
+// names is created and the link stays a link.
+TEST(SafeFile, ADanglingLinkIsWrittenThrough)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, where it points
+        std::string created;                                    // in the scratch folder
+        int code;
+    };
+    const Case cases[] = {
+        {"beside it", {{"m.kmx", "new.kmx"}}, "new.kmx", 0},
+        {"through a chain into a folder", {{"m.kmx", "second"}, {"second", "sub/third.kmx"}}, "sub/third.kmx", 0},
+        {"absolute", {{"m.kmx", "ABS/abs.kmx"}}, "abs.kmx", 0},
+        {"into a folder that does not exist", {{"m.kmx", "none/x.kmx"}}, "", ENOENT},
+        {"round in a loop", {{"m.kmx", "other"}, {"other", "m.kmx"}}, "", ELOOP},
+    };
+    for (const bool unnamed : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
+            ScratchDir dir;
+            ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
+            for (const auto& [name, to] : c.links) {
+                const std::string where = to.rfind("ABS/", 0) == 0 ? dir.file(to.substr(4)) : to;
+                ASSERT_EQ(0, ::symlink(where.c_str(), dir.file(name).c_str()));
+            }
+            const std::vector<std::string> before = sorted(dir.entries());
+            const std::string path = dir.file("m.kmx");
+            const auto outcome = SaveInChild(unnamed, [&] { WriteFileReplacing(path, "new"); });
+            if (c.code != 0) {
+                EXPECT_EQ(message(path, c.code), outcome.error);
+                EXPECT_EQ(before, sorted(dir.entries()));
+                continue;
+            }
+            EXPECT_EQ(0, outcome.exitStatus) << outcome.error;
+            EXPECT_EQ("new", ReadBytes(dir.file(c.created)));
+            EXPECT_EQ("new", ReadBytes(path));
+            struct stat st {};
+            ASSERT_EQ(0, ::lstat(path.c_str(), &st));
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            std::vector<std::string> after = before;
+            if (c.created.find('/') == std::string::npos)
+                after.push_back(c.created);
+            EXPECT_EQ(sorted(after), sorted(dir.entries()));
+        }
+}
+
+TEST(SafeFile, TheNewFileNeverTakesTheSetIdBits)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("m.kmx");
+    WriteBytes(path, kOld);
+    ASSERT_EQ(0, ::chmod(path.c_str(), 06751));
+    WriteFileReplacing(path, "new");
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0751u, st.st_mode & 07777u);
+}
+
+// The temporary name is short: a name as long as the system allows saves.
+TEST(SafeFile, ANameOfTheLongestLegalLengthSaves)
+{
+    const std::string name = std::string(NAME_MAX - 4, 'n') + ".kmx";
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "with unnamed files" : "without unnamed files");
+        ScratchDir dir;
+        const std::string path = dir.file(name);
+        WriteBytes(path, kOld);
+        const auto outcome = SaveInChild(unnamed, [&] { WriteFileReplacing(path, "new"); });
+        EXPECT_EQ(0, outcome.exitStatus) << outcome.error;
+        EXPECT_EQ("new", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::string>{name}, dir.entries());
+    }
+}
+
+// Where the new file has a name from the start, a program ended by SIGTERM,
+// SIGINT or SIGHUP removes it on its way out; one that ignores the signal
+// goes on and completes the save.
+TEST(SafeFile, AnEndingSignalRemovesTheTemporaryFile)
+{
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ScratchDir dir;
+        const std::string path = dir.file("m.kmx");
+        WriteBytes(path, kOld);
+        const auto ended = RunInChild([&] {
+            WithoutUnnamedFiles named;
+            ReplacingFile file(path);
+            file.Write(kBig);
+            ::kill(::getpid(), sig);
+            file.Write("never");
+        });
+        EXPECT_EQ(sig, ended.signal);
+        EXPECT_EQ(kOld, ReadBytes(path));
+        EXPECT_EQ(std::vector<std::string>{"m.kmx"}, dir.entries());
+
+        const auto ignored = RunInChild([&] {
+            WithoutUnnamedFiles named;
+            ReplacingFile file(path);
+            file.Write(kBig);
+            std::signal(sig, SIG_IGN);
+            ::kill(::getpid(), sig);
+            file.Write("last");
+            file.Commit();
+        });
+        EXPECT_EQ(0, ignored.exitStatus) << ignored.error;
+        EXPECT_EQ(kBig + "last", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::string>{"m.kmx"}, dir.entries());
+    }
+}
+
+// The rename has happened when the folder's sync fails: the message says
+// that the file was saved, and what is still at risk.
+TEST(SafeFile, AFolderSyncThatFailsSaysTheFileWasSaved)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("m.kmx");
+    WriteBytes(path, kOld);
+    {
+        FolderSyncFails fails(EIO);
+        EXPECT_THROW_MSG(WriteFileReplacing(path, "new"), FolderSyncError,
+                         "File \"" + path +
+                             "\" was saved, but its folder could not be synced. Input/output error. A power cut may "
+                             "still undo the save.");
+    }
+    EXPECT_EQ("new", ReadBytes(path));
     EXPECT_EQ(std::vector<std::string>{"m.kmx"}, dir.entries());
 }
 

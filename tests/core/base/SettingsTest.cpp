@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -69,6 +70,20 @@ TEST_F(SettingsTest, ReadsAWindowsFileInAnyLetterCase)
     EXPECT_EQ("12", again.ReadString("plt", "labelsize", ""));
 }
 
+// A settings file that begins with a byte order mark reads as without it
+// and keeps it when written.
+TEST_F(SettingsTest, AByteOrderMarkIsReadPastAndKept)
+{
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "\xEF\xBB\xBF[Config]\r\nDecimalChar=,\r\n";
+    }
+    OpenIniFileAt(path_);
+    EXPECT_EQ(',', ApplyNumberFormats());
+    IniWriteInt("Config", "Other", 1);
+    EXPECT_EQ("\xEF\xBB\xBF[Config]\r\nDecimalChar=,\r\nOther=1\r\n", readAll(path_));
+}
+
 TEST_F(SettingsTest, EraseSectionAndBadNumbers)
 {
     OpenIniFileAt(path_);
@@ -101,6 +116,33 @@ TEST_F(SettingsTest, AWriteBeyondTheFileSizeLimitKeepsTheOldFile)
     EXPECT_EQ("Cannot write the settings file " + path_ + ": File too large", outcome.error);
     EXPECT_EQ(old, readAll(path_));
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+}
+
+// A stored number that cannot be used names the settings file and its line.
+TEST_F(SettingsTest, ABadNumberNamesItsLine)
+{
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "[Prog]\r\nProgName=Ovalis\r\n\r\n[Plt]\r\nRadius=x\r\nAxesStyle=300\r\nxMargin=-1\r\n";
+    }
+    OpenIniFileAt(path_);
+    const struct {
+        std::function<void()> read;
+        std::int64_t line;
+    } cases[] = {
+        {[] { IniReadInt("plt", "radius", 3); }, 5},
+        {[] { IniReadByte("Plt", "AxesStyle", 0); }, 6},
+        {[] { IniReadIntIn("Plt", "xMargin", 25, 0, 10000); }, 7},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(path_, e.Place().file);
+            EXPECT_EQ(c.line, e.Place().line);
+        }
+    }
 }
 
 TEST_F(SettingsTest, IntegersOutsideTheirRange)

@@ -60,6 +60,49 @@ TEST(ReadDataFile, ScaleOfOneHalfHalvesTheCentroidSize)
     EXPECT_DOUBLE_EQ(100.0, w.CentroidSizes->geti(2));
 }
 
+// A centroid size whose scale carries it beyond the doubles names its
+// specimen, and no data set is kept.
+TEST(ReadDataFile, AScaledSizeBeyondTheDoublesNamesItsSpecimen)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("huge.lmk");
+    WriteBytes(path, "LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1e300 0\n0 1e300\nID=two\nSCALE=1e10\n");
+    Loaded w;
+    try {
+        w.read(path);
+        ADD_FAILURE() << "no error";
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ("Floating point overflow", e.what());
+        EXPECT_EQ(path, e.Place().file);
+        EXPECT_EQ(2, e.Place().specimen);
+        EXPECT_EQ("two ", e.Place().specimenId);
+    }
+    EXPECT_FALSE(w.DataSet);
+}
+
+// Editors on other systems begin a file with a byte order mark: data and
+// reference files read as without it.
+TEST(ReadDataFile, AByteOrderMarkIsSkipped)
+{
+    ScratchDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string lmk = "LM=3\n0 0\n1 0\n0 1\nID=a\nLM=3\n0 0\n2 0\n0 1\n";
+    const std::string kmx = "\"c\n1 2L 6 0\na b\n0 0 1 0 0 1\n0 0 2 0 0 1\n";
+    for (const auto& [name, text] :
+         {std::pair{"d.lmk", lmk}, std::pair{"d.kmx", kmx}, std::pair{"h.kmx", kmx.substr(3)}}) {
+        SCOPED_TRACE(name);
+        WriteBytes(dir.file(name), bom + text);
+        Loaded w;
+        w.read(dir.file(name));
+        ASSERT_EQ(2, w.SpecimenCount);
+        EXPECT_EQ(2.0, w.DataSet->Items(1).GetXY(2).x);
+        std::unique_ptr<TSpecimen> reference;
+        std::int32_t referenceCount = 0, count = 0;
+        ASSERT_TRUE(ReadReferenceFile(dir.file(name), reference, referenceCount, count));
+        EXPECT_EQ(3, referenceCount);
+    }
+}
+
 TEST(ReadDataFile, MatrixFile)
 {
     Loaded w;
@@ -136,10 +179,11 @@ TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
         {"stop.lmk", triangle + "LM=\n", "Error in file,\nno count in LM= line (specimen 2)", 5},
         {"radii.lmk", triangle + "OUTLINES=1\nRADII=2\n0 0 0 0\n1 2 3\n", test::Subscript("TVect.puti: 3"), 8},
         {"scale.lmk", triangle + "SCALE=big\n", "'big' is not a valid floating point value", 5},
-        {"value.kmx", "\"comment\n1 2 6 0\n1 2 3 4 5 6\n\n1 2 3 x 5 6\n",
-         "Invalid data value (x) for row 2, column 4", 5},
+        {"value.kmx", "\"comment\n1 2 6 0\n1 2 3 4 5 6\n\n1 2 3 x 5 6\n", "Invalid data value (x) for row 2, column 4",
+         5},
         {"header.kmx", "\"comment\n1 2x 6 0\n", "'2x' is not a valid integer value", 2},
         {"rows.kmx", "1 3 6 0\n1 2 3\n4 5 6\n1 2 3 4 5 6\n", "End of file reading row 3.", 4},
+        {"left.kmx", "1 2 6 0\n1 2 3\n\n4 5 6 7\n1 2 3 4 5 6\n", "Value left over (7) after the end of row 1", 4},
         {"columns.kmx", "'c\n\"c\n1 2 7 0\n1 2 3 4 5 6 7\n1 2 3 4 5 6 7\n",
          "Error: number of columns not a multple of dimensions", 3},
         {"missing.kmx", "1 3 6 0\n1 2 3 4 5 6\n1 2\n3 . 5 6\n1 2 3 4 5 6\n", "No misssing values permitted", 4},
@@ -170,8 +214,9 @@ TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
     WriteBytes(dir.file("box.lmk"), triangle + "ID=a\nno equals sign\nOUTLINES=1\nRADIIXY=1\n7\n");
     Loaded w;
     EXPECT_THROW_MSG(w.read(dir.file("box.lmk")), ConversionError, "'' is not a valid floating point value");
-    const std::vector<std::string> boxes = {"Error in input file, \"=\" not found",
-                                            "Too few tokens in input parameter line"};
+    const std::vector<std::string> boxes
+        = {"Error in input file, \"=\" not found\nThe line was skipped, as is every later line without \"=\".",
+           "Too few tokens in input parameter line"};
     EXPECT_EQ(boxes, platform.errors);
     ASSERT_EQ(2u, platform.places.size());
     EXPECT_EQ(dir.file("box.lmk"), platform.places[0].file);

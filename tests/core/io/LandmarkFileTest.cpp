@@ -241,20 +241,47 @@ TEST(LandmarkReader, PlatformErrors)
     EXPECT_EQ(std::vector<std::string>{"Too few tokens in input parameter line"}, platform.errors);
 }
 
-// A line without "=" shows its error box and the reading goes on with the
-// keyword before; a file of such lines shows one box, not one per line.
-TEST(LandmarkReader, LinesWithoutEqualsShowOneBox)
+// Between keyword groups a line without "=" is skipped: nothing read
+// before it changes. One box says so, at its line, however many such lines
+// follow.
+TEST(LandmarkReader, LinesWithoutEqualsAreSkippedWithOneBox)
 {
-    RecordingPlatform platform;
-    std::string text = kTriangle + "ID=a\n";
+    const std::string skipped = "Error in input file, \"=\" not found\n"
+                                "The line was skipped, as is every later line without \"=\".";
+    std::string many;
     for (int i = 0; i < 1000; ++i)
-        text += "no equals sign\n";
-    const DataRead r = readData(text + "LM=3\n1 2\n3 4\n5 6\n");
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(2, r.list->Count());
-    EXPECT_EQ(" ", r.list->Items(0).ID()) << "the last line gave the ID an empty value";
-    EXPECT_EQ(std::vector<std::string>{"Error in input file, \"=\" not found"}, platform.errors);
-    EXPECT_EQ(6, platform.places.at(0).line);
+        many += "no equals sign\n";
+    struct Case {
+        std::string text;
+        std::string firstId;
+        std::int64_t boxLine;
+    };
+    const Case cases[] = {
+        {kTriangle + "ID=a\nno equals sign\n", "a ", 6},
+        {kTriangle + "ID=a\n" + many, "a ", 6},
+        {kTriangle + "garbage\nID=b\n", "b ", 5},
+        {kTriangle + "COMMENT=c\n  \t x \nSCALE=2\n", "0", 6},
+        {kTriangle + "CURVES=1\nPOINTS=1\n1 1\n---\nID=d\n", "d ", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        RecordingPlatform platform;
+        const DataRead r = readData(c.text + "LM=3\n1 2\n3 4\n5 6\n");
+        ASSERT_TRUE(r.ok) << r.stopReason;
+        ASSERT_EQ(2, r.list->Count());
+        EXPECT_EQ(c.firstId, r.list->Items(0).ID());
+        EXPECT_EQ(std::vector<std::string>{skipped}, platform.errors);
+        EXPECT_EQ(c.boxLine, platform.places.at(0).line);
+    }
+    // Where a keyword line must follow, or as the file's first line, such a
+    // line is an error of its own, without the box.
+    RecordingPlatform platform;
+    EXPECT_THROW_MSG(readData(kTriangle + "CURVES=1\n1 1\n"), ElmkException, "Error in file,\nPOINTS= not found");
+    EXPECT_THROW_MSG(readData(kTriangle + "OUTLINES=1\nx\n"), ElmkException,
+                     "Error in file,\nPOINTS= or CHAIN= or RADII= not found");
+    EXPECT_THROW_MSG(readData("title\n" + kTriangle), ElmkException,
+                     "Invalid format: a lmk file must begin with LM= or LM3=");
+    EXPECT_TRUE(platform.errors.empty());
 }
 
 TEST(LandmarkReader, NegativeGroupCountsMeanNoGroups)
@@ -309,8 +336,6 @@ TEST(LandmarkReader, EarlyStopsDiscardEverything)
         {triangle + "OUTLINES=1\nRADII=\n", "Error in file,\nno count in RADII= line (specimen 1)"},
         {triangle + "OUTLINES=1\nRADII=3\n1 2 3\n",
          "Error in file,\nRADII parameter line must hold four items: x1 y1 xBar yBar (specimen 1)"},
-        // A line without "=" keeps the keyword before it: here LM, with no count.
-        {triangle + "garbage\n", "Error in file,\nno count in LM= line (specimen 2)"},
     };
     RecordingPlatform platform;
     for (const Case& c : cases) {
@@ -320,7 +345,7 @@ TEST(LandmarkReader, EarlyStopsDiscardEverything)
         EXPECT_FALSE(r.list);
         EXPECT_EQ(c.reason, r.stopReason);
     }
-    EXPECT_EQ(std::vector<std::string>{"Error in input file, \"=\" not found"}, platform.errors);
+    EXPECT_TRUE(platform.errors.empty());
 }
 
 TEST(LandmarkReader, CountMismatchDestroysTheList)

@@ -104,14 +104,16 @@ TEST(ReadKeywordLine, SplitsKeywordFirstItemAndRest)
     EXPECT_EQ("ID", keyword);
     EXPECT_EQ("left", first);
     EXPECT_EQ("wing  of bird", rest);
-    ReadKeywordLine(f, keyword, first, rest);
+    EXPECT_TRUE(ReadKeywordLine(f, keyword, first, rest));
     EXPECT_EQ("LM ", keyword); // the keyword is not trimmed
-    ReadKeywordLine(f, keyword, first, rest);
-    EXPECT_EQ("LM ", keyword); // kept from the line before
+    // A line without "=" is no keyword line: nothing of the line before
+    // stays, and the reader that skips it says so.
+    EXPECT_FALSE(ReadKeywordLine(f, keyword, first, rest));
+    EXPECT_EQ("", keyword);
     EXPECT_EQ("", first);
     EXPECT_EQ("", rest);
-    EXPECT_EQ(std::vector<std::string>{"Error in input file, \"=\" not found"}, platform.errors);
-    ReadKeywordLine(f, keyword, first, rest);
+    EXPECT_TRUE(platform.errors.empty());
+    EXPECT_TRUE(ReadKeywordLine(f, keyword, first, rest));
     EXPECT_EQ("IMAGE", keyword);
     EXPECT_EQ("a.jpg", first);
 }

@@ -52,9 +52,9 @@ TEST(MatrixReader, ContentOfTheFile)
     EXPECT_EQ(2, m.rows);
     EXPECT_EQ(3, m.columns);
     EXPECT_EQ(3, m.dims);
-    EXPECT_EQ((std::vector<std::string>{"\"c1", "'c2"}), *m.comments);
-    EXPECT_EQ((std::vector<std::string>{"r1", "row two"}), *m.rowLabels);
-    EXPECT_EQ((std::vector<std::string>{"c1", "c2", "c3", "extra"}), *m.columnLabels);
+    EXPECT_EQ((std::vector<std::string>{"\"c1", "'c2"}), m.comments->Strings());
+    EXPECT_EQ((std::vector<std::string>{"r1", "row two"}), m.rowLabels->Strings());
+    EXPECT_EQ((std::vector<std::string>{"c1", "c2", "c3", "extra"}), m.columnLabels->Strings());
     EXPECT_EQ("-9", m.missingCode);
     EXPECT_EQ(1, m.missingFlag);
     EXPECT_EQ((std::vector<double>{1, 2, 3, 4, -9, 6}), m.values); // "." stands for the missing code
@@ -66,7 +66,7 @@ TEST(MatrixReader, LabelModes)
     EXPECT_EQ((std::vector<std::string>{"Spec1", "Spec2", "Spec3"}), ids(*readData("1 3 6 0\n" + values)));
     EXPECT_EQ((std::vector<std::string>{"x", "y.jpg", "z"}),
               ids(*readData("1 3L 6L 0\nx\ny.jpg z\nc1 c2 c3 c4 c5\nc6\n" + values)));
-    const auto e = readData("1 3e 6 0\n0 0 1 0 0 1 a\n0 0 2 0 0 2\n\nb ignored\n0 0 3 0 0 3 c\n");
+    const auto e = readData("1 3e 6 0\n0 0 1 0 0 1 a\n0 0 2 0 0 2\n\nb\n0 0 3 0 0 3 c\n");
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), ids(*e));
     // A label with a "." is also the image file name.
     const auto l = readData("1 3L 6 0\nx y.jpg z\n" + values);
@@ -77,7 +77,7 @@ TEST(MatrixReader, LabelModes)
 
 TEST(MatrixReader, ThreeDimensionsAndRowsOverSeveralLines)
 {
-    const auto list = readData("1 2 9 0 DIM=3\n1 2 3\n4 5 6\n7 8 9 99 99\n\n  9 8 7 6 5 4 3 2 1\n");
+    const auto list = readData("1 2 9 0 DIM=3\n1 2 3\n4 5 6\n7 8 9\n\n  9 8 7 6 5 4 3 2 1\n");
     ASSERT_EQ(2, list->Count());
     EXPECT_EQ(3, list->Items(0).nDims());
     EXPECT_EQ(3, list->Items(0).nLM());
@@ -114,6 +114,14 @@ TEST(MatrixReader, Errors)
         {"1 1E 6 0\n" + row, "End of file reading end label for row 1."},
         {"1 1 6 0\n1,5 0 1 0 0 1\n", "Invalid data value (1,5) for row 1, column 1"},
         {"1 2B 6 0\na " + row + "b 0 0 x 0 0 1\n", "Invalid data value (x) for row 2, column 3"},
+        // Mended: the line that ends a row holds nothing else, over one line
+        // or several, after the last value or the end label.
+        {"1 2 6 0\n0 0 1 0 0 1 7\n" + row, "Value left over (7) after the end of row 1"},
+        {"1 2 6 0\n" + row + "0 0 1\n0 0 1 8 9\n", "Value left over (8) after the end of row 2"},
+        {"1 2E 6 0\n0 0 1 0 0 1 a b\n" + row + "c\n", "Value left over (b) after the end of row 1"},
+        {"1 2E 6 0\n" + row + "a\n" + row + "c d\n", "Value left over (d) after the end of row 2"},
+        {"1 1B 6 0\na 0 0 1 0 0 1 " + std::string(100, 'x') + "\n",
+         "Value left over (" + std::string(60, 'x') + "\u2026) after the end of row 1"},
         {"1 2 9 1 -999 DIM=3\n1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 7 8 9\n", "No misssing values permitted"},
         {"1 1 6 0\n0 0 1 . 0 1\n", "No misssing values permitted"},
         {"1 1 7 0\n0 0 1 0 0 1 0\n", "Error: number of columns not a multple of dimensions"},

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -239,6 +240,32 @@ TEST(ConsensusSave, TwoDimensionalForms)
               ReadBytes(dir.file("My Cons.m")));
 }
 
+// A file name with line breaks or escape sequences, written into the file
+// it names, cannot add lines to it: its control characters are escaped.
+TEST(Writers, NamesWrittenIntoTheFileCannotBreakItsLines)
+{
+    ScratchDir dir;
+    const std::string name = "a\nLM=99\x1B[2Jb";
+    const std::string upper = "A\\x0ALM=99\\x1B[2JB";
+    const std::string lower = "a\\x0Alm=99\\x1B[2jb";
+    auto c = specimen2D({{0.5, -1}, {2, 0.125}});
+    SaveConsensus(*c, dir.file(name + ".lmk"), "1.36");
+    EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
+                  UpperCase(dir.file("")) + upper + ".LMK)\r\n",
+              ReadBytes(dir.file(name + ".lmk")));
+    SaveConsensus(*c, dir.file(name + ".m"), "1.36");
+    EXPECT_EQ("% Warpline ver.1.36, consensus configuration\r\n" + lower + ".m=[\r\n" + kHalf + " " + kMinusOne +
+                  " \r\n" + kTwo + " " + kEighth + " ];\r\n",
+              ReadBytes(dir.file(name + ".m")));
+    save(distancesOfThree(), dir.file(name + ".csv"));
+    EXPECT_EQ("' " + lower + ".csv\r\n", ReadBytes(dir.file(name + ".csv")).substr(0, lower.size() + 8));
+    save(distancesOfThree(), dir.file(name + ".m"));
+    EXPECT_EQ(lower + ".mMx = [", ReadBytes(dir.file(name + ".m")).substr(0, lower.size() + 8));
+    TVect v(1);
+    save(v, dir.file(name + ".m"), 0, 0);
+    EXPECT_EQ(upper + ".M=[\r\n", ReadBytes(dir.file(name + ".m")).substr(0, upper.size() + 6));
+}
+
 TEST(AlignedSave, TwoDimensionalForms)
 {
     ScratchDir dir;
@@ -356,6 +383,111 @@ TEST(Writers, AlignedSpecimensReadBack)
             }
         }
     }
+}
+
+TEST(DataSetSave, BothForms)
+{
+    ScratchDir dir;
+    TdataList list;
+    list.Add(specimen2D({{0.5, -1}, {2, 0.125}, {1, 1}}, "a"));
+    auto b = specimen2D({{1, 1}, {0, 0}, {-1, 2}});
+    b->setComment("juvenile, left");
+    b->setVariables("3 4.5");
+    b->setScale(0.5);
+    b->setImageFn("b.png");
+    list.Add(std::move(b));
+
+    SaveDataSet(list, dir.file("d.lmk"));
+    EXPECT_EQ("LM=3\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\n" + kOne + " " + kOne +
+                  "\r\nID=a\r\n"
+                  "LM=3\r\n" +
+                  kOne + " " + kOne + "\r\n" + kZero + " " + kZero + "\r\n" + kMinusOne + " " + kTwo +
+                  "\r\nCOMMENT=juvenile, left\r\nVARIABLES=3 4.5\r\nSCALE=" + kHalf + "\r\nIMAGE=b.png\r\n",
+              ReadBytes(dir.file("d.lmk")));
+    SaveDataSet(list, dir.file("noext"));
+    EXPECT_EQ(ReadBytes(dir.file("d.lmk")), ReadBytes(dir.file("noext")));
+
+    SaveDataSet(list, dir.file("d.KMX"));
+    EXPECT_EQ("1 2L 6 0\r\na Spec_2 \r\n" + kHalf + " " + kMinusOne + " " + kTwo + " " + kEighth + " " + kOne + " " +
+                  kOne + " \r\n" + kOne + " " + kOne + " " + kZero + " " + kZero + " " + kMinusOne + " " + kTwo +
+                  " \r\n",
+              ReadBytes(dir.file("d.KMX")));
+
+    // Without any ID the matrix form has no labels.
+    TdataList unnamed;
+    unnamed.Add(specimen3D(3, 0, ""));
+    SaveDataSet(unnamed, dir.file("u.kmx"));
+    EXPECT_EQ(0u, ReadBytes(dir.file("u.kmx")).find("1 1 9 0 DIM=3\r\n" + FormatScientific(11.1) + " "));
+
+    RecordingPlatform platform;
+    EXPECT_THROW_MSG(SaveDataSet(list, dir.file("d.m")), ElmkException, "Unknown file type: .M (must be LMK or KMX)");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("d.m")));
+}
+
+// What the data-set writer writes, the readers read back: coordinates to
+// the 15 digits written, and every field the form holds.
+TEST(DataSetSave, ReadsBack)
+{
+    ScratchDir dir;
+    for (int dims : {2, 3}) {
+        TdataList list;
+        for (int k = 0; k < 3; ++k) {
+            auto s = std::make_unique<TSpecimen>(4, dims);
+            for (std::int32_t i = 1; i <= 4; ++i)
+                for (std::int32_t d = 1; d <= dims; ++d)
+                    s->putXY3(i, d, (k + 1) * 0.1234567890123456789 / i - d * 1e-7 * k);
+            s->setID(k == 1 ? "left wing" : "w" + std::to_string(k));
+            s->setScale(k == 2 ? 0.25 : 0.0);
+            s->setComment(k == 0 ? "first" : "");
+            list.Add(std::move(s));
+        }
+        for (const char* ext : {".lmk", ".kmx"}) {
+            SCOPED_TRACE(std::to_string(dims) + "D " + ext);
+            const std::string path = dir.file(std::string("set") + ext);
+            SaveDataSet(list, path);
+            std::unique_ptr<TdataList> back;
+            std::int32_t nLM = 0, nDims = 0, count = 0;
+            std::unique_ptr<Tmatrix> sizes;
+            ReadDataFile(path, back, nLM, nDims, count, sizes);
+            ASSERT_EQ(3, count);
+            EXPECT_EQ(dims, nDims);
+            const bool lmk = std::string(ext) == ".lmk";
+            for (int k = 0; k < 3; ++k) {
+                const TSpecimen& was = list.Items(k);
+                const TSpecimen& is = back->Items(k);
+                // The landmark reader keeps a blank after a one-word value.
+                EXPECT_EQ(lmk && k != 1 ? was.ID() + " " : was.ID(), is.ID());
+                EXPECT_EQ(lmk ? was.scale() : 0.0, is.scale());
+                EXPECT_EQ(lmk && k == 0 ? "first " : "", is.comment());
+                for (std::int32_t i = 1; i <= 4; ++i)
+                    for (std::int32_t d = 1; d <= dims; ++d)
+                        EXPECT_EQ(StrToFloat(FormatScientific(was.getXY3(i, d))), is.getXY3(i, d));
+            }
+        }
+    }
+}
+
+// A line break in a text value would start a line of its own in a landmark
+// file: it is written as a blank.
+TEST(Writers, TextValuesStayOnTheirLine)
+{
+    ScratchDir dir;
+    TdataList list;
+    for (int k = 0; k < 3; ++k)
+        list.Add(specimen2D({{0, 0}, {1, 0}, {0, 1}}, "w\n" + std::to_string(k) + "\r\tx"));
+    list.Items(0).setComment("two\nlines");
+    SaveDataSet(list, dir.file("d.lmk"));
+    const std::string text = ReadBytes(dir.file("d.lmk"));
+    EXPECT_NE(std::string::npos, text.find("\r\nID=w 0  x\r\nCOMMENT=two lines\r\n"));
+    SaveAlignedSpecimens(list, dir.file("a.lmk"), "1.36", ScalingMethod::None, ProjectionMethod::None);
+    EXPECT_NE(std::string::npos, ReadBytes(dir.file("a.lmk")).find("\r\nID=w 2  x\r\nCOMMENT=GLS"));
+
+    std::unique_ptr<TdataList> back;
+    std::int32_t nLM = 0, nDims = 0, count = 0;
+    std::unique_ptr<Tmatrix> sizes;
+    ReadDataFile(dir.file("d.lmk"), back, nLM, nDims, count, sizes);
+    ASSERT_EQ(3, count);
+    EXPECT_EQ("w 1  x", back->Items(1).ID());
 }
 
 TEST(Writers, ConsensusInTheMatrixFormIsNoDataFile)
@@ -618,7 +750,7 @@ TEST(MatrixSave, LabelsAreQuotedWhenTheReaderWouldSplitOrLoseThem)
         ASSERT_EQ(rows, back.rowLabels->size());
         for (std::uint32_t q = 1; q <= rows; ++q)
             EXPECT_EQ(cases[q - 1].readBack, (*back.rowLabels)[q - 1]) << q;
-        EXPECT_EQ((TStringList{"x 1", "y"}), *back.columnLabels);
+        EXPECT_EQ((TStringList{"x 1", "y"}), back.columnLabels->Strings());
         EXPECT_EQ(6.0, back.values[2 * 11]);
     }
 }

@@ -56,6 +56,43 @@ TEST(TextFile, LineOfTheLastRead)
     }
 }
 
+// A UTF-8 byte order mark at the start is no part of the text, however
+// the source comes in; anywhere else it is.
+TEST(TextFile, AByteOrderMarkAtTheStartIsSkipped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        std::string firstLine;
+        bool eof; // nothing but the mark
+    };
+    const Case cases[] = {
+        {bom + "LM=3\n0 0\n", "LM=3", false},
+        {bom + "\r\n", "", false},
+        {bom, "", true},
+        {"\xEF\xBB"
+         "x\n",
+         "\xEF\xBB"
+         "x",
+         false},
+        {"LM=3 " + bom + "\n", "LM=3 " + bom, false},
+        {bom + bom + "x", bom + "x", false},
+    };
+    for (const Case& c : cases)
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, TextFile::kChunk}) {
+            SCOPED_TRACE(std::to_string(chunk) + ": " + c.text);
+            TextFile f = TextFile::FromText(c.text, "t", chunk);
+            EXPECT_EQ(c.eof, f.Eof());
+            EXPECT_EQ(c.firstLine, std::string(f.ReadLine()));
+            EXPECT_EQ(1, f.Line());
+        }
+    ScratchDir dir;
+    test::WriteBytes(dir.file("bom.lmk"), bom + "LM=3\n");
+    TextFile f(dir.file("bom.lmk"));
+    EXPECT_EQ("LM=3", f.ReadLine());
+    EXPECT_EQ(0u, f.Remaining());
+}
+
 // A byte 0 stops the reading as soon as the window reaches it, naming the
 // line it is on.
 TEST(TextFile, AByteZeroIsNoText)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace ovalis;
 using ovalis::test::Report;
@@ -79,7 +80,7 @@ TEST(Specimen, SubscriptMessages)
     EXPECT_EQ(7.0, s3.getXY3(1, 3));
 }
 
-TEST(Specimen, CentroidsThreshold)
+TEST(Specimen, CentroidsOfASquareAndOfOnePoint)
 {
     auto s = square2D();
     s->Centroids();
@@ -93,16 +94,72 @@ TEST(Specimen, CentroidsThreshold)
     EXPECT_EQ(3.0, single.Centroid().x);
     EXPECT_EQ(0.0, single.csize());
 
-    // A spread whose sum of squares is 1e-16 counts as no spread at all;
-    // 1e-14 does not.
-    TSpecimen tiny(2, 2);
-    tiny.PutXY(1, {0, 0});
-    tiny.PutXY(2, {std::sqrt(2e-16), 0});
-    tiny.Centroids();
-    EXPECT_EQ(0.0, tiny.csize());
-    tiny.PutXY(2, {std::sqrt(2e-14), 0});
-    tiny.Centroids();
-    EXPECT_NEAR(1e-7, tiny.csize(), 1e-20);
+    // Landmarks at one point have size 0 and that point as centroid, even
+    // where the mean of their coordinates rounds away from it.
+    for (const double v : {0.0, 0.1, 1e-300, 7e300}) {
+        SCOPED_TRACE(v);
+        for (const int dims : {2, 3}) {
+            TSpecimen point(3, dims);
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= dims; ++j)
+                    point.putXY3(i, j, v);
+            point.Centroids();
+            EXPECT_EQ(0.0, point.csize());
+            EXPECT_EQ(v, point.Centroid().x);
+            point.Normalize();
+            EXPECT_EQ(0.0, point.csize());
+            EXPECT_EQ(0.0, point.getXY3(3, dims));
+        }
+    }
+}
+
+// Shape does not depend on size: a spread of any size that doubles carry
+// is a spread, and normalises to the same configuration.
+TEST(Specimen, CentroidSizeAndNormaliseAtEveryScale)
+{
+    const double h = 1 / std::sqrt(8.0);
+    for (const double scale : {1e-307, 1e-300, 1e-160, 1e-100, 1e-8, 1.0, 1e8, 1e100, 1e160, 1e300, 3e307}) {
+        SCOPED_TRACE(scale);
+        for (const int dims : {2, 3}) {
+            auto s = std::make_unique<TSpecimen>(4, dims);
+            const double corners[4][2] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}};
+            for (int i = 1; i <= 4; ++i) {
+                s->putXY3(i, 1, corners[i - 1][0] * scale);
+                s->putXY3(i, dims, corners[i - 1][1] * scale);
+            }
+            s->Centroids();
+            EXPECT_NEAR(std::sqrt(8.0), s->csize() / scale, 4e-15);
+            s->Normalize();
+            EXPECT_EQ(1.0, s->csize());
+            for (int i = 1; i <= 4; ++i) {
+                EXPECT_NEAR(h, std::fabs(s->getXY3(i, 1)), 1e-15);
+                EXPECT_NEAR(h, std::fabs(s->getXY3(i, dims)), 1e-15);
+            }
+            EXPECT_NEAR(-h, s->xMin(), 1e-15);
+        }
+    }
+}
+
+// A size beyond the doubles (coordinates whose sum overflows, or a spread
+// of subnormal numbers whose reciprocal overflows) stops the normalisation
+// before anything moves.
+TEST(Specimen, NormaliseRefusesASizeBeyondTheDoubles)
+{
+    const double big = std::numeric_limits<double>::max();
+    const double cases[][3][2] = {
+        {{big, 0}, {big, 1}, {-big, 0}},
+        {{0, 0}, {1e-320, 0}, {0, 1e-320}},
+    };
+    for (const auto& c : cases) {
+        TSpecimen s(3, 2);
+        for (int i = 1; i <= 3; ++i)
+            s.PutXY(i, {c[i - 1][0], c[i - 1][1]});
+        EXPECT_THROW_MSG(s.Normalize(), FloatingPointError, "Floating point overflow");
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(c[i - 1][0], s.GetXY(i).x);
+            EXPECT_EQ(c[i - 1][1], s.GetXY(i).y);
+        }
+    }
 }
 
 TEST(Specimen, NormalizeSquare)

@@ -18,14 +18,17 @@ using ovalis::test::RecordingPlatform;
 
 namespace {
 
-// Options as a fresh program has them (no INI file open).
-TOptionsOrd defaults() { return TOptionsOrd(kPlotSection); }
+// The bare plot, whose geometry and dots most tests check.
+TOptionsOrd classic()
+{
+    return test::ClassicOptions();
+}
 
 } // namespace
 
 TEST(DataToPixel, RoundsHalvesToEvenAndAddsTheMargins)
 {
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.xMargin = 25;
     o.yMargin = 10;
     o.min_x = 1.0;
@@ -52,7 +55,7 @@ TEST(DataToPixel, RoundsHalvesToEvenAndAddsTheMargins)
 
 TEST(DataToPixel, RefusesPixelsBeyond32BitsAndInvalidValues)
 {
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.FactX = 1e9;
     o.FactY = 1.0;
     o.xMargin = 0;
@@ -81,7 +84,7 @@ TEST(TickStep, TheLargerRangePassingEachBoundaryDecides)
 TEST(DrawDistancePlot, EqualScalesRunBothAxesFromZeroToTheLargerMaximum)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     RecordingCanvas canvas;
     const PlotExtent e = DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {true, false});
     EXPECT_EQ(0.0, o.min_x);
@@ -97,7 +100,7 @@ TEST(DrawDistancePlot, EqualScalesRunBothAxesFromZeroToTheLargerMaximum)
 TEST(DrawDistancePlot, RealMinimaSpanTheDistancesThemselves)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.xMargin = 10;
     o.yMargin = 20;
     RecordingCanvas canvas;
@@ -120,7 +123,7 @@ TEST(DrawDistancePlot, RealMinimaSpanTheDistancesThemselves)
 TEST(DrawDistancePlot, DistanceToReferenceRaisesTheMaximaForGood)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     RecordingCanvas canvas;
     DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {true, true});
     // Equal scales play no part here.
@@ -145,7 +148,7 @@ TEST(DrawDistancePlot, DistanceToReferenceRaisesTheMaximaForGood)
 TEST(DrawDistancePlot, DotsSitWhereDataToPixelPutsThemWithPairLabels)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.radius = 4;
     o.LabelPoints = true;
     o.LabelSize = 12;
@@ -183,7 +186,7 @@ TEST(DrawDistancePlot, ToReferenceDotsCarryTheSpecimenNumberAndFillWhenAsked)
         d.procrustesToRef->Puti(i, 0.01 * i);
         d.tangentToRef->Puti(i, 0.012 * i);
     }
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.LabelPoints = true;
     o.PointFill = true;
     o.PointColor = 0x123456;
@@ -204,7 +207,7 @@ TEST(DrawDistancePlot, ToReferenceDotsCarryTheSpecimenNumberAndFillWhenAsked)
 TEST(DrawDistancePlot, ReferenceLinesRunFromTheOriginToTheLargestProcrustesDistance)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.AxesStyle = 2;
     o.AxesColor = 0x808080;
     RecordingCanvas canvas;
@@ -233,7 +236,7 @@ TEST(DrawDistancePlot, ReferenceLinesRunFromTheOriginToTheLargestProcrustesDista
 
 TEST(DrawAxes, TicksEveryStepWithEveryTenthTwiceAsLong)
 {
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.radius = 3;
     o.AxesColor = 0x0000AA;
     o.AxesWidth = 4;
@@ -273,7 +276,7 @@ TEST(DrawAxes, TicksEveryStepWithEveryTenthTwiceAsLong)
 
 TEST(DrawAxes, ANegativeLowerCornerGetsTicksBelowZeroAndRealMinimaStartOffTheGrid)
 {
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.xMargin = o.yMargin = 0;
     o.min_x = o.min_y = -0.02;
     o.max_x = o.max_y = 0.035;
@@ -291,7 +294,7 @@ TEST(DrawAxes, ANegativeLowerCornerGetsTicksBelowZeroAndRealMinimaStartOffTheGri
 TEST(DrawDistancePlot, RadiusZeroDrawsNoDotsAndZeroLengthTicks)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.radius = 0;
     o.LabelPoints = true;
     RecordingCanvas canvas;
@@ -307,7 +310,7 @@ TEST(DrawDistancePlot, AnInvalidValueStopsTheLinesAndDotsWithOneMessage)
 {
     PlotData d = PlotData::Four();
     d.slope = std::nan("");
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     RecordingPlatform platform;
     RecordingCanvas canvas;
     const PlotExtent e = DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {true, false});
@@ -330,7 +333,7 @@ TEST(DrawDistancePlot, ErrorsBeforeTheLinesReachTheCaller)
 {
     PlotData d = PlotData::Four();
     d.extents.MaxProcrustesD = std::nan("");
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     RecordingPlatform platform;
     RecordingCanvas canvas;
     EXPECT_THROW_MSG(DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {false, false}), FloatingPointError,
@@ -342,7 +345,7 @@ TEST(DrawDistancePlot, EqualDistancesDrawOverAFallbackRange)
 {
     // Every pair at the same distances: no extent in the mode with real minima.
     PlotData d = PlotData::Pairs(3, [](int, int) { return 0.05; }, [](int, int) { return 0.04; });
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     RecordingPlatform platform;
     RecordingCanvas canvas;
     const PlotExtent e = DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {false, false});
@@ -372,7 +375,7 @@ TEST(DrawDistancePlot, EqualDistancesDrawOverAFallbackRange)
 TEST(DrawDistancePlot, AStoredAxesStyleBeyondTheListDrawsSolid)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.AxesStyle = 9;
     RecordingCanvas canvas;
     DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {true, false});
@@ -422,7 +425,7 @@ TEST(DrawDistancePlot, WithoutLabelsDotsThatShareAPixelAreDrawnOnce)
     PlotData d = PlotData::Pairs(
         81, [](int i, int j) { return 0.01 * ((i * 7 + j * 3) % 13) + 0.02; },
         [](int i, int j) { return 0.009 * ((i * 5 + j) % 11) + 0.02; });
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.PointFill = true;
     o.PointColor = 0x2040A0;
     for (const PlotMode mode : {PlotMode{true, false}, PlotMode{false, false}}) {
@@ -455,7 +458,7 @@ TEST(DrawDistancePlot, DotsOnHalfPixelsRoundToEvenLikeDataToPixel)
         40, [](int i, int j) { return ((i * 37 + j * 11) % 256) / 256.0; },
         [](int i, int j) { return ((i * 13 + j * 29) % 256) / 256.0; });
     d.extents.MaxProcrustesD = d.extents.MaxTangentD = 1.0;
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.radius = 2;
     RecordingCanvas canvas;
     DrawDistancePlot(canvas, 128 + 50, 128 + 50, o, d.inputs(), {true, false});
@@ -529,7 +532,7 @@ void expectApartAndInside(const RecordingCanvas& canvas, std::int32_t width, std
 TEST(DrawDistancePlot, AxisNumbersStandAtRoundLongTicksWithTitlesInWidenedMargins)
 {
     PlotData d = PlotData::Four();  // both axes 0 .. 0.18, ticks every 0.01
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.AxisNumbers = true;
     o.AxesColor = 0x0000AA;
     RecordingCanvas canvas;
@@ -537,9 +540,10 @@ TEST(DrawDistancePlot, AxisNumbersStandAtRoundLongTicksWithTitlesInWidenedMargin
     EXPECT_EQ(800, e.ActualWidth);
     EXPECT_EQ(600, e.ActualHeight);
 
-    // Numbers every fifth tick up the side, then along the bottom; titles.
-    EXPECT_EQ((std::vector<std::string>{"0.00", "0.05", "0.10", "0.15", "0.00", "0.05", "0.10", "0.15",
-                                        "Procrustes distance (radians)", "Tangent distance"}),
+    // The legend of the lines; numbers every fifth tick up the side, then
+    // along the bottom; titles.
+    EXPECT_EQ((std::vector<std::string>{"Y = X", "Regression", "0.00", "0.05", "0.10", "0.15", "0.00", "0.05", "0.10",
+                                        "0.15", "Procrustes distance (radians)", "Tangent distance"}),
               textsOf(canvas));
     for (const auto& t : canvas.texts) {
         EXPECT_EQ(0x0000AA, t.color) << t.text;
@@ -550,14 +554,14 @@ TEST(DrawDistancePlot, AxisNumbersStandAtRoundLongTicksWithTitlesInWidenedMargin
     // Each number beside its tick, clear of the tick's reach.
     const Ticoords origin = DataToPixel(o, 0, 0);
     const Ticoords tenthUp = DataToPixel(o, 0, 0.1), tenthAcross = DataToPixel(o, 0.1, 0);
-    const TextBox up = boxOf(canvas.texts[2]), across = boxOf(canvas.texts[6]);
+    const TextBox up = boxOf(canvas.texts[4]), across = boxOf(canvas.texts[8]);
     EXPECT_EQ(tenthUp.y, (up.top + up.bottom) / 2);
     EXPECT_LT(up.right, origin.x - 6);
     EXPECT_EQ(tenthAcross.x, (across.left + across.right) / 2);
     EXPECT_GT(across.top, origin.y + 6);
     // The margins grew on the left and at the bottom only as far as needed.
     EXPECT_GT(origin.x, 25);
-    EXPECT_GT(boxOf(canvas.texts[9]).left, 0);
+    EXPECT_GT(boxOf(canvas.texts[11]).left, 0);
     EXPECT_LT(600 - origin.y, 100);
 
     // The long ticks are the numbered round ones: 0 and 0.1 (k = 1, 11).
@@ -571,13 +575,13 @@ TEST(DrawDistancePlot, AxisNumbersUseTheDecimalCharacterAndTheRealMinima)
 {
     test::DecimalScope comma(',');
     PlotData d = PlotData::Four();  // 0.04 .. 0.18 and 0.038 .. 0.171
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.AxisNumbers = true;
     RecordingCanvas canvas;
     DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {false, false});
     const std::vector<std::string> texts = textsOf(canvas);
     ASSERT_GE(texts.size(), 4u);
-    EXPECT_EQ("0,038", texts[0]);  // the lower corner of the tangent axis
+    EXPECT_EQ("0,038", texts[2]); // the lower corner of the tangent axis, after the legend
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "0,04"));
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "0,14"));
     expectApartAndInside(canvas, 800, 600);
@@ -586,7 +590,7 @@ TEST(DrawDistancePlot, AxisNumbersUseTheDecimalCharacterAndTheRealMinima)
 TEST(DrawDistancePlot, AxisNumbersGiveWayWhereThePictureIsSmall)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.AxisNumbers = true;
     struct Case {
         std::int32_t width, height;
@@ -611,7 +615,7 @@ TEST(DrawDistancePlot, AxisNumbersGiveWayWhereThePictureIsSmall)
 TEST(DrawDistancePlot, APrinterScaleWidensDotsTicksPensAndMargins)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     o.PointFill = true;
     o.AxesWidth = 2;
     RecordingCanvas canvas;
@@ -645,7 +649,7 @@ TEST(DrawDistancePlot, DotsBeyondThePictureAndBeyond32BitsAreDrawnAsEachWouldBe)
     PlotData d = PlotData::Four();
     d.procrustes->Putij(3, 1, 0.5);  // pair 1,3: right of the picture
     RecordingCanvas beyond;
-    TOptionsOrd o = defaults();
+    TOptionsOrd o = classic();
     DrawDistancePlot(beyond, 400, 300, o, d.inputs(), {true, false});
     ASSERT_EQ(6u, beyond.ellipses.size());
     const Ticoords far = DataToPixel(o, 0.5, d.tangent->Getij(3, 1));
@@ -660,4 +664,240 @@ TEST(DrawDistancePlot, DotsBeyondThePictureAndBeyond32BitsAreDrawnAsEachWouldBe)
     EXPECT_EQ(2u, huge.ellipses.size());  // pairs 1,2 and 1,3
     EXPECT_EQ(1u, huge.linesOfColor(kRed).size());
     EXPECT_TRUE(platform.errors.empty());
+}
+
+TEST(LayOutPlot, EqualAspectGivesBothAxesOneScaleCentredInThePicture)
+{
+    // Both axes from 0 to 0.18 with equal scales; 0.2 and 0.25 to the
+    // reference. Margins of 25: the data take 350 x 250 of 400 x 300.
+    struct Case {
+        std::int32_t width, height;
+        PlotMode mode;
+        double fact; // pixels per unit both ways
+    } cases[] = {
+        {400, 300, {true, false}, 250 / 0.18}, // landscape: the square is 250 wide
+        {300, 500, {true, false}, 250 / 0.18}, // portrait: 250 high
+        {400, 300, {false, true}, 250 / 0.25}, // to the reference: 0.2 x 0.25, not a square
+        {400, 300, {true, true}, 250 / 0.25},
+    };
+    for (const Case& c : cases) {
+        PlotData d = PlotData::Four();
+        TOptionsOrd o = classic();
+        o.EqualAspect = true;
+        RecordingCanvas canvas;
+        const PlotExtent e = LayOutPlot(canvas, c.width, c.height, o, d.inputs(), c.mode);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_DOUBLE_EQ(c.fact, o.FactX);
+        EXPECT_DOUBLE_EQ(c.fact, o.FactY);
+        // The picture keeps its size; the data rectangle sits in its middle.
+        EXPECT_EQ(c.width, e.ActualWidth);
+        EXPECT_EQ(c.height, e.ActualHeight);
+        const Ticoords low = DataToPixel(o, o.min_x, o.min_y), high = DataToPixel(o, o.max_x, o.max_y);
+        EXPECT_LE(std::abs(low.x - (c.width - high.x)), 1);
+        EXPECT_LE(std::abs(high.y - (c.height - low.y)), 1);
+        EXPECT_EQ(std::lround(o.range_x * c.fact), high.x - low.x);
+        EXPECT_EQ(std::lround(o.range_y * c.fact), low.y - high.y);
+    }
+
+    // With real minima each axis keeps its own scale.
+    PlotData d = PlotData::Four();
+    TOptionsOrd o = classic();
+    o.EqualAspect = true;
+    RecordingCanvas canvas;
+    LayOutPlot(canvas, 400, 300, o, d.inputs(), {false, false});
+    EXPECT_DOUBLE_EQ(350 / 0.14, o.FactX);
+    EXPECT_DOUBLE_EQ(250 / 0.133, o.FactY);
+    EXPECT_EQ(0, o.xShift);
+}
+
+TEST(DrawDistancePlot, WithEqualAspectYEqualsXRisesAt45DegreesBesideNumbersAndTitles)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o = classic();
+    o.EqualAspect = true;
+    o.AxisNumbers = true;
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{345, 249}, std::pair{400, 700}}) {
+        RecordingCanvas canvas;
+        const PlotExtent e = DrawDistancePlot(canvas, w, h, o, d.inputs(), {true, false});
+        EXPECT_EQ(w, e.ActualWidth);
+        EXPECT_EQ(h, e.ActualHeight);
+        const auto blue = canvas.linesOfColor(kBlue);
+        ASSERT_FALSE(blue.empty());
+        EXPECT_EQ(blue[0].x1 - blue[0].x0, blue[0].y0 - blue[0].y1) << w << "x" << h;
+        EXPECT_GT(blue[0].x1 - blue[0].x0, std::min(w, h) / 2);
+        expectApartAndInside(canvas, w, h);
+        // The numbers and titles came along: the whole stays in the picture.
+        const std::vector<std::string> texts = textsOf(canvas);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Tangent distance"), texts.end());
+    }
+    // The same plot draws the line from corner to corner when it may fill
+    // the picture: flatter than 45 degrees on a landscape picture.
+    o.EqualAspect = false;
+    RecordingCanvas fill;
+    DrawDistancePlot(fill, 800, 600, o, d.inputs(), {true, false});
+    const auto blue = fill.linesOfColor(kBlue);
+    EXPECT_GT(blue[0].x1 - blue[0].x0, blue[0].y0 - blue[0].y1 + 100);
+}
+
+TEST(DensityColor, RunsFromDarkVioletForOneDotToYellowForTheFullestOnALogScale)
+{
+    EXPECT_EQ(0x540144, DensityColor(1, 1000));    // #440154
+    EXPECT_EQ(0x25E7FD, DensityColor(1000, 1000)); // #FDE725
+    EXPECT_EQ(0x540144, DensityColor(1, 1));       // one dot everywhere: one colour
+    EXPECT_EQ(DensityColor(1000, 1000), DensityColor(5000, 1000));
+    // Half way up the logarithm, the middle of the scale (teal).
+    const TColor middle = DensityColor(31, 1000);
+    EXPECT_NEAR(0x90, (middle >> 8) & 0xFF, 8);
+    EXPECT_NEAR(0x8C, (middle >> 16) & 0xFF, 8);
+    // Lighter with every step up.
+    auto lightness = [](TColor c) { return 0.3 * (c & 0xFF) + 0.59 * ((c >> 8) & 0xFF) + 0.11 * ((c >> 16) & 0xFF); };
+    double before = -1;
+    for (std::uint32_t count = 1; count <= 1000; count = count * 3 / 2 + 1) {
+        const double l = lightness(DensityColor(count, 1000));
+        EXPECT_GE(l, before) << count;
+        before = l;
+    }
+}
+
+namespace {
+
+// Pairs of specimens 1 .. n whose dots fall, from pair k = 1 on, on fewer and
+// fewer pixels: the pairs (i, 1) each alone, the others all on one pixel.
+PlotData crowdOnOnePixel(std::int32_t n)
+{
+    return PlotData::Pairs(
+        n, [](int i, int j) { return j == 1 ? 0.01 * i : 0.3; },
+        [](int i, int j) { return j == 1 ? 0.009 * i : 0.28; });
+}
+
+} // namespace
+
+TEST(DrawDistancePlot, DensityColoursPaintEachPixelsDotByItsCountTheFullestLast)
+{
+    const std::int32_t n = 30; // 29 lone dots, 406 on one pixel
+    PlotData d = crowdOnOnePixel(n);
+    TOptionsOrd o = classic();
+    o.DensityColors = true;
+    o.PointColor = 0x00FF00; // not used: the scale's colours are
+    for (const bool withIndex : {false, true}) {
+        RecordingCanvas canvas;
+        DotIndex index;
+        DrawDistancePlot(canvas, 500, 400, o, d.inputs(), {true, false}, withIndex ? &index : nullptr);
+        const Ticoords crowd = DataToPixel(o, 0.3, 0.28);
+        ASSERT_EQ(30u, canvas.ellipses.size());
+        // The crowded pixel last, in the top colour; the lone ones before it.
+        const auto& last = canvas.ellipses.back();
+        EXPECT_EQ(crowd.x - 3, last.left);
+        EXPECT_EQ(crowd.y - 3, last.top);
+        EXPECT_EQ(DensityColor(406, 406), last.pen.Color);
+        EXPECT_EQ(BrushStyle::Clear, last.brush.Style);
+        for (std::size_t k = 0; k + 1 < canvas.ellipses.size(); ++k)
+            EXPECT_EQ(DensityColor(1, 406), canvas.ellipses[k].pen.Color) << k;
+        // The key: its title, one dot at the left end and 406 at the right.
+        const std::vector<std::string> texts = textsOf(canvas);
+        EXPECT_EQ((std::vector<std::string>{"pairs per pixel", "1", "406"}), texts);
+        // A bar running through the scale from the left.
+        std::vector<TColor> bar;
+        for (const auto& f : canvas.fills)
+            if (f.brush.Color != kWhite)
+                bar.push_back(f.brush.Color);
+        ASSERT_GE(bar.size(), 30u);
+        EXPECT_EQ(DensityColor(1, 406), bar.front());
+        EXPECT_EQ(DensityColor(406, 406), bar.back());
+        EXPECT_EQ(canvas.texts[1].x, canvas.fills[1].left);
+    }
+
+    // Filled dots take the colour inside too; labels keep their pair order.
+    o.PointFill = true;
+    o.LabelPoints = true;
+    RecordingCanvas labelled;
+    DrawDistancePlot(labelled, 500, 400, o, d.inputs(), {true, false});
+    ASSERT_EQ(static_cast<std::size_t>(n * (n - 1) / 2), labelled.ellipses.size());
+    EXPECT_EQ((CanvasBrush{DensityColor(1, 406), BrushStyle::Solid}), labelled.ellipses[0].brush);   // pair 1,2
+    EXPECT_EQ((CanvasBrush{DensityColor(406, 406), BrushStyle::Solid}), labelled.ellipses[2].brush); // pair 2,3
+}
+
+TEST(DrawDistancePlot, ToTheReferenceTheKeyCountsSpecimens)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o = classic();
+    o.DensityColors = true;
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 500, 400, o, d.inputs(), {true, true});
+    EXPECT_EQ((std::vector<std::string>{"specimens per pixel", "1"}), textsOf(canvas));
+    for (const auto& e : canvas.ellipses)
+        EXPECT_EQ(DensityColor(1, 1), e.pen.Color);
+}
+
+TEST(DrawDistancePlot, ALegendNamesBothLinesWhereFewestDotsAre)
+{
+    TOptionsOrd o = classic();
+    o.AxisNumbers = true;
+    o.EqualAspect = true;
+    // Dots along Y = X leave the upper left corner free.
+    PlotData along = PlotData::Four();
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 600, 500, o, along.inputs(), {true, false});
+    auto find = [](const RecordingCanvas& c, const std::string& text) {
+        return std::find_if(c.texts.begin(), c.texts.end(), [&](const auto& t) { return t.text == text; });
+    };
+    const auto identity = find(canvas, "Y = X"), regression = find(canvas, "Regression");
+    ASSERT_NE(canvas.texts.end(), identity);
+    ASSERT_NE(canvas.texts.end(), regression);
+    EXPECT_EQ(identity->x, regression->x);
+    EXPECT_GT(regression->y, identity->y);
+    const Ticoords origin = DataToPixel(o, 0, 0), far = DataToPixel(o, o.max_x, o.max_y);
+    EXPECT_LT(identity->x, (origin.x + far.x) / 2);
+    EXPECT_LT(identity->y, (origin.y + far.y) / 2);
+    EXPECT_GT(identity->x, origin.x);
+    EXPECT_GT(identity->y, far.y);
+    // A short stroke of each line's colour left of its name.
+    const auto blue = canvas.linesOfColor(kBlue), red = canvas.linesOfColor(kRed);
+    ASSERT_EQ(2u, blue.size());
+    ASSERT_EQ(2u, red.size());
+    EXPECT_EQ(blue[1].y0, blue[1].y1);
+    EXPECT_LT(blue[1].x1, identity->x);
+    EXPECT_EQ(red[1].y0, red[1].y1);
+    EXPECT_GT(red[1].y0, blue[1].y0);
+    expectApartAndInside(canvas, 600, 500);
+
+    // Dots crowding the upper left push it to the lower right.
+    PlotData crowded = PlotData::Pairs(
+        12, [](int i, int j) { return 0.005 * ((i + j) % 5); },
+        [](int i, int j) { return 0.2 - 0.005 * ((i * j) % 5); });
+    crowded.extents.MaxProcrustesD = crowded.extents.MaxTangentD = 0.2;
+    RecordingCanvas moved;
+    DrawDistancePlot(moved, 600, 500, o, crowded.inputs(), {true, false});
+    const auto name = find(moved, "Y = X");
+    ASSERT_NE(moved.texts.end(), name);
+    const Ticoords o2 = DataToPixel(o, 0, 0), f2 = DataToPixel(o, o.max_x, o.max_y);
+    EXPECT_GT(name->x, (o2.x + f2.x) / 2);
+    EXPECT_GT(name->y, (o2.y + f2.y) / 2);
+
+    // No legend to the reference (no regression line), nor on a bare plot.
+    for (const auto& [numbers, mode] :
+         {std::pair{true, PlotMode{true, true}}, std::pair{false, PlotMode{true, false}}}) {
+        o.AxisNumbers = numbers;
+        RecordingCanvas none;
+        DrawDistancePlot(none, 600, 500, o, along.inputs(), mode);
+        EXPECT_EQ(none.texts.end(), find(none, "Y = X"));
+        EXPECT_EQ(1u, none.linesOfColor(kBlue).size());
+    }
+}
+
+TEST(DrawDistancePlot, TheDefaultsOfANewUserDrawNumbersEqualAspectAndDensity)
+{
+    const TOptionsOrd o(kPlotSection);
+    EXPECT_TRUE(o.AxisNumbers);
+    EXPECT_TRUE(o.EqualAspect);
+    EXPECT_TRUE(o.DensityColors);
+    PlotData d = PlotData::Four();
+    TOptionsOrd drawn(kPlotSection);
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 800, 600, drawn, d.inputs(), {true, false});
+    EXPECT_DOUBLE_EQ(drawn.FactX, drawn.FactY);
+    const std::vector<std::string> texts = textsOf(canvas);
+    for (const char* text : {"Y = X", "Regression", "pairs per pixel", "Tangent distance", "0.15"})
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), text)) << text;
+    expectApartAndInside(canvas, 800, 600);
 }

@@ -65,7 +65,7 @@ std::string drawPlot(std::int32_t w, std::int32_t h, TOptionsOrd& o, PlotData& d
 TEST(EmfCanvas, APlotWalksFromHeaderToEndOfFileWithItsBoundsAndDescription)
 {
     PlotData d = PlotData::Four();
-    TOptionsOrd o(kPlotSection);
+    TOptionsOrd o = test::ClassicOptions();
     o.LabelPoints = true;
     const std::string emf = drawPlot(345, 249, o, d, {true, false});
 
@@ -213,14 +213,16 @@ TEST(EmfCanvas, MeasuresTextWithArialWidths)
     }
 }
 
+// Numbers, titles, legend and colour key, as a new user has them.
 TEST(EmfCanvas, APlotWithAxisNumbersStaysAWellFormedMetafile)
 {
     PlotData d = PlotData::Four();
     TOptionsOrd o(kPlotSection);
-    o.AxisNumbers = true;
     const std::string emf = drawPlot(640, 480, o, d, {true, false});
     int texts = 0;
     for (const Record& r : walk(emf))
         texts += r.type == emr::ExtTextOutW;
-    EXPECT_EQ(4 + 4 + 2, texts);
+    // Numbers on both axes, titles, the lines' names, the key's title and
+    // its one count (one dot on every pixel).
+    EXPECT_EQ(4 + 4 + 2 + 2 + 2, texts);
 }

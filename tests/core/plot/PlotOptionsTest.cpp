@@ -65,6 +65,24 @@ TEST_F(PlotOptionsTest, AMissingSectionGivesEveryDefault)
     EXPECT_EQ(0, o.AxesColor);
     EXPECT_EQ(1, o.AxesWidth);
     EXPECT_EQ(0, o.AxesStyle);
+    // A new user sees numbers and titles, equal aspect and density colours.
+    EXPECT_TRUE(o.AxisNumbers);
+    EXPECT_TRUE(o.EqualAspect);
+    EXPECT_TRUE(o.DensityColors);
+}
+
+TEST_F(PlotOptionsTest, AStoredChoiceWinsOverTheNewUsersDefaults)
+{
+    writeIni("[Plt]\nAxisNumbers=False\nEqualAspect=false\nDensityColors=0\n");
+    const TOptionsOrd off(kPlotSection);
+    EXPECT_FALSE(off.AxisNumbers);
+    EXPECT_FALSE(off.EqualAspect);
+    EXPECT_FALSE(off.DensityColors);
+    writeIni("[Plt]\nAxisNumbers=True\nEqualAspect=1\n");
+    const TOptionsOrd on(kPlotSection);
+    EXPECT_TRUE(on.AxisNumbers);
+    EXPECT_TRUE(on.EqualAspect);
+    EXPECT_TRUE(on.DensityColors);
 }
 
 TEST_F(PlotOptionsTest, ReadsEveryKeyOfItsSection)
@@ -103,7 +121,7 @@ TEST_F(PlotOptionsTest, SaveWritesTheKeysInTheirOrderButNeverImage)
     o.Save();
     EXPECT_EQ("[Plt]\nRadius=5\nPointFill=True\nLabelPoints=False\nLabelSize=8\nxMargin=25\nyMargin=25\n"
               "BackgroundColor=65535\nPointColor=255\nAxesColor=0\nAxesWidth=1\nAxesStyle=2\nVisPointColor=255\n"
-              "AxisNumbers=False\n",
+              "AxisNumbers=True\nEqualAspect=True\nDensityColors=True\n",
               readIni());
     // Saved through the base class, the derived keys still follow.
     const TOptions& base = o;
@@ -145,4 +163,25 @@ TEST_F(PlotOptionsTest, AbsurdSizesAreRefusedAndTheDefaultsReadNothing)
     const TOptionsOrd defaults{std::string()};
     EXPECT_EQ(3, defaults.radius);
     EXPECT_EQ(0, defaults.AxesStyle);
+}
+
+TEST(ParsePictureSize, TakesWidthByHeightWithinTheLimits)
+{
+    struct Case {
+        const char* text;
+        std::int32_t width, height; // 0: refused
+    } cases[] = {
+        {"800x600", 800, 600}, {"800 X 600", 800, 600}, {" 16x20000 ", 16, 20000},
+        {"15x600", 0, 0},      {"800x20001", 0, 0},     {"800", 0, 0},
+        {"x600", 0, 0},        {"800x", 0, 0},          {"8 00x600", 0, 0},
+        {"-800x600", 0, 0},    {"800x600x2", 0, 0},     {"99999999999x600", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PictureSize> size = ParsePictureSize(c.text);
+        EXPECT_EQ(c.width != 0, size.has_value()) << c.text;
+        if (size) {
+            EXPECT_EQ(c.width, size->Width) << c.text;
+            EXPECT_EQ(c.height, size->Height) << c.text;
+        }
+    }
 }

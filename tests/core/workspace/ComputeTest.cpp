@@ -13,10 +13,12 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <tuple>
 #include <chrono>
 #include <cmath>
+#include <regex>
 #include <thread>
 
 using namespace ovalis;
@@ -240,6 +242,56 @@ TEST(ComputeReport, FourSpecimensIn3DStereographic)
     EXPECT_EQ(expected, s.report.lines);
 }
 
+// Every coordinate of the shapes times scale.
+std::vector<Shape> Scaled(std::vector<Shape> shapes, double scale)
+{
+    for (Shape& s : shapes)
+        for (auto& q : s.points)
+            for (double& v : q)
+                v *= scale;
+    return shapes;
+}
+
+// Shape has no size: the same shapes at any scale that doubles carry give
+// the same report, digit for digit, fitted by GLS or to a reference (given
+// at the reciprocal scale), under every scaling and projection.
+TEST(ComputeReport, IsTheSameAtEveryScale)
+{
+    using S = ScalingMethod;
+    using P = ProjectionMethod;
+    for (const int dims : {2, 3}) {
+        Random rnd(dims == 2 ? 31 : 37);
+        const Shape mean = RandomShape(rnd, 7, dims);
+        std::vector<Shape> shapes;
+        for (int i = 0; i < 12; ++i)
+            shapes.push_back(SimilarCopy(Perturbed(mean, 0.15, rnd), rnd));
+        const Shape reference = SimilarCopy(mean, rnd);
+        for (const bool toReference : {false, true})
+            for (const S scaling : {S::CosRho, S::UnitCentroidSize})
+                for (const P projection : {P::Orthogonal, P::Stereographic, P::None}) {
+                    const auto reportAt = [&](double scale) {
+                        Session s(MakeList(Scaled(shapes, scale)));
+                        if (toReference) {
+                            s.ws.ReferenceMode = true;
+                            s.ws.Reference = MakeSpecimen(Scaled({reference}, 1 / scale)[0], "ref");
+                        }
+                        s.ws.SelectScaling(scaling);
+                        s.ws.SelectProjection(projection);
+                        s.ws.ComputeBtnClick();
+                        EXPECT_TRUE(s.platform.errors.empty());
+                        return s.report.lines;
+                    };
+                    const std::vector<std::string> atOne = reportAt(1.0);
+                    ASSERT_GT(atOne.size(), 30u);
+                    for (const double scale : {1e-300, 1e-100, 1e-12, 1e-8, 1e8, 1e12, 1e100, 1e300}) {
+                        SCOPED_TRACE(Format("%dD, scale %e, reference %d, scaling %d, projection %d",
+                                            {dims, scale, int(toReference), int(scaling), int(projection)}));
+                        EXPECT_EQ(atOne, reportAt(scale));
+                    }
+                }
+    }
+}
+
 // Everything but the gauge, in order.
 std::vector<std::string> Commands(const RecordingDisplay& d)
 {
@@ -441,6 +493,65 @@ TEST(Compute, SuperimpositionFailureStopsTheCommand)
     EXPECT_EQ(0, s.platform.busyDepth);
 }
 
+// The statistics the report prints stay with the workspace, as printed.
+TEST(Compute, KeepsTheStatisticsItReports)
+{
+    for (const bool toReference : {false, true}) {
+        Random rnd(17);
+        const Shape mean = RandomShape(rnd, 7, 3);
+        Session s(MakeSample(mean, 9, 0.2, rnd));
+        s.ws.ReferenceMode = toReference;
+        if (toReference)
+            s.ws.Reference = MakeSpecimen(SimilarCopy(mean, rnd), "ref");
+        s.ws.ComputeBtnClick();
+        const Workspace& ws = s.ws;
+        ASSERT_TRUE(ws.IsEnabled(WorkspaceCommand::ViewPlot));
+        const auto& lines = s.report.lines;
+        static const std::regex iterationLine(R"( *\d+ \d\.\d{8})");
+        const auto iterationLines = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return std::regex_match(l, iterationLine);
+        });
+        EXPECT_EQ(toReference ? 0 : iterationLines, ws.Iterations);
+        if (!toReference) {
+            EXPECT_GE(ws.Iterations, 2);
+        }
+
+        // Each kept statistic prints as its line of the report.
+        const auto block = [&](const TDistanceStatistics& st) {
+            const TRegression& r = st.Regression;
+            return std::vector<std::string>{
+                Format("%10s %13.6f %13.6f", {"Min", st.MinProcrustesD, st.MinTangentD}),
+                Format("%10s %13.6f %13.6f", {"Max", st.MaxProcrustesD, st.MaxTangentD}),
+                Format("%10s %13.6f %13.6f", {"Mean", st.MeanProcrustesD, st.MeanTangentD}),
+                Format("Slope:       %9.6f", {r.Slope}),
+                Format("Correlation (uncentered): %9.6f", {r.Correlation}),
+                Format("root MS error: %9.6f", {r.Error}),
+            };
+        };
+        std::vector<std::string> printed;
+        for (const std::string& l : lines)
+            if (l.starts_with("       M") || l.starts_with("      Mean") || l.starts_with("Slope:") ||
+                l.starts_with("Correlation") || l.starts_with("root MS"))
+                printed.push_back(l);
+        std::vector<std::string> kept = block(ws.PairStatistics);
+        for (const std::string& l : block(ws.ReferenceStatistics))
+            kept.push_back(l);
+        EXPECT_EQ(kept, printed);
+
+        // And they are the very numbers the plot and the vectors hold.
+        EXPECT_EQ(ws.DistanceExtents.MinProcrustesD, ws.PairStatistics.MinProcrustesD);
+        EXPECT_EQ(ws.DistanceExtents.MaxTangentD, ws.PairStatistics.MaxTangentD);
+        EXPECT_EQ(ws.RegressionSlope, ws.PairStatistics.Regression.Slope);
+        double sum = 0.0, smallest = ws.ProcrustesDToRef->geti(1);
+        for (int i = 1; i <= 9; ++i) {
+            sum += ws.ProcrustesDToRef->geti(i);
+            smallest = std::min(smallest, ws.ProcrustesDToRef->geti(i));
+        }
+        EXPECT_EQ(sum / 9, ws.ReferenceStatistics.MeanProcrustesD);
+        EXPECT_EQ(smallest, ws.ReferenceStatistics.MinProcrustesD);
+    }
+}
+
 TEST(Compute, FitsToAGivenReferenceInReferenceMode)
 {
     Random rnd(81);
@@ -479,7 +590,6 @@ TEST(Compute, YieldsAtItsFixedPointsAndAdmitsNoSecondCommand)
     EXPECT_EQ(1, std::count(s.report.lines.begin(), s.report.lines.end(), "@H.....GPA iterations ....."));
     EXPECT_EQ("Results exist", s.display.status);
 }
-
 
 // The report and every saved result, for one number of threads.
 struct Outcome {
@@ -609,7 +719,7 @@ PlotPlan PlanOf(const TOptionsOrd& options, bool equalScales)
                 EmfCanvas canvas(kPictureWidth, kPictureHeight);
                 return PairPixelMap(canvas, kPictureWidth, kPictureHeight, o, e, equalScales);
             },
-            false};
+            options.DensityColors};
 }
 
 // What the plot window says over every fifth pixel, drawn with an index.
@@ -676,14 +786,32 @@ TEST(ComputeStreaming, ReportFilesPicturesAndHoverAreTheKeepingComputesBytes)
             // The pass of the compute marked the planned picture's dots.
             EXPECT_TRUE(streamed.ws.PlotMarks) << what;
 
+            // The statistics a caller reads, to the bit.
+            auto bits = [](const TDistanceStatistics& s) {
+                const double values[] = {s.MinProcrustesD,      s.MaxProcrustesD,         s.MeanProcrustesD,
+                                         s.MinTangentD,         s.MaxTangentD,            s.MeanTangentD,
+                                         s.Regression.Slope,    s.Regression.Correlation, s.Regression.Error,
+                                         s.Regression.PearsonR2};
+                std::vector<std::uint64_t> b;
+                for (const double v : values)
+                    b.push_back(std::bit_cast<std::uint64_t>(v));
+                return b;
+            };
+            EXPECT_EQ(bits(kept.ws.PairStatistics), bits(streamed.ws.PairStatistics)) << what;
+            EXPECT_EQ(bits(kept.ws.ReferenceStatistics), bits(streamed.ws.ReferenceStatistics)) << what;
+
             // Pictures in every mode, the planned one with no other pass.
             for (const bool numbers : {true, false})
-                for (const PlotMode mode : {PlotMode{true, false}, PlotMode{false, false}, PlotMode{true, true}}) {
-                    options.AxisNumbers = numbers;
-                    EXPECT_TRUE(Picture(kept.ws, options, mode) == Picture(streamed.ws, options, mode))
-                        << what << ", equal scales " << mode.EqualScales << ", to reference "
-                        << mode.DistanceToReference << ", numbers " << numbers;
-                }
+                for (const bool density : {true, false})
+                    for (const PlotMode mode :
+                         {PlotMode{true, false}, PlotMode{false, false}, PlotMode{true, true}}) {
+                        options.AxisNumbers = numbers;
+                        options.DensityColors = density;
+                        EXPECT_TRUE(Picture(kept.ws, options, mode) == Picture(streamed.ws, options, mode))
+                            << what << ", equal scales " << mode.EqualScales << ", to reference "
+                            << mode.DistanceToReference << ", numbers " << numbers << ", density " << density;
+                    }
+            options.DensityColors = true;
             const auto passes = [&] {
                 return std::count(streamed.display.statusHistory.begin(), streamed.display.statusHistory.end(),
                                   "Drawing the pairs");

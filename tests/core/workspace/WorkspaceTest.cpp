@@ -2,6 +2,7 @@
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Settings.h"
+#include "io/DataFiles.h"
 #include "workspace/Workspace.h"
 
 #include "Recorders.h"
@@ -76,6 +77,7 @@ TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
         ws.OpenDataFile(c.file);
         ASSERT_FALSE(platform.errors.empty()) << c.file;
         EXPECT_EQ(c.message, platform.errors.back());
+        EXPECT_EQ(c.file, platform.places.back().file) << "the message names the file";
         EXPECT_FALSE(ws.DataSet) << c.file;
         EXPECT_EQ("<--select file", display.dataLabel);
         EXPECT_EQ("", display.dataSummary);
@@ -112,17 +114,31 @@ TEST_F(WorkspaceTest, ErrorsPointAtTheLineOrTheSpecimen)
     }
 }
 
-TEST_F(WorkspaceTest, CancellingTheDialogKeepsTheData)
+// Cancelling the dialog changes nothing that is loaded: the labels keep
+// naming the data that Compute would use. Without data it asks for a file.
+TEST_F(WorkspaceTest, CancellingTheDialogChangesNothing)
 {
-    FixedChooser open(kWings);
-    ws.DataBtnClick(open);
-    ASSERT_TRUE(ws.DataSet);
     FixedChooser cancel(std::nullopt);
     ws.DataBtnClick(cancel);
-    EXPECT_TRUE(ws.DataSet);
+    EXPECT_FALSE(ws.DataSet);
     EXPECT_EQ("<--select file", display.dataLabel);
     EXPECT_EQ("", display.dataSummary);
     EXPECT_EQ(" ", display.status);
+
+    FixedChooser open(kWings);
+    ws.DataBtnClick(open);
+    ASSERT_TRUE(ws.DataSet);
+    ws.ComputeBtnClick();
+    const std::size_t reportLines = report.lines.size();
+    const std::string status = display.status;
+    ws.DataBtnClick(cancel);
+    EXPECT_TRUE(ws.DataSet);
+    EXPECT_TRUE(ws.ProcrustesD);
+    EXPECT_EQ("wings-small-variation.lmk", display.dataLabel);
+    EXPECT_EQ("n = 30 for 12 2D landmarks", display.dataSummary);
+    EXPECT_EQ(status, display.status);
+    EXPECT_TRUE(ws.IsEnabled(WC::ViewPlot));
+    EXPECT_EQ(reportLines, report.lines.size());
 }
 
 TEST_F(WorkspaceTest, RememberedFolderStartsTheDialog)
@@ -196,6 +212,65 @@ TEST_F(WorkspaceTest, ReferenceOfAnotherShapeIsRefused)
     EXPECT_EQ(12, ws.ReferenceLandmarkCount);
     EXPECT_EQ("Reference file: ../examples/wing-reference.lmk", report.lines.back());
     EXPECT_EQ("Reading reference", display.status);
+}
+
+// Specimens built in memory (an R array) enter the workspace as a file's do.
+TEST_F(WorkspaceTest, DataSetFromMemoryIsTakenAsAFilesIs)
+{
+    auto readInto = [](const std::string& file) {
+        std::unique_ptr<TdataList> data;
+        std::int32_t landmarks = 0, dims = 0, count = 0;
+        std::unique_ptr<Tmatrix> sizes;
+        ReadDataFile(file, data, landmarks, dims, count, sizes);
+        return data;
+    };
+    ws.do_data(kSkulls);
+    const std::unique_ptr<Tmatrix> fromFile = std::move(ws.CentroidSizes);
+    const std::vector<std::string> fileReport = report.lines;
+    report.lines.clear();
+
+    std::unique_ptr<TdataList> data = readInto(kSkulls);
+    data->Items(1).setScale(0.5);
+    ws.UseDataSet(std::move(data), "skulls");
+    EXPECT_EQ("@HData file: skulls", report.lines[0]);
+    EXPECT_EQ(std::vector<std::string>(fileReport.begin() + 1, fileReport.end()),
+              std::vector<std::string>(report.lines.begin() + 1, report.lines.end()));
+    EXPECT_EQ((std::vector<WC>{WC::Compute, WC::SaveCentroidSize}), display.Enabled());
+    EXPECT_EQ("skulls", ws.DataFileName);
+    EXPECT_EQ(20, ws.SpecimenCount);
+    EXPECT_EQ(10, ws.LandmarkCount);
+    EXPECT_EQ(3, ws.DimensionCount);
+    ASSERT_TRUE(ws.CentroidSizes);
+    ASSERT_EQ(20u, ws.CentroidSizes->nRows());
+    for (std::uint32_t i = 1; i <= 20; ++i)
+        EXPECT_EQ(fromFile->Getij(i, 1) * (i == 2 ? 0.5 : 1.0), ws.CentroidSizes->Getij(i, 1)) << i;
+
+    // Too few specimens: refused as a file of them is, without data.
+    std::unique_ptr<TdataList> two = readInto(kSkulls);
+    auto kept = std::make_unique<TdataList>();
+    for (int k = 0; k < 2; ++k) {
+        auto s = std::make_unique<TSpecimen>(10, 3);
+        s->Copy(two->Items(k));
+        kept->Add(std::move(s));
+    }
+    EXPECT_THROW_MSG(ws.UseDataSet(std::move(kept), "two"), ElmkException, "Need at least three specimens. Ver. 1.36");
+    EXPECT_EQ("There are 2 3D specimens with 10 landmarks.", report.lines.back());
+    EXPECT_FALSE(ws.IsEnabled(WC::Compute));
+}
+
+TEST_F(WorkspaceTest, ReferenceFromMemoryIsRefusedAsAFilesIs)
+{
+    ws.do_data(kWings);
+    EXPECT_THROW_MSG(ws.UseReference(std::make_unique<TSpecimen>(12, 3), "ref3d"), ElmkException,
+                     "The reference has 12 3D landmarks, the data have 12 2D landmarks.");
+    EXPECT_FALSE(ws.Reference);
+    EXPECT_EQ(0, ws.ReferenceLandmarkCount);
+
+    ws.UseReference(std::make_unique<TSpecimen>(12, 2), "ref");
+    ASSERT_TRUE(ws.Reference);
+    EXPECT_EQ(12, ws.ReferenceLandmarkCount);
+    EXPECT_EQ("ref", ws.ReferenceFileName);
+    EXPECT_EQ("Reference file: ref", report.lines.back());
 }
 
 // The enabled commands in each state of the workspace.

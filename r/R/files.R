@@ -1,0 +1,71 @@
+# Landmark (.lmk) and matrix (.kmx) files, read and written by the core.
+
+read_lmk <- function(file, decimal = c(".", ",")) {
+  read_landmarks(file, "lmk", match.arg(decimal), sys.call())
+}
+
+read_kmx <- function(file, decimal = c(".", ",")) {
+  read_landmarks(file, "kmx", match.arg(decimal), sys.call())
+}
+
+write_lmk <- function(x, file, decimal = c(".", ",")) {
+  write_landmarks(x, file, "lmk", match.arg(decimal), sys.call())
+}
+
+write_kmx <- function(x, file, decimal = c(".", ",")) {
+  write_landmarks(x, file, "kmx", match.arg(decimal), sys.call())
+}
+
+read_landmarks <- function(file, form, decimal, call) {
+  check_file_name(file, call)
+  r <- core_call(call, C_ovalis_read, enc2native(path.expand(file)), form, decimal)
+  # The landmark format keeps a blank after a one-word value; R names go
+  # without it.
+  trim <- function(x) gsub("^ +| +$", "", x)
+  ids <- trim(r$ids)
+  A <- array(r$coords, r$dims,
+             dimnames = list(NULL, c("x", "y", "z")[seq_len(r$dims[2])],
+                             if (length(ids)) ids))
+  if (!is.null(r$scale)) attr(A, "scale") <- r$scale
+  for (field in c("comment", "variables", "image"))
+    if (!is.null(r[[field]])) attr(A, field) <- trim(r[[field]])
+  attr(A, "file") <- file
+  A
+}
+
+write_landmarks <- function(x, file, form, decimal, call) {
+  check_file_name(file, call)
+  if (!grepl(paste0("\\.", form, "$"), file, ignore.case = TRUE))
+    refuse(call, "file must end in .%s: %s", form, file)
+  scalings <- c(cos = 0L, unit = 1L)
+  projections <- c(orthogonal = 0L, stereographic = 1L, none = 2L)
+  if (is.matrix(x)) {
+    # One configuration: written as the desktop program saves a consensus.
+    if (!is.numeric(x) || !(ncol(x) %in% 2:3))
+      refuse(call, "x must be a numeric p x k matrix (k = 2 or 3) or a p x k x n array, not %s",
+             describe(x))
+    check_finite(x, "x", call)
+    A <- array(x, c(dim(x), 1L))
+    kind <- c(2L, 0L, 0L)
+  } else {
+    check_landmarks(x, "x", call)
+    A <- x
+    scaling <- attr(x, "scaling")
+    projection <- attr(x, "projection")
+    aligned <- length(scaling) == 1 && length(projection) == 1 &&
+      isTRUE(scaling %in% names(scalings)) && isTRUE(projection %in% names(projections))
+    kind <- if (aligned) c(1L, scalings[[scaling]], projections[[projection]])
+            else c(0L, 0L, 0L)
+  }
+  if (dim(A)[1] < 1 || dim(A)[3] < 1)
+    refuse(call, "x holds no landmarks or no specimens, which a file cannot hold")
+  core_call(call, C_ovalis_write, as_coordinates(A), dim(A),
+            specimen_fields(A, specimen_ids(A), call),
+            enc2native(path.expand(file)), kind, decimal)
+  invisible(x)
+}
+
+check_file_name <- function(file, call) {
+  if (!is.character(file) || length(file) != 1 || is.na(file) || !nzchar(file))
+    refuse(call, "file must be one file name")
+}

@@ -1,0 +1,200 @@
+# ovalis(): superimposition, pairwise Procrustes and tangent distances,
+# statistics and regressions, computed by the core on a p x k x n array.
+
+ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
+                   projection = c("orthogonal", "stereographic", "none"),
+                   threads = 0) {
+  call <- sys.call()
+  data_name <- source_name(A, substitute(A))
+  check_landmarks(A, "A", call)
+  extents <- dim(A)
+  if (extents[3] < 3)
+    refuse(call, "A must hold at least three specimens, not %d", extents[3])
+  if (extents[1] < 3)
+    refuse(call, "A must hold at least three landmarks, not %d", extents[1])
+  scaling <- match.arg(scaling)
+  projection <- match.arg(projection)
+  check_threads(threads, call)
+
+  reference_name <- ""
+  if (!is.null(reference)) {
+    reference_name <- source_name(reference, substitute(reference))
+    reference <- first_configuration(reference, call)
+  }
+  ids <- specimen_ids(A)
+  fields <- specimen_fields(A, ids, call)
+  options <- c(match(scaling, c("unit", "cos")) - 1L,
+               match(projection, c("orthogonal", "stereographic", "none")) - 1L,
+               as.integer(threads))
+  result <- core_call(call, C_ovalis_compute, as_coordinates(A), extents,
+                      fields, reference, options,
+                      enc2native(c(data_name, reference_name)))
+  new_ovalis(result, A, ids, scaling, projection, !is.null(reference),
+             match.call())
+}
+
+# The object ovalis() returns, from the core's results.
+new_ovalis <- function(result, A, ids, scaling, projection, given_reference, call) {
+  extents <- dim(A)
+  n <- extents[3]
+  aligned <- array(result$aligned, extents, dimnames = dimnames(A))
+  attr(aligned, "scaling") <- scaling
+  attr(aligned, "projection") <- projection
+  consensus <- matrix(result$consensus, extents[1], extents[2],
+                      dimnames = dimnames(A)[1:2])
+
+  # Objects of class "dist" labelled by the IDs, as the glue made them.
+  procrustes <- result$procrustes
+  tangent <- result$tangent
+  id_column <- if (is.null(ids)) rep(NA_character_, n) else ids
+  to_reference <- data.frame(specimen = seq_len(n), id = id_column,
+                             procrustes = result$procrustes_to_reference,
+                             tangent = result$tangent_to_reference,
+                             stringsAsFactors = FALSE)
+
+  pairs <- result$pairs
+  ref <- result$to_reference
+  statistics <- data.frame(
+    procrustes = c(pairs[1:3], pi / 2),
+    tangent = c(pairs[4:6], NA),
+    procrustes_to_reference = c(ref[1:3], pi / 2),
+    tangent_to_reference = c(ref[4:6], NA),
+    row.names = c("min", "max", "mean", "largest_possible"))
+  regression <- data.frame(
+    slope = c(pairs[7], ref[7]),
+    uncentered_correlation = c(pairs[8], ref[8]),
+    rms_error = c(pairs[9], ref[9]),
+    # NA (not NaN) when a distance does not vary.
+    pearson_r_squared = ifelse(is.nan(c(pairs[10], ref[10])), NA_real_, c(pairs[10], ref[10])),
+    row.names = c("pairs", "to_reference"))
+
+  centroid_size <- result$centroid_size
+  names(centroid_size) <- ids
+  structure(list(
+    aligned = aligned, consensus = consensus, centroid_size = centroid_size,
+    procrustes = procrustes, tangent = tangent, to_reference = to_reference,
+    statistics = statistics, regression = regression,
+    iterations = result$iterations,
+    n = n, landmarks = extents[1], dimensions = extents[2],
+    scaling = scaling, projection = projection,
+    reference = if (given_reference) "given" else "consensus",
+    report = result$report, call = call), class = "ovalis")
+}
+
+# ---- argument checks, before the core is called ------------------------------
+
+# Stops the call with the message (a format and its values).
+refuse <- function(call, format, ...) stop(simpleError(sprintf(format, ...), call))
+
+check_landmarks <- function(A, what, call) {
+  if (!is.array(A) || !is.numeric(A) || length(dim(A)) != 3)
+    refuse(call, paste0("%s must be a numeric p x k x n array of landmarks ",
+                        "(p landmarks, k = 2 or 3 coordinates, n specimens), not %s"),
+           what, describe(A))
+  k <- dim(A)[2]
+  if (k != 2 && k != 3)
+    refuse(call, "%s must hold 2 or 3 coordinates per landmark (dim(%s)[2]), not %d", what, what, k)
+  check_finite(A, what, call)
+}
+
+check_finite <- function(x, what, call) {
+  bad <- which(!is.finite(x))
+  if (length(bad) > 0) {
+    at <- arrayInd(bad[1], dim(x))
+    place <- sprintf("landmark %d, coordinate %d", at[1], at[2])
+    if (length(dim(x)) == 3) place <- sprintf("%s of specimen %d", place, at[3])
+    refuse(call, "%s holds %s coordinates (%d), the first at %s", what,
+           if (anyNA(x)) "missing or infinite" else "infinite", length(bad), place)
+  }
+}
+
+check_threads <- function(threads, call) {
+  if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) ||
+      threads != round(threads) || threads < 0 || threads > 1024)
+    refuse(call, "threads must be a whole number from 0 (one per core) to 1024")
+}
+
+# The reference: a p x k matrix, or the first specimen of a p x k x n array.
+first_configuration <- function(reference, call) {
+  if (is.array(reference) && is.numeric(reference) && length(dim(reference)) == 3 &&
+      dim(reference)[3] >= 1)
+    reference <- reference[, , 1]
+  if (!is.matrix(reference) || !is.numeric(reference) ||
+      !(ncol(reference) %in% 2:3))
+    refuse(call, paste0("reference must be a numeric p x k matrix (k = 2 or 3) ",
+                        "or a p x k x n array, not %s"), describe(reference))
+  check_finite(reference, "reference", call)
+  storage.mode(reference) <- "double"
+  attributes(reference) <- list(dim = dim(reference))
+  reference
+}
+
+describe <- function(x) {
+  d <- dim(x)
+  what <- if (is.null(d)) sprintf("a %s vector", class(x)[1])
+          else sprintf("a %s %s", paste(d, collapse = " x "), class(x)[1])
+  if (is.array(x) && !is.numeric(x)) what <- sprintf("%s of %s", what, typeof(x))
+  what
+}
+
+# ---- conversions -------------------------------------------------------------
+
+# The name of the data in the report and in errors: the file it was read
+# from, else the expression it came as.
+source_name <- function(x, expression) {
+  file <- attr(x, "file")
+  if (is.character(file) && length(file) == 1 && !is.na(file)) file
+  else paste(deparse(expression, width.cutoff = 60L, nlines = 1L), collapse = "")
+}
+
+specimen_ids <- function(A) {
+  ids <- dimnames(A)[[3]]
+  if (is.null(ids)) NULL else enc2native(as.character(ids))
+}
+
+# The per-specimen fields the core keeps: IDs, and the attributes read_lmk()
+# gives (scale, comment, variables, image).
+specimen_fields <- function(A, ids, call) {
+  n <- dim(A)[3]
+  field <- function(name, type) {
+    value <- attr(A, name)
+    if (is.null(value)) return(NULL)
+    if (length(value) != n || !is.atomic(value))
+      refuse(call, "attribute %s of the array must hold one value per specimen (%d), not %d",
+             name, n, length(value))
+    if (type == "numeric") {
+      if (!is.numeric(value) || any(is.infinite(value)))
+        refuse(call, "attribute %s of the array must hold numbers or NA", name)
+      as.double(value)
+    } else {
+      value <- as.character(value)
+      value[is.na(value)] <- ""
+      enc2native(value)
+    }
+  }
+  list(ids, field("scale", "numeric"), field("comment", "character"),
+       field("variables", "character"), field("image", "character"))
+}
+
+# The coordinates as doubles; the core reads them in array order.
+as_coordinates <- function(A) {
+  if (!is.double(A)) storage.mode(A) <- "double"
+  A
+}
+
+# ---- the boundary ------------------------------------------------------------
+
+# Calls the core; its errors become R errors of class "ovalis_error" (with
+# the place of their cause: file, line, specimen, id), and the messages it
+# showed on the way become warnings.
+core_call <- function(call, routine, ...) {
+  result <- .Call(routine, ...)
+  for (w in attr(result, "warnings")) warning(simpleWarning(w, call))
+  if (inherits(result, "ovalis_failure")) {
+    stop(structure(class = c("ovalis_error", "error", "condition"),
+                   list(message = result$message, call = call,
+                        file = result$file, line = result$line,
+                        specimen = result$specimen, id = result$id)))
+  }
+  result
+}

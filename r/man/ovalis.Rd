@@ -1,0 +1,97 @@
+\name{ovalis}
+\alias{ovalis}
+\title{Compare Procrustes and tangent distances of landmark configurations}
+\description{
+Superimposes the specimens of a landmark array (by generalized least squares,
+or by fitting each to a given reference), projects them into the tangent space
+at the consensus or reference, and compares, for every pair of specimens, the
+Procrustes distance with the Euclidean distance in the tangent space. When the
+two agree (slope and uncentered correlation of their regression through the
+origin near 1, a small root mean square error), shape variation is small enough
+for linear statistics on tangent coordinates.
+}
+\usage{
+ovalis(A, reference = NULL, scaling = c("unit", "cos"),
+       projection = c("orthogonal", "stereographic", "none"), threads = 0)
+}
+\arguments{
+  \item{A}{a numeric \code{p x k x n} array: \code{p} landmarks (at least 3) of
+    \code{k = 2} or \code{3} coordinates for \code{n} specimens (at least 3),
+    with the specimens' IDs, if any, in \code{dimnames(A)[[3]]}. Missing or
+    infinite coordinates are refused. An attribute \code{scale} (one number or
+    \code{NA} per specimen, as \code{\link{read_lmk}} gives it) multiplies the
+    centroid sizes.}
+  \item{reference}{\code{NULL} for the generalized superimposition, or the
+    configuration every specimen is fitted to: a \code{p x k} matrix, or an array
+    whose first specimen is used (as the command-line program uses the first
+    configuration of a reference file). It must have the landmarks and the
+    dimension of \code{A}.}
+  \item{scaling}{the size of the aligned specimens: \code{"unit"} centroid size,
+    or \code{"cos"}: cos(rho), the size the least-squares fit gives them.}
+  \item{projection}{the projection of the aligned specimens into the tangent
+    space: \code{"orthogonal"}, \code{"stereographic"} or \code{"none"}.}
+  \item{threads}{threads of the pairwise loops, 0 for one per core. The results
+    are the same for any number.}
+}
+\details{
+The numbers are those of the desktop program and of \code{ovalis-cli} for the
+same data and options: the package compiles their core and runs its compute.
+The core does the work on its own threads; Ctrl+C stops it (at its next yield,
+at least every 50 ms) with R's interrupt.
+
+An error of the core becomes an R error of class \code{"ovalis_error"} with the
+core's message, led by where its cause lies when that is known (for example
+\code{"wings.lmk: specimen 3 (ID=wing03): Invalid floating point operation"} for
+a specimen whose landmarks all coincide); the condition also carries
+\code{file}, \code{line}, \code{specimen} and \code{id}.
+}
+\value{
+An object of class \code{"ovalis"}, a list with
+  \item{aligned}{the aligned specimens projected into the tangent space, an
+    array like \code{A} with its dimnames, and attributes \code{scaling} and
+    \code{projection} (so that \code{\link{write_lmk}} and \code{\link{write_kmx}}
+    save it as the desktop program saves aligned specimens).}
+  \item{consensus}{the consensus configuration (or the given reference,
+    normalised and turned to its principal axes), a \code{p x k} matrix.}
+  \item{centroid_size}{the centroid size of each specimen as given (times its
+    scale when it has one), named by the IDs.}
+  \item{procrustes, tangent}{the pairwise Procrustes distances (radians) and
+    tangent distances, objects of class \code{"dist"} labelled by the IDs.}
+  \item{to_reference}{a data frame of each specimen's number, ID and
+    Procrustes and tangent distance to the consensus (or given reference).}
+  \item{statistics}{a data frame with rows \code{min}, \code{max}, \code{mean}
+    and \code{largest_possible} (the largest possible Procrustes distance,
+    pi/2) and columns \code{procrustes} and \code{tangent} for the pairs and
+    \code{procrustes_to_reference} and \code{tangent_to_reference} for the
+    distances to the reference.}
+  \item{regression}{a data frame with rows \code{pairs} and
+    \code{to_reference}: \code{slope} and \code{uncentered_correlation} of the
+    regression through the origin of tangent on Procrustes distance,
+    \code{rms_error}, the root mean square difference of the two distances, and
+    \code{pearson_r_squared}, the squared (centred) Pearson correlation of the
+    two distances.}
+  \item{iterations}{the iterations of the generalized superimposition (at most
+    16); 0 after a fit to a given reference.}
+  \item{n, landmarks, dimensions, scaling, projection}{the data's extents and
+    the options.}
+  \item{reference}{\code{"consensus"} or \code{"given"}.}
+  \item{report}{the lines of the report the desktop program shows for the
+    compute (a line starting with \code{"@H"} is a heading).}
+  \item{call}{the call.}
+}
+\seealso{
+\code{\link{print.ovalis}}, \code{\link{plot.ovalis}}, \code{\link{read_lmk}},
+\code{\link{ovalis-package}} for a walk from a file to the plot.
+}
+\examples{
+wings <- read_lmk(system.file("extdata", "wings-small-variation.lmk",
+                              package = "ovalis"))
+fit <- ovalis(wings)
+fit
+fit$regression
+
+# Fitted to a given reference, with cos(rho) sizes.
+mean_wing <- read_lmk(system.file("extdata", "wing-reference.lmk",
+                                  package = "ovalis"))
+ovalis(wings, reference = mean_wing, scaling = "cos")$statistics
+}

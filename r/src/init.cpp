@@ -1,0 +1,26 @@
+// The entry points R calls, registered so that no other symbol is looked up.
+#include <R.h>
+#include <R_ext/Rdynload.h>
+#include <Rinternals.h>
+
+extern "C" {
+
+SEXP ovalis_compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, SEXP names);
+SEXP ovalis_read(SEXP path, SEXP form, SEXP decimal);
+SEXP ovalis_write(SEXP coords, SEXP dims, SEXP fields, SEXP path, SEXP kind, SEXP decimal);
+
+static const R_CallMethodDef kCallMethods[] = {
+    {"ovalis_compute", reinterpret_cast<DL_FUNC>(&ovalis_compute), 6},
+    {"ovalis_read", reinterpret_cast<DL_FUNC>(&ovalis_read), 3},
+    {"ovalis_write", reinterpret_cast<DL_FUNC>(&ovalis_write), 6},
+    {nullptr, nullptr, 0},
+};
+
+void R_init_ovalis(DllInfo* dll)
+{
+    R_registerRoutines(dll, nullptr, kCallMethods, nullptr, nullptr);
+    R_useDynamicSymbols(dll, FALSE);
+    R_forceSymbols(dll, TRUE);
+}
+
+} // extern "C"

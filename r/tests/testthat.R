@@ -1,0 +1,4 @@
+library(testthat)
+library(ovalis)
+
+test_check("ovalis")

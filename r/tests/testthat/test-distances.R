@@ -1,0 +1,91 @@
+# The distances are Procrustes distances: shapes' riemdist, computed in R.
+
+riemdist_pairs <- function(A) {
+  n <- dim(A)[3]
+  unlist(lapply(seq_len(n - 1), function(j)
+    vapply((j + 1):n, function(i) shapes::riemdist(A[, , i], A[, , j]), numeric(1))))
+}
+
+test_that("pairwise and to-reference Procrustes distances are riemdist's in 2D and 3D", {
+  skip_if_not_installed("shapes")
+  for (data in list(read_kmx(extdata("wings-large-variation.kmx")),
+                    read_lmk(extdata("skulls-large-variation.lmk")))) {
+    fit <- ovalis(data, threads = 2)
+    expect_lt(max(abs(as.vector(fit$procrustes) - riemdist_pairs(data))), 1e-10)
+    to_consensus <- vapply(seq_len(dim(data)[3]), function(i)
+      shapes::riemdist(data[, , i], fit$consensus), numeric(1))
+    expect_lt(max(abs(fit$to_reference$procrustes - to_consensus)), 1e-10)
+  }
+})
+
+test_that("a fit to a given reference measures the distances to it", {
+  skip_if_not_installed("shapes")
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  reference <- read_lmk(extdata("wing-reference.lmk"))[, , 1]
+  fit <- ovalis(wings, reference = reference, scaling = "cos")
+  expected <- vapply(1:30, function(i) shapes::riemdist(wings[, , i], reference), numeric(1))
+  expect_lt(max(abs(fit$to_reference$procrustes - expected)), 1e-10)
+  expect_equal(fit$reference, "given")
+  expect_equal(fit$iterations, 0L)
+})
+
+test_that("the results keep the array's names and describe the same pairs", {
+  skulls <- read_kmx(extdata("skulls-small-variation.kmx"))
+  fit <- ovalis(skulls)
+  ids <- sprintf("skull%02d", 1:20)
+  expect_identical(dimnames(fit$aligned), dimnames(skulls))
+  expect_identical(dimnames(fit$consensus), list(NULL, c("x", "y", "z")))
+  expect_identical(attr(fit$procrustes, "Labels"), ids)
+  expect_identical(attr(fit$tangent, "Labels"), ids)
+  expect_identical(names(fit$centroid_size), ids)
+  expect_identical(fit$to_reference$id, ids)
+  expect_s3_class(fit$procrustes, "dist")
+  expect_equal(attr(fit$tangent, "Size"), 20)
+
+  # Centroid sizes of the data as given.
+  size <- apply(skulls, 3, function(x) sqrt(sum(scale(x, scale = FALSE)^2)))
+  expect_equal(unname(fit$centroid_size), unname(size), tolerance = 1e-13)
+
+  # The statistics are those of the distances returned.
+  p <- as.vector(fit$procrustes)
+  t <- as.vector(fit$tangent)
+  expect_equal(fit$statistics[c("min", "max", "mean"), "procrustes"], c(min(p), max(p), mean(p)),
+               tolerance = 1e-14)
+  expect_equal(fit$statistics[c("min", "max", "mean"), "tangent_to_reference"],
+               with(fit$to_reference, c(min(tangent), max(tangent), mean(tangent))), tolerance = 1e-14)
+  expect_equal(fit$statistics["largest_possible", "procrustes"], pi / 2)
+  expect_equal(fit$regression["pairs", "slope"], sum(p * t) / sum(p^2), tolerance = 1e-12)
+  expect_equal(fit$regression["pairs", "uncentered_correlation"],
+               sum(p * t) / sqrt(sum(p^2) * sum(t^2)), tolerance = 1e-12)
+  expect_equal(fit$regression["pairs", "rms_error"], sqrt(mean((p - t)^2)), tolerance = 1e-12)
+  expect_equal(fit$regression["pairs", "pearson_r_squared"], cor(p, t)^2)
+  r <- fit$to_reference
+  expect_equal(fit$regression["to_reference", "pearson_r_squared"], cor(r$procrustes, r$tangent)^2)
+
+  # An array without names gives results without them.
+  plain <- array(as.vector(skulls), dim(skulls))
+  bare <- ovalis(plain)
+  expect_null(dimnames(bare$aligned))
+  expect_null(attr(bare$procrustes, "Labels"))
+  expect_null(names(bare$centroid_size))
+  expect_true(all(is.na(bare$to_reference$id)))
+  expect_identical(as.vector(bare$procrustes), as.vector(fit$procrustes))
+})
+
+test_that("any number of threads gives the same numbers", {
+  wings <- read_kmx(extdata("wings-large-variation.kmx"))
+  one <- ovalis(wings, threads = 1)
+  three <- ovalis(wings, threads = 3)
+  one$call <- three$call <- NULL
+  expect_identical(one, three)
+})
+
+test_that("integer coordinates and a scale attribute are taken as read_lmk gives them", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  whole <- round(wings * 100)
+  storage.mode(whole) <- "integer"
+  attr(whole, "scale") <- c(0.5, rep(NA, 29))
+  fit <- ovalis(whole)
+  size <- apply(whole, 3, function(x) sqrt(sum(scale(x, scale = FALSE)^2)))
+  expect_equal(unname(fit$centroid_size), unname(size * c(0.5, rep(1, 29))), tolerance = 1e-13)
+})

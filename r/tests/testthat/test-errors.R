@@ -1,0 +1,142 @@
+# Arrays an R user may hand over by mistake, and the core's own errors: R
+# errors with clear messages, never a crash.
+
+test_that("bad arrays are refused before the core is called", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  with_na <- wings
+  with_na[2, 1, 3] <- NA
+  with_inf <- wings
+  with_inf[5, 2, 7] <- -Inf
+  shape <- "a numeric p x k x n array of landmarks (p landmarks, k = 2 or 3 coordinates, n specimens)"
+  cases <- list(
+    list(quote(ovalis(letters)), paste0("A must be ", shape, ", not a character vector")),
+    list(quote(ovalis(array("1", c(3, 2, 3)))), paste0("A must be ", shape, ", not a 3 x 2 x 3 array of character")),
+    list(quote(ovalis(array(TRUE, c(3, 2, 3)))), paste0("A must be ", shape, ", not a 3 x 2 x 3 array of logical")),
+    list(quote(ovalis(wings[, , 1])), paste0("A must be ", shape, ", not a 12 x 2 matrix")),
+    list(quote(ovalis(data.frame(x = 1:3))), paste0("A must be ", shape, ", not a 3 x 1 data.frame")),
+    list(quote(ovalis(NULL)), paste0("A must be ", shape, ", not a NULL vector")),
+    list(quote(ovalis(array(0, c(5, 4, 6)))), "A must hold 2 or 3 coordinates per landmark (dim(A)[2]), not 4"),
+    list(quote(ovalis(with_na)), "A holds missing or infinite coordinates (1), the first at landmark 2, coordinate 1 of specimen 3"),
+    list(quote(ovalis(with_inf)), "A holds infinite coordinates (1), the first at landmark 5, coordinate 2 of specimen 7"),
+    list(quote(ovalis(wings[, , 1:2])), "A must hold at least three specimens, not 2"),
+    list(quote(ovalis(wings[1:2, , ])), "A must hold at least three landmarks, not 2"),
+    list(quote(ovalis(wings, threads = -1)), "threads must be a whole number from 0 (one per core) to 1024"),
+    list(quote(ovalis(wings, threads = 1.5)), "threads must be a whole number from 0 (one per core) to 1024"),
+    list(quote(ovalis(wings, threads = NA)), "threads must be a whole number from 0 (one per core) to 1024"),
+    list(quote(ovalis(wings, scaling = "none")), "'arg' should be one of"),
+    list(quote(ovalis(wings, reference = "wing.lmk")),
+         "reference must be a numeric p x k matrix (k = 2 or 3) or a p x k x n array, not a character vector"),
+    list(quote(ovalis(wings, reference = with_na[, , 3])),
+         "reference holds missing or infinite coordinates (1), the first at landmark 2, coordinate 1")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+  }
+  # The error names the call it stopped.
+  e <- tryCatch(ovalis(wings, threads = -1), error = identity)
+  expect_identical(deparse(conditionCall(e)), "ovalis(wings, threads = -1)")
+  e <- tryCatch(write_kmx(wings, "w.lmk"), error = identity)
+  expect_identical(deparse(conditionCall(e)), "write_kmx(wings, \"w.lmk\")")
+})
+
+test_that("the core's errors become R errors with their message and place", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+
+  # A reference of another shape: the workspace's own message.
+  expect_error(ovalis(wings, reference = wings[1:10, , 1]),
+               "The reference has 10 2D landmarks, the data have 12 2D landmarks.", fixed = TRUE)
+
+  # A specimen whose landmarks all coincide stops the superimposition,
+  # which names it, in the file it came from.
+  flat <- wings
+  flat[, , 4] <- 7
+  e <- tryCatch(ovalis(flat), error = identity)
+  expect_s3_class(e, "ovalis_error")
+  expect_identical(e$specimen, 4L)
+  expect_identical(e$id, "wing04")
+  expect_identical(e$file, attr(wings, "file"))
+  expect_match(conditionMessage(e), paste0(attr(wings, "file"), ": specimen 4 (ID=wing04): "), fixed = TRUE)
+  expect_identical(deparse(conditionCall(e)), "ovalis(flat)")
+
+  # Without a file, the expression names the data.
+  plain <- array(as.vector(flat), dim(flat))
+  e <- tryCatch(ovalis(plain), error = identity)
+  expect_match(conditionMessage(e), "^plain: specimen 4 \\(ID=\\): ")
+})
+
+test_that("reading errors name the file and the line", {
+  file <- tempfile(fileext = ".lmk")
+  on.exit(unlink(file))
+  writeLines(c("LM=3", "1 2", "3 x", "5 6"), file)
+  e <- tryCatch(read_lmk(file), error = identity)
+  expect_s3_class(e, "ovalis_error")
+  expect_identical(conditionMessage(e),
+                   paste0(file, ":3: 'x' is not a valid floating point value\nBad decimal character in coordinates?"))
+  expect_identical(e$line, 3)
+  expect_identical(e$file, file)
+
+  writeLines(c("1 2 6 0", "1 2 3 4 5 6"), file)
+  expect_error(read_kmx(file), paste0(file, ":2: End of file reading row 2."), fixed = TRUE)
+  expect_error(read_lmk(file), paste0(file, ":1: Invalid format: a lmk file must begin with LM= or LM3="),
+               fixed = TRUE)
+  expect_error(read_lmk(tempfile()), class = "ovalis_error")
+  expect_error(read_lmk(c("a", "b")), "file must be one file name", fixed = TRUE)
+})
+
+test_that("a line the reader skips with a message gives a warning", {
+  file <- tempfile(fileext = ".lmk")
+  on.exit(unlink(file))
+  writeLines(c("LM=3", "1 2", "3 4", "5 7", "ID=a", "no equals sign here", "LM=3", "1 2", "3 4", "5 6"), file)
+  expect_warning(A <- read_lmk(file), paste0(file, ":6: Error in input file, \"=\" not found"), fixed = TRUE)
+  expect_identical(dim(A), c(3L, 2L, 2L))
+  expect_identical(A[, , 2], cbind(x = c(1, 3, 5), y = c(2, 4, 6)))
+})
+
+test_that("writing refuses what it cannot write and leaves R running", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  expect_error(write_lmk(wings, tempfile(fileext = ".kmx")), "file must end in .lmk", fixed = TRUE)
+  expect_error(write_kmx(wings, tempfile(fileext = ".txt")), "file must end in .kmx", fixed = TRUE)
+  expect_error(write_lmk(wings, file.path(tempfile(), "no", "such.lmk")), class = "ovalis_error")
+  expect_error(write_lmk(wings[, , 1] > 0, tempfile(fileext = ".lmk")), "x must be a numeric p x k matrix")
+  expect_error(write_lmk(wings[0, , ], tempfile(fileext = ".lmk")), "x holds no landmarks or no specimens")
+  expect_error(write_kmx(matrix(0, 0, 2), tempfile(fileext = ".kmx")), "x holds no landmarks or no specimens")
+  # A reference without landmarks is refused by the workspace, as a file of one would be.
+  expect_error(ovalis(wings, reference = matrix(0, 0, 2)),
+               "The reference has 0 2D landmarks, the data have 12 2D landmarks.", fixed = TRUE)
+})
+
+test_that("Ctrl+C stops a long compute with R's interrupt", {
+  skip_on_os("windows")
+  # In a new R process, a SIGINT a second after a compute of 2500 3D
+  # specimens (about four seconds of work on one thread) has begun.
+  out <- run_r(c(
+    "library(ovalis)",
+    "set.seed(1)",
+    "A <- array(rnorm(20 * 3 * 2500), c(20, 3, 2500))",
+    "pid <- Sys.getpid()",
+    "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', pid))",
+    "start <- Sys.time()",
+    "got <- tryCatch({ ovalis(A, threads = 1); 'finished' }, interrupt = function(i) 'interrupted')",
+    "cat(got, as.numeric(Sys.time() - start, units = 'secs'), '\\n')",
+    "x <- ovalis(A[, , 1:10])",
+    "cat('still working', x$n, '\\n')"))
+  expect_identical(out$status, 0L)
+  expect_match(out$output, "^interrupted ", all = FALSE)
+  expect_match(out$output, "still working 10", all = FALSE, fixed = TRUE)
+})
+
+test_that("a file-size limit fails the save with an error, not the R session", {
+  skip_on_os("windows")
+  out <- run_r(c(
+    "library(ovalis)",
+    "A <- array(rnorm(100 * 2 * 200), c(100, 2, 200))",
+    "target <- tempfile(fileext = '.lmk')",
+    "r <- tryCatch({ write_lmk(A, target); 'written' }, ovalis_error = function(e) conditionMessage(e))",
+    "cat('result:', r, '\\n')",
+    "cat('exists:', file.exists(target), '\\n')"),
+    shell_prefix = "ulimit -f 64;")
+  expect_identical(out$status, 0L)
+  expect_match(out$output, "^result: ", all = FALSE)
+  expect_false(any(grepl("result: written", out$output, fixed = TRUE)))
+  expect_match(out$output, "exists: FALSE", all = FALSE, fixed = TRUE)
+})

@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     auto t = Clock::now();
     const auto matrix = distances(n);
     const double matrixMB = static_cast<double>(matrix->nn()) * sizeof(double) / 1e6;
-    std::printf("n = %u: %d values, the matrix %.1f MB, filled in %.1f s\n", n, matrix->nn(), matrixMB,
+    std::printf("n = %u: %lld values, the matrix %.1f MB, filled in %.1f s\n", n, static_cast<long long>(matrix->nn()), matrixMB,
                 secondsSince(t));
 
     for (const std::string& folder : folders) {

@@ -184,6 +184,28 @@ int Run(const Options& o, Streams s)
 
     Workspace ws(display, add);
     ws.ThreadCount = o.threads;
+    // Nothing this program does needs the matrices kept: the pairs stream
+    // past once for the report and the plot, and again for a matrix saved.
+    // Only a plot that labels every dot draws them one by one as it goes.
+    plotOptions->AxisNumbers = !o.plotPlain;
+    plotOptions->EqualAspect = o.plotEqualAspect;
+    plotOptions->DensityColors = o.plotDensity;
+    const bool labelledPlot = o.plot && !o.plotToReference && plotOptions->LabelPoints;
+    ws.Matrices = o.keepMatrices || labelledPlot ? MatrixKeeping::Keep : MatrixKeeping::Stream;
+    if (labelledPlot && !o.keepMatrices)
+        s.err << "Warning: the distance matrices are kept in memory: the plot labels its points "
+                 "(LabelPoints in the settings file)\n";
+    // One application for the layout of the plot and its drawing.
+    std::optional<HeadlessApplication> pictures;
+    if (o.plot)
+        pictures.emplace();
+    if (o.plot && !o.plotToReference)
+        ws.PlannedPlot = PlotPlan{[&](const TDistanceExtents& e) {
+                                      return PicturePixelMap(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, e,
+                                                             o.plotEqualScales);
+                                  },
+                                  // Density colours count the dots of each pixel.
+                                  plotOptions->DensityColors};
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();
@@ -223,12 +245,9 @@ int Run(const Options& o, Streams s)
                 (ws.*save.save)(*save.path);
                 s.out.flush();
             }
-        // Numbers, titles, aspect and colours as the command line says: a
-        // picture file is readable on its own, and a script's pictures stay
-        // the same whatever the desktop program's window shows.
-        plotOptions->AxisNumbers = !o.plotPlain;
-        plotOptions->EqualAspect = o.plotEqualAspect;
-        plotOptions->DensityColors = o.plotDensity;
+        // Numbers, titles, aspect and colours (set above) make a picture file
+        // readable on its own, and a script's pictures the same, whatever the
+        // desktop program's window shows.
         if (o.plot)
             SavePlotPicture(*o.plot, o.plotWidth, o.plotHeight, *plotOptions, PlotInputsOf(ws),
                             PlotMode{o.plotEqualScales, o.plotToReference});

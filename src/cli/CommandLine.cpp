@@ -109,6 +109,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             o.plotEqualScales = false;
         } else if (a == "--plot-plain") {
             o.plotPlain = true;
+        } else if (a == "--keep-matrices") {
+            o.keepMatrices = true;
         } else if (a == "--plot-aspect") {
             const std::string& v = value();
             if (v != "equal" && v != "fill")
@@ -168,6 +170,9 @@ std::string HelpText(const std::string& programName)
            "                           with a colour key (default: on)\n"
            "  --threads N              threads of the computation (default: one per core);\n"
            "                           the results are the same for any number\n"
+           "  --keep-matrices          keep both n x n distance matrices in memory instead of\n"
+           "                           streaming the pairs (the same report and files, with\n"
+           "                           memory growing as n squared)\n"
            "  --quiet                  do not print the report\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"

@@ -31,6 +31,7 @@ struct Options {
     bool plotEqualAspect = true;
     bool plotDensity = true;
     int threads = 0;  // 0: one per core
+    bool keepMatrices = false;  // keep both distance matrices instead of streaming the pairs
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -113,6 +113,10 @@ public:
         // that the pump is running.
         if (stop && depth_ == 0)
             throw CommandStopped{};
+        if (cancel && depth_ == 0) {
+            cancel = false;
+            throw Cancelled{};
+        }
     }
     void ErrorBox(const std::string& message) override { forward_.ErrorBox(message); }
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override
@@ -123,6 +127,7 @@ public:
     void RestoreCursor() override { forward_.RestoreCursor(); }
 
     bool stop = false;
+    bool cancel = false;
 
 private:
     Platform& forward_;
@@ -206,6 +211,9 @@ void MainWindow::buildControls()
     lime.setColor(QPalette::HighlightedText, Qt::black);
     Gauge->setPalette(lime);
     Gauge->hide();
+    CancelBtn = button(StatusPanel, QStringLiteral("Cancel"),
+                       QStringLiteral("Stop the computation; the results stay as they were (Esc)"));
+    CancelBtn->hide();
     CloseBtn = button(StatusPanel, QStringLiteral("C&lose"), QStringLiteral("Exit this program"));
     // The close mark in the ink of the window style.
     (new IconInk(this, CloseBtn->iconSize()))->Bind(CloseBtn, QStringLiteral("close"));
@@ -214,6 +222,7 @@ void MainWindow::buildControls()
     connect(ReferenceBtn, &QPushButton::clicked, this, &MainWindow::ReferenceBtnClick);
     connect(ComputeBtn, &QPushButton::clicked, this, &MainWindow::ComputeBtnClick);
     connect(ViewPlotBtn, &QPushButton::clicked, this, &MainWindow::ViewPlotBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &MainWindow::CancelBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -232,7 +241,7 @@ void MainWindow::placeControls()
     double scale = 1.0;
     const auto need = [&scale](double required, double designed) { scale = std::max(scale, required / designed); };
     for (const auto& [b, width] : {std::pair{DataBtn, 73}, {ReferenceBtn, 75}, {ComputeBtn, 89}, {ViewPlotBtn, 89},
-                                   {CloseBtn, 81}})
+                                   {CancelBtn, 53}, {CloseBtn, 81}})
         need(buttonRoom(b), width);
     need(fm.height() + 8, 25);  // a button's caption
     need(fm.height() + 6, 24);  // a frame's caption above its first button
@@ -259,7 +268,9 @@ void MainWindow::placeControls()
     ViewPlotBtn->setGeometry(at(16, 56, 89, 25));
     StatusPanel->setGeometry(at(0, kClientHeight - 34, kClientWidth, 34));
     StatusLabel->setGeometry(at(5, 7, 250, 20));
-    Gauge->setGeometry(at(140, 4, 105, 28));
+    // The gauge leaves room beside it for "Cancel".
+    Gauge->setGeometry(at(140, 4, 55, 28));
+    CancelBtn->setGeometry(at(198, 6, 53, 25));
     CloseBtn->setGeometry(at(256, 6, 81, 25));
 }
 
@@ -374,6 +385,11 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
         if (addProc_)
             addProc_(s);
     });
+    // Matrices that would take more than half the memory are not kept but
+    // streamed (the status line says so); a cancelled compute leaves the
+    // results as they were.
+    ws_->Matrices = MatrixKeeping::WhenTheyFit;
+    ws_->RestoreOnCancel = true;
     report_ = new ReportWindow(this);
     WidenShortDateFormat();
     step([this] {
@@ -406,6 +422,7 @@ void MainWindow::runCommand(Command&& command)
     try {
         command();
     } catch (const CommandStopped&) {
+    } catch (const Cancelled&) {
     } catch (const Abort&) {
     } catch (const std::bad_alloc&) {
         // The data file of the work that ran out, where there is one.
@@ -443,7 +460,9 @@ void MainWindow::busyChanged()
         return;
     // A command that failed part-way leaves no gauge standing.
     Gauge->hide();
+    CancelBtn->hide();
     yieldPoint_->stop = false;
+    yieldPoint_->cancel = false;
     if (closeRequested_)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
@@ -468,6 +487,13 @@ void MainWindow::ComputeBtnClick()
     runWorkspaceCommand([this] { ws_->ComputeBtnClick(); });
 }
 
+void MainWindow::CancelBtnClick()
+{
+    // The running command stops at its next yield.
+    if (IsBusy())
+        yieldPoint_->cancel = true;
+}
+
 void MainWindow::ViewPlotBtnClick()
 {
     runWorkspaceCommand([this] {
@@ -476,6 +502,13 @@ void MainWindow::ViewPlotBtnClick()
         hooks.ViewReport = [this] { ViewReportClick(); };
         hooks.About = [this] { AboutClick(); };
         hooks.Help = [](int context) { ShowHelp(context); };
+        // A pass over streamed pairs is a command of its own: nothing when
+        // another runs, cancelled or failed (its error shown).
+        hooks.MarkPairs = [this](const PixelMap& map, bool index) {
+            std::shared_ptr<const PairMarks> marks;
+            runWorkspaceCommand([&] { marks = ws_->MarkPairs(map, index); });
+            return marks;
+        };
         auto* plot = new PlotWindow([this] { return PlotInputsOf(*ws_); }, plotOptions_, hooks);
         plot->show();
     });
@@ -712,6 +745,7 @@ void MainWindow::SetBusy(bool busy)
 void MainWindow::ShowGauge(bool visible)
 {
     Gauge->setVisible(visible);
+    CancelBtn->setVisible(visible && IsBusy());
     Gauge->repaint();
 }
 
@@ -732,6 +766,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && CancelBtn->isVisible()) {
+        CancelBtnClick();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 namespace {

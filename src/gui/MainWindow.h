@@ -74,6 +74,9 @@ public:
     QWidget* StatusPanel;
     QLabel* StatusLabel;
     QProgressBar* Gauge;
+    // Beside the gauge while a command that yields runs: stops it, and a
+    // compute puts back what it had changed.
+    QPushButton* CancelBtn;
     QPushButton* CloseBtn;
 
     // ---- menu items -------------------------------------------------------------
@@ -92,6 +95,7 @@ public:
     void DataBtnClick();
     void ReferenceBtnClick();
     void ComputeBtnClick();
+    void CancelBtnClick();
     void ViewPlotBtnClick();
     void mniAlignedspecimensClick();
     void CentroidsizeMenuClick();
@@ -128,6 +132,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

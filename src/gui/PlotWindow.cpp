@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
@@ -199,12 +200,52 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
 
 PlotWindow::~PlotWindow() = default;
 
-PlotExtent PlotWindow::drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index)
+PlotExtent PlotWindow::drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index,
+                                bool onScreen)
 {
     // The program frees its options before it closes this window at exit.
     if (!options_)
         return {};
-    return DrawDistancePlot(surface, width, height, *options_, source_ ? source_() : PlotInputs{}, mode_, index);
+    PlotInputs in = source_ ? source_() : PlotInputs{};
+    if (in.MarkPairs) {
+        if (marks_)
+            in.Marks = marks_;
+        if (onScreen) {
+            in.MarkPairs = [this](const PixelMap& map, bool withIndex) {
+                wanted_.emplace(map, withIndex);
+                return std::shared_ptr<const PairMarks>();
+            };
+        } else {
+            // A picture or a page without its dots is no picture of the plot.
+            in.MarkPairs = [this](const PixelMap& map, bool withIndex) {
+                std::shared_ptr<const PairMarks> marks = hooks_.MarkPairs ? hooks_.MarkPairs(map, withIndex) : nullptr;
+                if (!marks)
+                    throw Abort("");
+                return marks;
+            };
+        }
+    }
+    return DrawDistancePlot(surface, width, height, *options_, in, mode_, index);
+}
+
+void PlotWindow::markPairs()
+{
+    if (marking_ || !wanted_ || !hooks_.MarkPairs)
+        return;
+    const auto [map, withIndex] = *wanted_;
+    marking_ = true;
+    // The pass yields: this window may be closed (and go) meanwhile.
+    const QPointer<PlotWindow> self(this);
+    const std::shared_ptr<const PairMarks> marks = hooks_.MarkPairs(map, withIndex);
+    if (!self)
+        return;
+    marking_ = false;
+    if (marks)
+        marks_ = marks;
+    else
+        failed_ = map;
+    StatusLine->clear();
+    repaintPlot();
 }
 
 void PlotWindow::paintPlot(QWidget& area)
@@ -229,8 +270,9 @@ void PlotWindow::drawScreen(QWidget& area)
         QPainter painter(&image);
         painter.setFont(area.font());
         PainterCanvas canvas(painter);
+        wanted_.reset();
         try {
-            const PlotExtent extent = drawPlot(canvas, area.width(), area.height(), &dots_);
+            const PlotExtent extent = drawPlot(canvas, area.width(), area.height(), &dots_, true);
             actualWidth_ = extent.ActualWidth;
             actualHeight_ = extent.ActualHeight;
         } catch (const Abort&) {
@@ -239,8 +281,21 @@ void PlotWindow::drawScreen(QWidget& area)
         }
         messages = boxes.messages;
     }
-    screen_ = image;
-    stale_ = false;
+    if (wanted_ && wanted_->first != failed_) {
+        // The dots of streamed pairs come from a pass after this paint; till
+        // then the last picture, stretched.
+        if (!complete_.isNull()) {
+            image = complete_.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image.setDevicePixelRatio(ratio);
+        }
+        StatusLine->setText(QStringLiteral("Drawing the dots of the pairs ..."));
+        QTimer::singleShot(0, this, [this] { markPairs(); });
+        screen_ = image;
+        stale_ = true;
+    } else {
+        screen_ = complete_ = image;
+        stale_ = false;
+    }
 
     // A box now would paint again behind itself; show it after this paint,
     // and a message that every repaint repeats only once.

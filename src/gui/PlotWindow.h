@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 class QAction;
@@ -30,6 +32,9 @@ struct PlotWindowHooks {
     std::function<void()> ViewReport;       // show the report window
     std::function<void()> About;            // the About box, modal
     std::function<void(int context)> Help;  // the help page of a help context
+    // With streamed pairs: a pass that marks their dots for a drawing's
+    // pixel map; nothing when it cannot run or was stopped.
+    std::function<std::shared_ptr<const PairMarks>(const PixelMap&, bool index)> MarkPairs;
 };
 
 class PlotWindow : public QMainWindow {
@@ -94,7 +99,11 @@ private:
     void paintPlot(QWidget& area);
     void drawScreen(QWidget& area);
     void hoverAt(const QPoint& position, const QPoint& global);
-    PlotExtent drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index = nullptr);
+    // On screen a drawing of streamed pairs runs no pass: it notes the map
+    // it wants, and a pass follows outside the paint.
+    PlotExtent drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index = nullptr,
+                        bool onScreen = false);
+    void markPairs();
     void runCommand(const std::function<void()>& command);
     void savePlotAs(std::int32_t width, std::int32_t height);
     void repaintPlot();
@@ -111,8 +120,16 @@ private:
     std::int32_t actualHeight_ = 0;
     bool drawn_ = false;
     QImage screen_;
+    QImage complete_;  // the last picture with every dot
     bool stale_ = true;  // screen_ needs drawing anew
     DotIndex dots_;      // of screen_
+    // Streamed pairs: the dots of the last pass for the screen, the map a
+    // drawing on screen still wants, the one whose pass failed (not tried
+    // again until the layout changes), and whether a pass runs.
+    std::shared_ptr<const PairMarks> marks_;
+    std::optional<std::pair<PixelMap, bool>> wanted_;
+    std::optional<PixelMap> failed_;
+    bool marking_ = false;
     // A paint that fails shows its message once, not at every repaint.
     QString lastPaintError_;
 };

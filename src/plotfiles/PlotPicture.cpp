@@ -19,28 +19,13 @@
 
 namespace ovalis {
 
-namespace {
+HeadlessApplication::HeadlessApplication()
+{
+    if (!QCoreApplication::instance())
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+}
 
-// A QGuiApplication on the offscreen platform for as long as it lives, when
-// the process has no application yet.
-class HeadlessApplication {
-public:
-    HeadlessApplication()
-    {
-        if (!QCoreApplication::instance())
-            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-
-private:
-    char name_[7] = "ovalis";
-    char platformSwitch_[10] = "-platform";
-    char platform_[10] = "offscreen";
-    char* argv_[4] = {name_, platformSwitch_, platform_, nullptr};
-    int argc_ = 3;
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-} // namespace
+HeadlessApplication::~HeadlessApplication() = default;
 
 std::optional<PictureFormat> PictureFormatOf(const std::string& path)
 {
@@ -151,6 +136,37 @@ void WritePicture(const std::string& path, PictureFormat format, std::int32_t wi
     }
     }
     WriteFileReplacing(path, bytes);
+}
+
+std::optional<PixelMap> PicturePixelMap(const std::string& path, std::int32_t width, std::int32_t height,
+                                        const TOptionsOrd& options, const TDistanceExtents& extents,
+                                        bool equalScales)
+{
+    const std::optional<PictureFormat> format = PictureFormatOf(path);
+    if (!format)
+        return std::nullopt;
+    HeadlessApplication application;
+    TOptionsOrd o = options;
+    // Only the measure of text counts: the surfaces of the picture's kind,
+    // one pixel large.
+    if (*format == PictureFormat::Emf) {
+        EmfCanvas canvas(width, height);
+        return PairPixelMap(canvas, width, height, o, extents, equalScales);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator generator;
+    QImage image(1, 1, QImage::Format_RGB32);
+    QPaintDevice* device = &image;
+    if (*format == PictureFormat::Svg) {
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(1, 1));
+        generator.setResolution(96);
+        device = &generator;
+    }
+    QPainter painter(device);
+    PainterCanvas canvas(painter);
+    return PairPixelMap(canvas, width, height, o, extents, equalScales);
 }
 
 void SavePlotPicture(const std::string& path, std::int32_t width, std::int32_t height, TOptionsOrd& options,

@@ -7,14 +7,35 @@
 #include "plot/PlotCanvas.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace ovalis {
+
+// A QGuiApplication on the "offscreen" platform for as long as it lives,
+// when the process has none yet: pictures need one for their text, and no
+// display is needed. A caller that has an application keeps using it.
+class HeadlessApplication {
+public:
+    HeadlessApplication();
+    ~HeadlessApplication();
+    HeadlessApplication(const HeadlessApplication&) = delete;
+    HeadlessApplication& operator=(const HeadlessApplication&) = delete;
+
+private:
+    char name_[7] = "ovalis";
+    char platformSwitch_[10] = "-platform";
+    char platform_[10] = "offscreen";
+    char* argv_[4] = {name_, platformSwitch_, platform_, nullptr};
+    int argc_ = 3;
+    std::unique_ptr<QGuiApplication> app_;
+};
 
 // A routine that draws a picture of the given size on a surface.
 using PlotDrawing = std::function<void(PlotCanvas& surface, std::int32_t width, std::int32_t height)>;
@@ -44,6 +65,13 @@ void WritePicture(const std::string& path, PictureFormat format, std::int32_t wi
 // Replaces path with bytes as every save does (base/SafeFile): a failed
 // write leaves an existing file as it was and raises SaveError.
 void WriteFileReplacing(const std::string& path, const QByteArray& bytes);
+
+// The pixel map of the pairs in the picture SavePlotPicture would draw to
+// path for pairs spanning these extents (text measured on the same kind of
+// surface); nothing for an extension it refuses. options stay as they are.
+std::optional<PixelMap> PicturePixelMap(const std::string& path, std::int32_t width, std::int32_t height,
+                                        const TOptionsOrd& options, const TDistanceExtents& extents,
+                                        bool equalScales);
 
 // The command-line program's export: the distance plot of data, width x
 // height pixels, as BMP, EMF, SVG or PNG by the extension of path (any

@@ -23,6 +23,7 @@ TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
     EXPECT_TRUE(o.plotEqualAspect);
     EXPECT_TRUE(o.plotDensity);
     EXPECT_EQ(0, o.threads);
+    EXPECT_FALSE(o.keepMatrices);
 }
 
 TEST(CommandLine, Options)
@@ -30,8 +31,8 @@ TEST(CommandLine, Options)
     const Options o = ParseCommandLine({"--scaling", "cos", "--projection", "stereographic", "--decimal", ",",
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
                                         "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
-                                        "t.m", "--plot-aspect", "fill", "--plot-density", "off", "--quiet", "--",
-                                        "-odd name.lmk"});
+                                        "t.m", "--plot-aspect", "fill", "--plot-density", "off", "--keep-matrices",
+                                        "--quiet", "--", "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
     EXPECT_EQ(',', o.decimal);
@@ -44,6 +45,7 @@ TEST(CommandLine, Options)
     EXPECT_FALSE(o.plotEqualAspect);
     EXPECT_FALSE(o.plotDensity);
     EXPECT_EQ("t.m", o.saveTangent);
+    EXPECT_TRUE(o.keepMatrices);
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ("-odd name.lmk", o.dataFile);
 }

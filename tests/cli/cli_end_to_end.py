@@ -237,6 +237,32 @@ with tempfile.TemporaryDirectory() as tmp:
     check(runs[0][0] == runs[1][0], "--threads 1 and --threads 3 give the same report")
     check(runs[0][1] == runs[1][1], "--threads 1 and --threads 3 write the same files")
 
+    # The pairs streamed (the default) or both matrices kept: the same report
+    # and the same files, byte for byte, every picture format and mode.
+    for plot_args in ([], ["--plot-real-minima"], ["--plot-to-reference"]):
+        runs = []
+        for keep in ([], ["--keep-matrices"]):
+            saved = [out(n) for n in ("kept.kmx", "kept.m", "kept.png", "kept.svg", "kept.emf", "kept.bmp")]
+            files = []
+            for picture in saved[2:]:
+                r = run(*keep, *plot_args, "--save-procrustes", saved[0], "--save-tangent", saved[1],
+                        "--plot", picture, "--plot-size", "500x400", "../examples/skulls-large-variation.lmk")
+                check(r.returncode == 0, "%s %s exits 0: %r" % (keep, plot_args, r.stderr))
+                files.append(open(picture, "rb").read())
+            report = r.stdout.split("\n")
+            runs.append((report[:1] + report[2:], [open(f, "rb").read() for f in saved[:2]] + files))
+        check(runs[0][0] == runs[1][0], "streamed and kept give the same report %s" % plot_args)
+        check(runs[0][1] == runs[1][1], "streamed and kept write the same files %s" % plot_args)
+
+    # A plot that labels its points keeps the matrices, and says why.
+    os.makedirs(os.path.join(CONFIG, "lmk"), exist_ok=True)
+    with open(os.path.join(CONFIG, "lmk", "Ovalis.ini"), "w") as f:
+        f.write("[Plt]\r\nLabelPoints=True\r\n")
+    r = run("--quiet", "--plot", out("labels.png"), "../examples/wings-small-variation.lmk")
+    check(r.returncode == 0 and "Warning: the distance matrices are kept in memory: the plot labels its points "
+          "(LabelPoints in the settings file)\n" in r.stderr, "labelled points keep the matrices: %r" % r.stderr)
+    os.remove(os.path.join(CONFIG, "lmk", "Ovalis.ini"))
+
     # Failures: exit 1 for data and analysis errors, 2 for usage errors.
     cases = [
         (["../examples/no-such-file.lmk"], 1, "no-such-file.lmk"),

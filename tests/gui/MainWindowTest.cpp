@@ -10,6 +10,8 @@
 #include "gui/Help.h"
 #include "gui/HelpWindow.h"
 #include "gui/MainWindow.h"
+#include "gui/PlotOptionsDialog.h"
+#include "gui/PlotWindow.h"
 #include "gui/ReportWindow.h"
 #include "gui/Startup.h"
 #include "gui/StyleChooserDialog.h"
@@ -216,6 +218,38 @@ struct ClosingPlatform : ovalis::test::RecordingPlatform {
     }
 };
 
+// Clicks "Cancel" at the first yield of the pair loops, where a user would
+// click it while the gauge moves.
+struct CancellingPlatform : ovalis::test::RecordingPlatform {
+    QPointer<MainWindow> window;
+    bool byKey = false;  // Esc instead of a click
+    bool clicked = false;
+    bool shown = false;  // the button stood beside the gauge
+    void ProcessPendingEvents() override
+    {
+        ++yields;
+        if (window && !clicked && window->StatusLabel->text() == QStringLiteral("Computing distances")) {
+            shown = window->CancelBtn->isVisible() && window->CancelBtn->isEnabled() && window->Gauge->isVisible();
+            clicked = true;
+            if (byKey)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->CancelBtn->click();
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+// A dot of the plot window's picture: the first pixel it names a pair at.
+QPoint FirstDot(const PlotWindow& plot)
+{
+    for (int y = 0; y < plot.PlotPB->height(); y += 2)
+        for (int x = 0; x < plot.PlotPB->width(); x += 2)
+            if (!plot.DotTextAt(x, y).isEmpty())
+                return {x, y};
+    return {-1, -1};
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -247,6 +281,8 @@ private slots:
     void viewPlotReplacesThePlotWindow();
     void busyCommandDisablesWhatWouldStartAnother();
     void closingDuringAComputeStopsItCleanly();
+    void cancelBesideTheGaugeLeavesTheResultsAsTheyWere();
+    void streamedPairsPlotHoverAndSaveAsWhenKept();
     void closeHandlerShutsEverythingDown();
     void styleChooserPreviewCancelAndIni();
     void helpAboutAndReportCommands();
@@ -418,6 +454,7 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
         {w.ComputeBtn, "&Compute", "Align data and compute distances", {16, 25, 89, 25}},
         {w.ViewPlotBtn, "View &plot", "Plot tangent vs. Procrustes d", {16, 56, 89, 25}},
         {w.CloseBtn, "C&lose", "Exit this program", {256, 6, 81, 25}},
+        {w.CancelBtn, "Cancel", "Stop the computation; the results stay as they were (Esc)", {198, 6, 53, 25}},
     };
     for (const auto& b : buttons) {
         QCOMPARE(b.button->text(), QString::fromLatin1(b.caption)); // "&": the letter of its Alt key
@@ -426,7 +463,9 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
     }
     QVERIFY(!w.CloseBtn->icon().isNull());
     QCOMPARE(w.StatusPanel->geometry(), QRect(0, 104, 339, 34));
-    QCOMPARE(w.Gauge->geometry(), QRect(140, 4, 105, 28));
+    // Beside the gauge, the button that cancels a compute.
+    QCOMPARE(w.Gauge->geometry(), QRect(140, 4, 55, 28));
+    QVERIFY(w.CancelBtn->isHidden());
     QCOMPARE(w.Gauge->palette().color(QPalette::Highlight), QColor(0, 255, 0));
 
     QStringList menus;
@@ -1074,6 +1113,117 @@ void MainWindowTest::closingDuringAComputeStopsItCleanly()
         QVERIFY(!w.IsBusy());
     }
     SetPlatform(before);
+}
+
+void MainWindowTest::cancelBesideTheGaugeLeavesTheResultsAsTheyWere()
+{
+    GuiWorld world;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Folder()));
+    CancellingPlatform cancelling;
+    Platform* before = SetPlatform(&cancelling);
+    {
+        MainWindow w({kWings.toStdString()}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+        w.show();
+        QTRY_COMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+        QCOMPARE(w.workspace().Matrices, MatrixKeeping::WhenTheyFit);
+        QVERIFY(w.workspace().RestoreOnCancel);
+        w.StereographicMenu->trigger();
+        w.ComputeBtn->click();
+        QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+        const std::string saved = world.Path(QStringLiteral("before.kmx")).toStdString();
+        w.workspace().SaveProcrustesDistances(saved);
+        const QByteArray matrix = GuiWorld::Read(QString::fromStdString(saved));
+        // Results of other options, made stale; then a compute cancelled.
+        w.OrthogonalMenu->trigger();
+        QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+        const QStringList enabled = {"Compute", "Centroid", "Consensus", "ProcRef", "TanRef"};
+        // A click on the button, then Esc.
+        for (const bool byKey : {false, true}) {
+            cancelling.window = &w;
+            cancelling.byKey = byKey;
+            cancelling.clicked = false;
+            w.ComputeBtn->click();
+            QVERIFY(cancelling.clicked);
+            QVERIFY(cancelling.shown);
+            QVERIFY(!w.IsBusy());
+            QVERIFY(world.dialogs.RequestsOf(Kind::ErrorBox).empty());
+            QVERIFY(w.Gauge->isHidden() && w.CancelBtn->isHidden());
+            QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+            QStringList on;
+            for (const auto& [name, a] : {std::pair{"Compute", w.ComputeBtn->isEnabled()},
+                                          {"View plot", w.ViewPlotBtn->isEnabled()},
+                                          {"Aligned", w.mniAlignedspecimens->isEnabled()},
+                                          {"Centroid", w.CentroidsizeMenu->isEnabled()},
+                                          {"Consensus", w.SaveConsensusMenu->isEnabled()},
+                                          {"ProcD", w.mniProcrustesdistances->isEnabled()},
+                                          {"TanD", w.mniTangentdistances->isEnabled()},
+                                          {"ProcRef", w.ProcrustesdtoreferenceMenu->isEnabled()},
+                                          {"TanRef", w.TangentdtoreferenceMenu->isEnabled()}})
+                if (a)
+                    on << QString::fromLatin1(name);
+            QCOMPARE(on, enabled);
+            // The results of the earlier compute are still there.
+            w.workspace().SaveProcrustesDistances(saved);
+            QCOMPARE(GuiWorld::Read(QString::fromStdString(saved)), matrix);
+        }
+        cancelling.window = nullptr;
+        w.ComputeBtn->click();
+        QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+    }
+    SetPlatform(before);
+}
+
+namespace {
+
+// What a session shows of its results: the status, the plot window's
+// picture and what it says over its first dot, and a saved matrix.
+struct Shown {
+    QString status;
+    QImage picture;
+    QPoint dot;
+    QStringList hover;
+    QByteArray saved;
+};
+
+void ShowResults(MatrixKeeping keeping, Shown& seen)
+{
+    Session s;
+    MainWindow& w = *s.window;
+    w.workspace().Matrices = keeping;
+    w.show();
+    s.Open(kSkulls);
+    s.Compute();
+    seen.status = w.StatusLabel->text();
+    w.ViewPlotBtn->click();
+    auto* plot = qobject_cast<PlotWindow*>(FindForm(QStringLiteral("lmkPltF")));
+    QVERIFY(plot);
+    plot->resize(420, 360);
+    // Streamed, the dots come from a pass after the first paint.
+    QTRY_VERIFY(FirstDot(*plot).x() >= 0);
+    seen.picture = plot->ScreenImage();
+    seen.dot = FirstDot(*plot);
+    seen.hover = plot->DotTextAt(seen.dot.x(), seen.dot.y());
+    s.world.dialogs.AnswerSaveFile(s.world.Path(QStringLiteral("d.csv")));
+    w.mniProcrustesdistances->trigger();
+    seen.saved = GuiWorld::Read(s.world.Path(QStringLiteral("d.csv")));
+}
+
+} // namespace
+
+void MainWindowTest::streamedPairsPlotHoverAndSaveAsWhenKept()
+{
+    // The same session twice: the matrices kept, then the pairs streamed.
+    Shown kept, streamed;
+    ShowResults(MatrixKeeping::Keep, kept);
+    ShowResults(MatrixKeeping::Stream, streamed);
+    QCOMPARE(kept.status, QStringLiteral("Results exist"));
+    QCOMPARE(streamed.status, QStringLiteral("Results exist (streamed)"));
+    QVERIFY(!kept.hover.isEmpty());
+    QCOMPARE(streamed.dot, kept.dot);
+    QCOMPARE(streamed.hover, kept.hover);
+    QVERIFY(streamed.picture == kept.picture);
+    QVERIFY(!kept.saved.isEmpty());
+    QCOMPARE(streamed.saved, kept.saved);
 }
 
 void MainWindowTest::closeHandlerShutsEverythingDown()

@@ -70,14 +70,15 @@ struct PlotData {
 
     PlotInputs inputs()
     {
-        return {procrustes ? static_cast<std::int32_t>(procrustes->nRows()) : 0,
-                procrustes.get(),
-                tangent.get(),
-                procrustesToRef.get(),
-                tangentToRef.get(),
-                &extents,
-                slope,
-                0.0};
+        PlotInputs in;
+        in.SpecimenCount = procrustes ? static_cast<std::int32_t>(procrustes->nRows()) : 0;
+        in.ProcrustesD = procrustes.get();
+        in.TangentD = tangent.get();
+        in.ProcrustesDToRef = procrustesToRef.get();
+        in.TangentDToRef = tangentToRef.get();
+        in.DistanceExtents = &extents;
+        in.RegressionSlope = slope;
+        return in;
     }
 };
 

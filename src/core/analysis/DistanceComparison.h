@@ -30,7 +30,7 @@ struct TDistanceRun {
     double Min = 0.0;
     double Max = 0.0;
     double Sum = 0.0;
-    int Count = 0;
+    std::int64_t Count = 0;  // beyond 2^31 from 65,537 specimens on
 
     void Add(double d) noexcept
     {
@@ -73,6 +73,51 @@ struct TRegression {
     // The squared (centred) Pearson correlation of the two distances; NaN
     // when either does not vary.
     double PearsonR2 = 0.0;
+};
+
+// The sums of a regression through the origin of y on x, over a run of
+// (x, y) in order; a later run adds its sums to these.
+struct TRegressionSums {
+    double Sxx = 0.0, Syy = 0.0, Sxy = 0.0, See = 0.0;
+    // For the centred correlation: sums of u = x - Kx and v = y - Ky about a
+    // shift near the data (the first values), so that taking the means out
+    // at the end does not cost the digits it would about the origin.
+    double Kx = 0.0, Ky = 0.0;
+    double Su = 0.0, Sv = 0.0, Suu = 0.0, Svv = 0.0, Suv = 0.0;
+
+    TRegressionSums() = default;
+    TRegressionSums(double kx, double ky) : Kx(kx), Ky(ky) {}
+
+    void Add(double x, double y) noexcept
+    {
+        Sxx += x * x;
+        Syy += y * y;
+        Sxy += x * y;
+        See += (x - y) * (x - y);
+        const double u = x - Kx, v = y - Ky;
+        Su += u;
+        Sv += v;
+        Suu += u * u;
+        Svv += v * v;
+        Suv += u * v;
+    }
+    // The sums of `later`, taken about the same shift.
+    void Add(const TRegressionSums& later) noexcept
+    {
+        Sxx += later.Sxx;
+        Syy += later.Syy;
+        Sxy += later.Sxy;
+        See += later.See;
+        Su += later.Su;
+        Sv += later.Sv;
+        Suu += later.Suu;
+        Svv += later.Svv;
+        Suv += later.Suv;
+    }
+    // Slope, uncentered correlation, root mean squared difference and
+    // squared Pearson correlation over `count` values; Sxx = 0 raises the
+    // invalid operation.
+    TRegression Finish(double count) const;
 };
 
 // Procrustes distance (rho, radians) of every pair of the first n data

@@ -1,6 +1,7 @@
 #include "analysis/PairKernels.h"
 
 #include "analysis/Fits.h"
+#include "analysis/LaneRotations.h"
 #include "analysis/LinearAlgebra.h"
 #include "base/FloatMath.h"
 #include "base/PortableMath.h"
@@ -39,7 +40,8 @@ constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vect
 // at once, enough independent sums to keep the vector units busy, few enough
 // to stay in registers.
 constexpr std::int32_t kLanes2D = 16;
-constexpr std::int32_t kLanes3D = 8;
+constexpr std::int32_t kLanes3D = ::ovalis::lanes::kLanes;
+static_assert(kRotationLanes == kLanes3D);
 constexpr std::int32_t kLanesEuclidean = 8;
 static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
 
@@ -107,114 +109,163 @@ OVALIS_UNROLL(16)
 
 } // namespace
 
-OVALIS_VECTOR_CLONES
-void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
-                        std::int32_t c1, double* row)
+namespace {
+
+// rho of rows r..r+R-1 to columns c0..c1-1, each column group read once for
+// all R rows.
+template <std::int32_t R>
+[[gnu::always_inline]] inline void Rho2DRows(const PairCoordinates& xy, const double* sizes, std::int32_t r,
+                                             std::int32_t c0, std::int32_t c1, double* const* rows)
 {
     constexpr std::int32_t kLanes = kLanes2D;
     const std::int32_t p = xy.Coordinates() / 2;
     const std::size_t stride = xy.Stride();
     const double* const base = xy.Coordinate(0);
-    const double sizeR = sizes[r];
     for (std::int32_t c = c0; c < c1; c += kLanes) {
-        // Step 1 of the closed form for kLanes pairs; a is the row, b a column.
-        double s1[kLanes] = {};
-        double s2[kLanes] = {};
+        // Step 1 of the closed form for kLanes pairs of each row; a is the
+        // row, b a column.
+        double s1[R][kLanes] = {};
+        double s2[R][kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
             const double* bx = base + 2 * static_cast<std::size_t>(l) * stride;
             const double* by = bx + stride;
-            const double ax = bx[r];
-            const double ay = by[r];
+            double ax[R], ay[R];
+            for (std::int32_t q = 0; q < R; ++q) {
+                ax[q] = bx[r + q];
+                ay[q] = by[r + q];
+            }
             bx += c;
             by += c;
+OVALIS_UNROLL(4)
+            for (std::int32_t q = 0; q < R; ++q)
 OVALIS_UNROLL(16)
-            for (std::int32_t j = 0; j < kLanes; ++j) {
-                s1[j] += ax * bx[j] + ay * by[j];
-                s2[j] += bx[j] * ay - ax * by[j];
-            }
-        }
-        // Step 2, q, as ProcrustesRhoFromSums computes it.
-        double q[kLanes];
-        double size[kLanes];
-OVALIS_UNROLL(16)
-        for (std::int32_t j = 0; j < kLanes; ++j) {
-            size[j] = sizeR * sizes[c + j];
-            q[j] = std::sqrt(s1[j] * s1[j] + s2[j] * s2[j]) / size[j];
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    s1[q][j] += ax[q] * bx[j] + ay[q] * by[j];
+                    s2[q][j] += bx[j] * ay[q] - ax[q] * by[j];
+                }
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
-        for (std::int32_t j = 0; j < lanes; ++j)
-            // Anything but a finite q >= 0 from a finite, non-zero size takes
-            // the checked form, which raises its error.
-            row[c + j] = q[j] >= 0.0 && q[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
-                             ? (q[j] >= 1.0 ? 0.0 : portable::acos(q[j]))
-                             : ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
+        for (std::int32_t q = 0; q < R; ++q) {
+            // Step 2, q, as ProcrustesRhoFromSums computes it.
+            const double sizeR = sizes[r + q];
+            double cosine[kLanes];
+            double size[kLanes];
+OVALIS_UNROLL(16)
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                size[j] = sizeR * sizes[c + j];
+                cosine[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]) / size[j];
+            }
+            for (std::int32_t j = 0; j < lanes; ++j)
+                // Anything but a finite q >= 0 from a finite, non-zero size
+                // takes the checked form, which raises its error.
+                rows[q][c + j] = cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
+                                     ? (cosine[j] >= 1.0 ? 0.0 : portable::acos(cosine[j]))
+                                     : ProcrustesRhoFromSums(s1[q][j], s2[q][j], sizeR, sizes[c + j]);
+        }
     }
 }
 
+} // namespace
+
 OVALIS_VECTOR_CLONES
-void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
+void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
+                         std::int32_t c0, std::int32_t c1, double* const* rows)
+{
+    if (count == kRowsRho2D)
+        return Rho2DRows<kRowsRho2D>(xy, sizes, r, c0, c1, rows);
+    for (std::int32_t q = 0; q < count; ++q)
+        Rho2DRows<1>(xy, sizes, r + q, c0, c1, rows + q);
+}
+
+namespace {
+
+// rho of the pairs of configuration r with each of c0..c1-1 (the lanes): r
+// the source and the lanes the targets when kRowIsSource, else the other
+// way round.
+template <bool kRowIsSource>
+[[gnu::always_inline]] inline void Rho3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0,
+                                         std::int32_t c1, double* out)
 {
     constexpr std::int32_t kLanes = kLanes3D;
     const std::int32_t p = xyz.Coordinates() / 3;
     const std::size_t stride = xyz.Stride();
     const double* const base = xyz.Coordinate(0);
-    // Landmark l: x of the row, y of the columns from c on.
-    const auto landmark = [&](std::int32_t l, std::int32_t c, double* x, const double** y) {
+    // Landmark l: f of configuration r, g of the lanes from c on.
+    const auto landmark = [&](std::int32_t l, std::int32_t c, double* f, const double** g) {
         const double* coordinate = base + 3 * static_cast<std::size_t>(l) * stride;
         for (int i = 0; i < 3; ++i, coordinate += stride) {
-            x[i] = coordinate[r];
-            y[i] = coordinate + c;
+            f[i] = coordinate[r];
+            g[i] = coordinate + c;
         }
     };
     for (std::int32_t c = c0; c < c1; c += kLanes) {
         const std::int32_t lanes = std::min(kLanes, c1 - c);
 
-        // M := Bt A for kLanes pairs: m[3 i + j] sums y_i x_j, where x is the
-        // row (the source A) and y a column (the target B).
+        // M := Bt A for kLanes pairs: m[3 i + k] sums y_i x_k, where x is
+        // the source A and y the target B.
         double m[9][kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
-            double x[3];
-            const double* y[3];
-            landmark(l, c, x, y);
+            double f[3];
+            const double* g[3];
+            landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
 OVALIS_UNROLL(16)
                     for (std::int32_t j = 0; j < kLanes; ++j)
-                        m[3 * i + k][j] += y[i][j] * x[k];
+                        m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
         }
 
-        // The rotation of each pair, one at a time.
-        double h[9][kLanes] = {};
-        for (std::int32_t j = 0; j < lanes; ++j) {
-            Matrix3x3 M;
-            for (int q = 0; q < 9; ++q)
-                M.a[q / 3][q % 3] = m[q][j];
-            Matrix3x3 H;
-            RotationFromCrossProducts(M, H);
-            for (int q = 0; q < 9; ++q)
-                h[q][j] = H.a[q / 3][q % 3];
-        }
+        // The rotations of the pairs, side by side.
+        double h[9][kLanes];
+        ::ovalis::lanes::Rotations(m, h, lanes);
 
         // The squared chord between B and the rotated A.
         double ss[kLanes] = {};
         for (std::int32_t l = 0; l < p; ++l) {
-            double x[3];
-            const double* y[3];
-            landmark(l, c, x, y);
+            double f[3];
+            const double* g[3];
+            landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
 OVALIS_UNROLL(16)
                 for (std::int32_t j = 0; j < kLanes; ++j) {
                     double s = 0.0;
-                    s += x[0] * h[i][j];
-                    s += x[1] * h[3 + i][j];
-                    s += x[2] * h[6 + i][j];
-                    const double d = y[i][j] - s;
+                    if constexpr (kRowIsSource) {
+                        s += f[0] * h[i][j];
+                        s += f[1] * h[3 + i][j];
+                        s += f[2] * h[6 + i][j];
+                    } else {
+                        s += g[0][j] * h[i][j];
+                        s += g[1][j] * h[3 + i][j];
+                        s += g[2][j] * h[6 + i][j];
+                    }
+                    const double d = (kRowIsSource ? g[i][j] : f[i]) - s;
                     ss[j] += d * d;
                 }
         }
         for (std::int32_t j = 0; j < lanes; ++j)
-            row[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
+            out[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
     }
+}
+
+} // namespace
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row)
+{
+    Rho3D<true>(xyz, r, c0, c1, row);
+}
+
+OVALIS_VECTOR_CLONES
+void ProcrustesRhoColumn3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* out)
+{
+    Rho3D<false>(xyz, r, c0, c1, out);
+}
+
+OVALIS_VECTOR_CLONES
+void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h)[9][kRotationLanes],
+                                std::int32_t lanes)
+{
+    ::ovalis::lanes::Rotations(m, h, lanes);
 }
 
 OVALIS_VECTOR_CLONES

@@ -45,13 +45,29 @@ private:
 // PairCoordinates::kLanes reads whole groups of lanes. A floating-point fault
 // raises the checked routine's error.
 
-// rho of ProcrustesDistance2D: xy holds the centred 2D points, sizes the
-// centroid sizes, xy.Stride() of them (padded with ones, as whole groups of
-// lanes are read).
-void ProcrustesRhoRow2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t c0,
-                        std::int32_t c1, double* row);
+// rho of ProcrustesDistance2D for `count` rows at once (r..r+count-1 into
+// rows[0..count-1], count at most kRowsRho2D): xy holds the centred 2D
+// points, sizes the centroid sizes, xy.Stride() of them (padded with ones,
+// as whole groups of lanes are read).
+constexpr std::int32_t kRowsRho2D = 4;
+void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
+                         std::int32_t c0, std::int32_t c1, double* const* rows);
 // rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.
 void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
+// The same with the roles turned: configuration r the target and each of
+// c0..c1-1 the source, into out[c0..c1-1]: the cells (c, r) of the rows c,
+// as ProcrustesRhoRow3D gives them (c0 any column).
+void ProcrustesRhoColumn3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1,
+                           double* out);
+// The rotations H of RotationFromCrossProducts for kRotationLanes matrices
+// M side by side (m[3 i + k][j]: row i, column k of matrix j), the first
+// `lanes` of them taken (the error of the first failing one raised): the 3D
+// kernels' step between their sums, each H the one-matrix routine's to the
+// last bit.
+constexpr std::int32_t kRotationLanes = 8;
+void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h)[9][kRotationLanes],
+                                std::int32_t lanes);
+
 // The Euclidean distance over all coordinates, summed in coordinate order,
 // for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
 // kRowsEuclidean): each group of columns is read once for all of them.

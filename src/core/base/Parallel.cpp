@@ -51,22 +51,28 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // What the threads of one loop share.
 class BlockLoop {
 public:
-    BlockLoop(std::size_t blocks, const std::function<void(std::size_t)>& work)
-        : blocks_(blocks), work_(work), complete_(blocks, 0)
+    BlockLoop(std::size_t blocks, std::size_t window, const std::function<void(std::size_t, int)>& work)
+        : blocks_(blocks), window_(window == 0 ? kNone : window), work_(work), complete_(blocks, 0)
     {
     }
 
-    // Takes the next block and runs it; false when there is nothing more to
-    // run (every block taken, a failure before it, or the loop stopped).
-    bool RunNext()
+    // Takes the next block and runs it on `worker`; false when there is
+    // nothing more to run (every block taken, a failure before it, or the
+    // loop stopped). A block beyond the window waits for the caller to take
+    // the blocks before it: on a helper thread here, on the calling thread
+    // in waitForRoom.
+    template <class WaitForRoom>
+    bool RunNext(int worker, WaitForRoom waitForRoom)
     {
         if (stopped_.load(std::memory_order_relaxed))
             return false;
         const std::size_t b = next_.fetch_add(1, std::memory_order_relaxed);
         if (b >= blocks_ || b > failed_.load(std::memory_order_relaxed))
             return false;
+        if (!waitForRoom(b))
+            return false;
         try {
-            work_(b);
+            work_(b, worker);
         } catch (...) {
             {
                 const std::lock_guard lock(m_);
@@ -88,12 +94,58 @@ public:
         return true;
     }
 
-    void RunAll()
+    void RunAll(int worker)
     {
-        while (RunNext()) { }
+        while (RunNext(worker, [&](std::size_t b) { return WaitForRoom(b); })) { }
     }
 
-    void Stop() noexcept { stopped_.store(true, std::memory_order_relaxed); }
+    void Stop() noexcept
+    {
+        {
+            const std::lock_guard lock(m_);
+            stopped_.store(true, std::memory_order_relaxed);
+        }
+        changed_.notify_all();
+    }
+
+    // Whether block b may start now.
+    bool HasRoomLocked(std::size_t b) const { return window_ == kNone || b < taken_ + window_; }
+    bool HasRoom(std::size_t b)
+    {
+        const std::lock_guard lock(m_);
+        return HasRoomLocked(b);
+    }
+
+    // On a helper: until block b may start; false when the loop stopped.
+    bool WaitForRoom(std::size_t b)
+    {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return HasRoomLocked(b) || AbandonedLocked(b); });
+        return !AbandonedLocked(b);
+    }
+
+    // Block b will not run: the loop stopped, or a block before it failed.
+    bool AbandonedLocked(std::size_t b) const
+    {
+        return stopped_.load(std::memory_order_relaxed) || b > failed_.load(std::memory_order_relaxed);
+    }
+    bool Abandoned(std::size_t b)
+    {
+        const std::lock_guard lock(m_);
+        return AbandonedLocked(b);
+    }
+
+    // The caller has taken the blocks before `done`.
+    void Taken(std::size_t done)
+    {
+        {
+            const std::lock_guard lock(m_);
+            if (done <= taken_)
+                return;
+            taken_ = done;
+        }
+        changed_.notify_all();
+    }
 
     std::size_t Prefix()
     {
@@ -129,7 +181,8 @@ public:
 
 private:
     const std::size_t blocks_;
-    const std::function<void(std::size_t)>& work_;
+    const std::size_t window_;
+    const std::function<void(std::size_t, int)>& work_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> failed_{kNone};
     std::atomic<bool> stopped_{false};
@@ -137,6 +190,7 @@ private:
     std::condition_variable changed_;
     std::vector<unsigned char> complete_;
     std::size_t prefix_ = 0;
+    std::size_t taken_ = 0;
     std::exception_ptr error_;
 };
 
@@ -145,7 +199,14 @@ private:
 void ParallelBlocks(int threads, std::size_t blocks, const std::function<void(std::size_t)>& work,
                     const std::function<void(std::size_t)>& progress)
 {
-    BlockLoop loop(blocks, work);
+    ParallelBlocks(threads, blocks, 0, [&work](std::size_t b, int) { work(b); }, progress);
+}
+
+void ParallelBlocks(int threads, std::size_t blocks, std::size_t window,
+                    const std::function<void(std::size_t, int)>& work,
+                    const std::function<void(std::size_t)>& progress)
+{
+    BlockLoop loop(blocks, window, work);
     std::vector<std::thread> helpers;
     // Stops and joins the helpers on every way out, also when progress throws.
     struct Joiner {
@@ -164,16 +225,35 @@ void ParallelBlocks(int threads, std::size_t blocks, const std::function<void(st
     try {
         helpers.reserve(wanted - 1);
         for (std::size_t i = 1; i < wanted; ++i)
-            helpers.emplace_back([&loop] { loop.RunAll(); });
+            helpers.emplace_back([&loop, i] { loop.RunAll(static_cast<int>(i)); });
     } catch (const std::system_error&) {
         // Fewer threads than asked for: the loop runs on those there are.
     }
 
-    while (loop.RunNext())
-        progress(loop.Prefix());
-    std::size_t seen = loop.Prefix();
+    // The caller shows progress and takes what the blocks before `done` made.
+    std::size_t seen = 0;
+    auto report = [&](std::size_t done) {
+        progress(done);
+        loop.Taken(done);
+    };
+    // A block beyond the window waits here for the blocks before it, which
+    // the caller takes as they complete.
+    auto waitForRoom = [&](std::size_t b) {
+        while (!loop.HasRoom(b)) {
+            if (loop.Abandoned(b))
+                return false;
+            report(seen);
+            seen = loop.WaitBeyond(seen);
+        }
+        return true;
+    };
+    while (loop.RunNext(0, waitForRoom)) {
+        seen = loop.Prefix();
+        report(seen);
+    }
+    seen = loop.Prefix();
     while (!loop.Settled()) {
-        progress(seen);
+        report(seen);
         seen = loop.WaitBeyond(seen);
     }
 

@@ -35,4 +35,14 @@ int ResolveThreads(int threads) noexcept;
 void ParallelBlocks(int threads, std::size_t blocks, const std::function<void(std::size_t)>& work,
                     const std::function<void(std::size_t)>& progress);
 
+// The same, where work(b, worker) also learns which thread runs it: 0 is the
+// calling thread, the others 1..ResolveThreads(threads) - 1, so a loop can
+// keep a store per thread. With a window, a block starts only when it is
+// fewer than `window` blocks beyond those the caller has seen complete in
+// progress (a call of progress(done) that has returned): the results of the
+// blocks a slow caller has not yet taken stay that few. 0: no window.
+void ParallelBlocks(int threads, std::size_t blocks, std::size_t window,
+                    const std::function<void(std::size_t, int)>& work,
+                    const std::function<void(std::size_t)>& progress);
+
 } // namespace ovalis

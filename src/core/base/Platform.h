@@ -12,6 +12,13 @@
 
 namespace ovalis {
 
+// Thrown from ProcessPendingEvents to stop the running command at its yield
+// (a Cancel button, an interrupt from an interpreter): a compute then puts
+// the workspace back as it was before it started, and the Cancelled passes
+// on to whoever started the command. Any other exception thrown there stops
+// a command too, leaving what it had done so far.
+struct Cancelled {};
+
 class Platform {
 public:
     virtual ~Platform() = default;

@@ -7,6 +7,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace ovalis {
@@ -34,6 +35,17 @@ void AdviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t byte
 }
 
 } // namespace
+
+std::size_t PhysicalMemory() noexcept
+{
+#if defined(__linux__)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && size > 0 && static_cast<unsigned long>(pages) <= SIZE_MAX / static_cast<unsigned long>(size))
+        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size);
+#endif
+    return 0;
+}
 
 void* AllocateZeroed(std::size_t count, std::size_t size)
 {

@@ -12,6 +12,9 @@
 
 namespace ovalis {
 
+// The physical memory of the machine in bytes; 0 when it cannot be told.
+std::size_t PhysicalMemory() noexcept;
+
 // count * size zero bytes (nullptr for none); std::bad_alloc when there is
 // no memory. Release with the same count and size.
 void* AllocateZeroed(std::size_t count, std::size_t size);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +123,113 @@ private:
     std::size_t used_ = 0;
 };
 
+// Text made in memory, with Output's operators: a block of rows formatted
+// on a worker thread before it is written in its place.
+class TextChunk {
+public:
+    TextChunk& operator<<(std::string_view s)
+    {
+        text_.append(s);
+        return *this;
+    }
+    TextChunk& operator<<(char c)
+    {
+        text_.push_back(c);
+        return *this;
+    }
+    TextChunk& number(double x)
+    {
+        const std::size_t used = text_.size();
+        text_.resize(used + kScientificMaxSize);
+        text_.resize(static_cast<std::size_t>(WriteScientific(text_.data() + used, x) - text_.data()));
+        return *this;
+    }
+    const std::string& Text() const noexcept { return text_; }
+    void Clear() noexcept { text_.clear(); }
+
+private:
+    std::string text_;
+};
+
+// The three table forms of a matrix: the text before the rows, each row and
+// the text after them, for rows of `count` cells of `columns`.
+struct TableHead {
+    std::string comment;
+    int code = 1;
+    std::uint32_t rows = 0, columns = 0;
+    const TStringList* rowLabels = nullptr;
+    const TStringList* columnLabels = nullptr;
+};
+
+// Every label followed by a blank; an empty one named by its place.
+template <class Out>
+void writeLabels(Out& out, const TStringList& labels, std::uint32_t count, const char* unnamed);
+
+template <class Out>
+void writeTableHead(Out& out, Form form, const TableHead& h, const std::string& path)
+{
+    switch (form) {
+    case Form::Matrix:
+        out << "\" " << std::string_view(h.comment) << kEol;
+        out << std::string_view(std::to_string(h.code)) << ' ' << std::string_view(std::to_string(h.rows))
+            << (h.rowLabels ? "L" : "") << ' ' << std::string_view(std::to_string(h.columns))
+            << (h.columnLabels ? "L" : "") << " 0" << kEol;
+        if (h.rowLabels)
+            writeLabels(out, *h.rowLabels, h.rows, "Row_");
+        if (h.columnLabels)
+            writeLabels(out, *h.columnLabels, h.columns, "Col_");
+        break;
+    case Form::Matlab: out << std::string_view(nameItem(path, false, "")) << "Mx = ["; break;
+    case Form::Csv: out << "' " << std::string_view(nameItem(path, false, "_")) << kEol; break;
+    case Form::Landmark: break;
+    }
+}
+
+// Row i (1-based) of the table: count cells in the matrix form (which
+// breaks its lines after every tenth), all `columns` in the others.
+template <class Out>
+void writeTableRow(Out& out, Form form, std::uint32_t i, const double* row, std::uint32_t count,
+                   std::uint32_t columns, char listSeparator)
+{
+    switch (form) {
+    case Form::Matrix:
+        for (std::uint32_t j = 1; j <= count; ++j) {
+            out.number(row[j - 1]) << ' ';
+            if (j % 10 == 0 && j < count)
+                out << kEol;
+        }
+        out << kEol;
+        break;
+    case Form::Matlab:
+        if (i > 1)
+            out << kEol;
+        for (std::uint32_t j = 1; j <= columns; ++j) {
+            out.number(row[j - 1]) << ' ';
+            if (j < columns)
+                out << ',';
+        }
+        break;
+    case Form::Csv:
+        for (std::uint32_t j = 1; j <= columns; ++j) {
+            if (j > 1)
+                out << listSeparator;
+            out.number(row[j - 1]);
+        }
+        out << kEol;
+        break;
+    case Form::Landmark: break;
+    }
+}
+
+template <class Out>
+void writeTableTail(Out& out, Form form)
+{
+    if (form == Form::Matlab)
+        out << "];" << kEol;
+    else if (form == Form::Csv)
+        out << kEol;
+}
+
 // Row q of m from column 1 to count, as stored. A count beyond the columns
 // raises the subscript error of the first cell that is not there.
 const double* rowOf(const Tmatrix& m, std::uint32_t q, std::uint32_t count)
@@ -196,7 +305,8 @@ private:
 // quoted with inner quotes doubled and without its trailing blanks. Line
 // breaks and other control characters become blanks, as the reader would
 // make them, so they cannot split the line.
-void writeLabel(Output& out, std::string_view label)
+template <class Out>
+void writeLabel(Out& out, std::string_view label)
 {
     std::string_view core = label;
     while (!core.empty() && core.back() == ' ')
@@ -217,6 +327,20 @@ void writeLabel(Output& out, std::string_view label)
     }
     quoted += '"';
     out << std::string_view(quoted);
+}
+
+template <class Out>
+void writeLabels(Out& out, const TStringList& labels, std::uint32_t count, const char* unnamed)
+{
+    for (std::uint32_t q = 1; q <= count; ++q) {
+        const std::string& lab = Tmatrix::Label(labels, q);
+        if (lab.empty())
+            out << unnamed << std::string_view(std::to_string(q));
+        else
+            writeLabel(out, lab);
+        out << ' ';
+    }
+    out << kEol;
 }
 
 // The coordinates of landmark i (0-based) of s, each in the scientific form,
@@ -254,6 +378,21 @@ std::int32_t landmarks(const TSpecimen& s) noexcept
     if (s.xyz())
         return std::min(s.nLM(), s.xyz()->n());
     return 0;
+}
+
+TableHead TableHeadOf(const Tmatrix& m)
+{
+    TableHead h;
+    h.comment = m.comment();
+    if (m.kind() == Tkind::dSymmetric || m.kind() == Tkind::HalfdSymmetric)
+        h.code = 2;
+    else if (m.kind() == Tkind::sSymmetric || m.kind() == Tkind::HalfsSymmetric)
+        h.code = 3;
+    h.rows = m.nRows();
+    h.columns = m.nCols();
+    h.rowLabels = m.RowLabs();
+    h.columnLabels = m.ColLabs();
+    return h;
 }
 
 // One specimen's landmarks, each coordinate followed by a blank; a line
@@ -304,80 +443,116 @@ void save(const Tmatrix& m, const std::string& fnm)
     Output out(fnm);
     const std::uint32_t r = m.nRows();
     const std::uint32_t c = m.nCols();
-    switch (form) {
-    case Form::Matrix: {
-        int code = 1;
-        if (m.kind() == Tkind::dSymmetric || m.kind() == Tkind::HalfdSymmetric)
-            code = 2;
-        else if (m.kind() == Tkind::sSymmetric || m.kind() == Tkind::HalfsSymmetric)
-            code = 3;
-        out << "\" " << m.comment() << kEol;
-        out << std::int64_t{code} << ' ' << std::int64_t{r} << (m.RowLabs() ? "L" : "") << ' ' << std::int64_t{c}
-            << (m.ColLabs() ? "L" : "") << " 0" << kEol;
-        // Every label followed by a blank; an empty one named by its place.
-        auto writeLabels = [&out](const TStringList& labels, std::uint32_t count, const char* unnamed) {
-            for (std::uint32_t q = 1; q <= count; ++q) {
-                const std::string& lab = Tmatrix::Label(labels, q);
-                if (lab.empty())
-                    out << unnamed << std::int64_t{q};
-                else
-                    writeLabel(out, lab);
-                out << ' ';
-            }
-            out << kEol;
-        };
-        if (m.RowLabs())
-            writeLabels(*m.RowLabs(), r, "Row_");
-        if (m.ColLabs())
-            writeLabels(*m.ColLabs(), c, "Col_");
+    writeTableHead(out, form, TableHeadOf(m), fnm);
+    if (form == Form::Matrix) {
         for (std::uint32_t q = 1; q <= r; ++q) {
             // The symmetric kinds: the lower triangle with the diagonal.
             const std::uint32_t count = m.kind() == Tkind::Rectangular ? c : q;
-            const double* row = rowOf(m, q, count);
-            for (std::uint32_t j = 1; j <= count; ++j) {
-                out.number(row[j - 1]) << ' ';
-                if (j % 10 == 0 && j < count)
-                    out << kEol;
-            }
-            out << kEol;
+            writeTableRow(out, form, q, rowOf(m, q, count), count, c, ListSeparator());
         }
-        break;
-    }
-    case Form::Matlab: {
+    } else {
         FullRows rows(m);
-        out << nameItem(fnm, false, "") << "Mx = [";
-        for (std::uint32_t i = 1; i <= r; ++i) {
-            if (i > 1)
-                out << kEol;
-            const double* row = rows.row(i);
-            for (std::uint32_t j = 1; j <= c; ++j) {
-                out.number(row[j - 1]) << ' ';
-                if (j < c)
-                    out << ',';
-            }
-        }
-        out << "];" << kEol;
-        break;
+        for (std::uint32_t i = 1; i <= r; ++i)
+            writeTableRow(out, form, i, rows.row(i), c, c, ListSeparator());
     }
-    case Form::Csv: {
-        FullRows rows(m);
-        out << "' " << nameItem(fnm, false, "_") << kEol;
-        for (std::uint32_t i = 1; i <= r; ++i) {
-            const double* row = rows.row(i);
-            for (std::uint32_t j = 1; j <= c; ++j) {
-                if (j > 1)
-                    out << ListSeparator();
-                out.number(row[j - 1]);
-            }
-            out << kEol;
-        }
-        out << kEol;
-        break;
-    }
-    case Form::Landmark:
-        break;
-    }
+    writeTableTail(out, form);
     out.Commit();
+}
+
+// ---- a distance matrix as a pass computes it ----------------------------------------
+
+struct DistanceMatrixWriter::State {
+    State(const std::string& path) : form(tableForm(path)), out(path) {}
+
+    Form form;
+    Output out;
+    std::int32_t n = 0;
+    bool procrustes = true;
+    char listSeparator = ',';
+    // Formatted blocks not yet written, by their first row.
+    struct Chunk {
+        std::int32_t end;
+        std::string text;
+    };
+    std::mutex m;
+    std::map<std::int32_t, Chunk> waiting;
+    std::int32_t next = 0;  // the first row not yet written
+};
+
+DistanceMatrixWriter::DistanceMatrixWriter(const std::string& path, const std::string& comment, std::int32_t n,
+                                           const TStringList* rowLabels, bool procrustes)
+    : s_(std::make_unique<State>(path))
+{
+    s_->n = n;
+    s_->procrustes = procrustes;
+    s_->listSeparator = ListSeparator();
+    TableHead head;
+    head.comment = comment;
+    head.code = 2;
+    head.rows = head.columns = static_cast<std::uint32_t>(n);
+    head.rowLabels = rowLabels;
+    writeTableHead(s_->out, s_->form, head, path);
+    s_->next = Rows().Whole ? 1 : 2;
+    // The lower triangle's first row is its diagonal alone.
+    if (!Rows().Whole && n >= 1) {
+        const double zero = 0.0;
+        writeTableRow(s_->out, s_->form, 1, &zero, 1, 1, s_->listSeparator);
+    }
+}
+
+DistanceMatrixWriter::~DistanceMatrixWriter() = default;
+
+PairPassRows DistanceMatrixWriter::Rows() const noexcept
+{
+    PairPassRows rows;
+    rows.Procrustes = s_->procrustes;
+    rows.Tangent = !s_->procrustes;
+    rows.Whole = s_->form != Form::Matrix;
+    return rows;
+}
+
+void DistanceMatrixWriter::Block(const PairBlock& block)
+{
+    const bool whole = Rows().Whole;
+    const auto n = static_cast<std::uint32_t>(s_->n);
+    TextChunk text;
+    std::vector<double> row;
+    for (std::int32_t r = block.First; r < block.End; ++r) {
+        const double* cells = s_->procrustes ? block.Procrustes(r) : block.Tangent(r);
+        const auto i = static_cast<std::uint32_t>(r);
+        if (whole) {
+            writeTableRow(text, s_->form, i, cells, n, n, s_->listSeparator);
+        } else {
+            // The lower cells and the diagonal.
+            row.assign(cells, cells + (r - 1));
+            row.push_back(0.0);
+            writeTableRow(text, s_->form, i, row.data(), i, n, s_->listSeparator);
+        }
+    }
+    const std::lock_guard lock(s_->m);
+    s_->waiting[block.First] = {block.End, text.Text()};
+}
+
+void DistanceMatrixWriter::RowDone(std::int32_t r)
+{
+    State& s = *s_;
+    std::string text;
+    {
+        const std::lock_guard lock(s.m);
+        const auto chunk = s.waiting.find(s.next);
+        if (chunk == s.waiting.end() || r + 1 != chunk->second.end)
+            return;
+        text = std::move(chunk->second.text);
+        s.next = chunk->second.end;
+        s.waiting.erase(chunk);
+    }
+    s.out << std::string_view(text);
+}
+
+void DistanceMatrixWriter::Commit()
+{
+    writeTableTail(s_->out, s_->form);
+    s_->out.Commit();
 }
 
 void save(const TVect& v, const std::string& fnm, int width, int decimal)

@@ -8,11 +8,13 @@
 #pragma once
 
 #include "analysis/Methods.h"
+#include "analysis/PairStream.h"
 #include "model/DataList.h"
 #include "model/Matrix.h"
 #include "model/Specimen.h"
 #include "model/Vectors.h"
 
+#include <memory>
 #include <string>
 
 namespace ovalis {
@@ -23,6 +25,33 @@ void save(const Tmatrix& m, const std::string& fnm);
 // As above. width 0 writes every value in the scientific form; a positive
 // width writes "%*.*f" with width and decimal.
 void save(const TVect& v, const std::string& fnm, int width, int decimal);
+
+// A symmetric n x n distance matrix (kind HalfdSymmetric, diagonal 0)
+// written while a pass over the pairs computes its rows, never held whole:
+// the same bytes as save() of the matrix. The form (.KMX: the lower
+// triangle; .M, .CSV: whole rows) is decided before the disk is touched,
+// with save()'s message for another extension. Each block of rows is
+// formatted on the thread that computed it and written in row order; the
+// file replaces path only at Commit(), and a writer dropped before leaves
+// any old file as it was.
+class DistanceMatrixWriter final : public PairConsumer {
+public:
+    // rowLabels (nullptr: none) must outlive the writer; procrustes picks
+    // the kind of distance the rows are read from.
+    DistanceMatrixWriter(const std::string& path, const std::string& comment, std::int32_t n,
+                         const TStringList* rowLabels, bool procrustes);
+    ~DistanceMatrixWriter() override;
+
+    // The rows the pass must compute for it.
+    PairPassRows Rows() const noexcept;
+    void Block(const PairBlock& block) override;
+    void RowDone(std::int32_t r) override;
+    void Commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // .LMK (also a name without extension), .KMX or .M; anything else raises
 // ElmkException "Unknown file type: <EXT> (must be LMK, KMX, or M".

@@ -14,13 +14,12 @@ Tmatrix::Tmatrix(std::string comm, Tkind knd, std::uint32_t nr, std::uint32_t nc
     : comment_(std::move(comm)), kind_(knd), nRows_(nr), nCols_(nc)
 {
     if (IsHalfKind(knd)) {
-        // Counted in 64 bits, so that a 32-bit size_t cannot wrap to a
-        // small store.
+        // Counted in 64 bits: the cells of 92,682 rows and more pass 2^32.
         const std::uint64_t n = std::uint64_t{nr} * (std::uint64_t{nr} + 1) / 2;
-        if (n > static_cast<std::uint64_t>(INT32_MAX))
-            throw RangeError();
+        if (n > SIZE_MAX / sizeof(double))
+            throw std::bad_alloc();
         half_ = ZeroedArray<double>(static_cast<std::size_t>(n));
-        nn_ = static_cast<std::int32_t>(n);
+        nn_ = static_cast<std::int64_t>(n);
     } else {
         const std::uint64_t cells = std::uint64_t{nr} * nc;
         if (cells > SIZE_MAX)

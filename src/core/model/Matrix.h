@@ -37,7 +37,7 @@ public:
     void setNRows(std::uint32_t n) noexcept { nRows_ = n; }
     std::uint32_t nCols() const noexcept { return nCols_; }
     void setNCols(std::uint32_t n) noexcept { nCols_ = n; }
-    std::int32_t nn() const noexcept { return nn_; }
+    std::int64_t nn() const noexcept { return nn_; }
     bool nc() const noexcept { return nc_; }
     void setNc(bool v) noexcept { nc_ = v; }
     double Missing() const noexcept { return missing_; }
@@ -97,7 +97,7 @@ private:
     ZeroedArray<double> half_;
     std::uint32_t nRows_;
     std::uint32_t nCols_;
-    std::int32_t nn_ = 0;
+    std::int64_t nn_ = 0;
     bool nc_ = false;
     double missing_ = 999.0;
     std::unique_ptr<TStringList> rowLabs_;

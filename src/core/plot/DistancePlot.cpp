@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace ovalis {
 
@@ -30,26 +31,6 @@ std::int32_t toInt32(std::int64_t v)
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         throw RangeError();
     return static_cast<std::int32_t>(v);
-}
-
-// margin + the nearest integer to offset * fact (halves to even).
-std::int32_t toPixel(std::int64_t margin, double offset, double fact)
-{
-    const double v = offset * fact;
-    if (!std::isfinite(v))
-        fp::raise(FloatingPointError::Kind::InvalidOperation);
-    const double r = std::nearbyint(v) + static_cast<double>(margin);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        throw RangeError();
-    return static_cast<std::int32_t>(r);
-}
-
-// std::nearbyint for |v| < 2^51 in the default rounding mode, without a
-// library call: adding 1.5 * 2^52 leaves no bits below the units.
-inline double roundHalfEven(double v)
-{
-    constexpr double kShifter = 6755399441055744.0;
-    return (v + kShifter) - kShifter;
 }
 
 // A length in screen pixels on the surface: as it is at scale 1.
@@ -442,47 +423,19 @@ inline void addOne(std::uint32_t* counts, std::size_t cell)
     counts[cell] += counts[cell] != std::numeric_limits<std::uint32_t>::max();
 }
 
-// DataToPixel's arithmetic straight to a grid cell.
-struct PixelMap {
-    double minX, maxY, factX, factY;
-    double toCellX, toCellY;  // margin and shift, less the grid's corner
-    std::int64_t width, height;
-
-    // Whether a value near a cell fits 32 bits (margins from a sane file).
-    bool fits() const { return std::fabs(toCellX) < 1073741824.0 && std::fabs(toCellY) < 1073741824.0; }
-};
-
-// Marks the cells of the dots (xs[k], ys[k]), k < count, numbered k + 1:
-// the pair loop's inner run, over contiguous stores. A value far from the
-// 32-bit limits takes this way; anything else, and a dot off the grid,
-// goes to offGrid, which checks it the way DataToPixel does.
-template <typename Mark, typename OffGrid>
-void markRow(const double* xs, const double* ys, std::int32_t count, const PixelMap& m, Mark&& mark, OffGrid&& offGrid)
+// The map of a layout (o's working fields) to the cells of a grid.
+PixelMap mapOf(const TOptions& o, const DotGrid& grid)
 {
-    // The cells of a block first, in a loop without branches, then the
-    // marks: apart the two loops ran faster than interleaved.
-    constexpr double kNear = 1073741824.0;
-    constexpr std::int32_t kBlock = 256;
-    constexpr std::uint64_t kOff = ~std::uint64_t{0};
-    const auto width = static_cast<std::uint64_t>(m.width), height = static_cast<std::uint64_t>(m.height);
-    std::uint64_t cells[kBlock];
-    for (std::int32_t start = 0; start < count; start += kBlock) {
-        const std::int32_t size = std::min(kBlock, count - start);
-        for (std::int32_t k = 0; k < size; ++k) {
-            const double vx = (xs[start + k] - m.minX) * m.factX, vy = (m.maxY - ys[start + k]) * m.factY;
-            const bool usable = std::fabs(vx) < kNear && std::fabs(vy) < kNear;
-            const auto cx = static_cast<std::int32_t>(usable ? roundHalfEven(vx) + m.toCellX : -1.0);
-            const auto cy = static_cast<std::int32_t>(usable ? roundHalfEven(vy) + m.toCellY : -1.0);
-            const bool inside = static_cast<std::uint64_t>(cx) < width && static_cast<std::uint64_t>(cy) < height;
-            cells[k] = inside ? static_cast<std::uint64_t>(cy) * width + static_cast<std::uint64_t>(cx) : kOff;
-        }
-        for (std::int32_t k = 0; k < size; ++k) {
-            if (cells[k] != kOff)
-                mark(static_cast<std::size_t>(cells[k]), start + k + 1);
-            else
-                offGrid(start + k + 1);
-        }
-    }
+    return {o.min_x,
+            o.max_y,
+            o.FactX,
+            o.FactY,
+            std::int64_t{o.xMargin} + o.xShift,
+            std::int64_t{o.yMargin} + o.yShift,
+            grid.left(),
+            grid.top(),
+            grid.width(),
+            grid.height()};
 }
 
 // Calls dot(x, y, i, j) for every dot in drawing order: the pairs (i, j),
@@ -532,19 +485,12 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         else
             strays.push_back(p);
     };
-    const PixelMap map{o.min_x,
-                       o.max_y,
-                       o.FactX,
-                       o.FactY,
-                       static_cast<double>(std::int64_t{o.xMargin} + o.xShift - grid.left()),
-                       static_cast<double>(std::int64_t{o.yMargin} + o.yShift - grid.top()),
-                       grid.width(),
-                       grid.height()};
+    const PixelMap map = mapOf(o, grid);
     const std::int32_t n = data.SpecimenCount;
     const Tmatrix* pd = data.ProcrustesD;
     const Tmatrix* td = data.TangentD;
     if (mode.DistanceToReference || n < 2 || !pd || !td || !IsHalfKind(pd->kind()) || !IsHalfKind(td->kind()) ||
-        !map.fits()) {
+        !map.Fits()) {
         forEachDot(data, mode, checked);
         return;
     }
@@ -557,14 +503,14 @@ void markDots(const TOptions& o, const PlotInputs& data, PlotMode mode, DotGrid&
         const double* ys = td->halfData() + row;
         auto offGrid = [&](std::int32_t j) { checked(xs[j - 1], ys[j - 1], i, j); };
         if (index)
-            markRow(
+            MarkRow(
                 xs, ys, i - 1, map, [&](std::size_t cell, std::int32_t j) { index->Mark(cell, i, j); }, offGrid);
         else if (grid.counts())
-            markRow(
+            MarkRow(
                 xs, ys, i - 1, map, [counts = grid.counts()](std::size_t cell, std::int32_t) { addOne(counts, cell); },
                 offGrid);
         else
-            markRow(
+            MarkRow(
                 xs, ys, i - 1, map, [bits = grid.bits()](std::size_t cell, std::int32_t) { setBit(bits, cell); },
                 offGrid);
     }
@@ -745,8 +691,8 @@ void drawLegend(PlotCanvas& surface, const TOptionsOrd& o, double scale, const L
 
 Ticoords DataToPixel(const TOptions& o, double x, double y)
 {
-    return {toPixel(std::int64_t{o.xMargin} + o.xShift, x - o.min_x, o.FactX),
-            toPixel(std::int64_t{o.yMargin} + o.yShift, o.max_y - y, o.FactY)};
+    return {PixelCoordinate(std::int64_t{o.xMargin} + o.xShift, x - o.min_x, o.FactX),
+            PixelCoordinate(std::int64_t{o.yMargin} + o.yShift, o.max_y - y, o.FactY)};
 }
 
 double TickStep(double rangeX, double rangeY) noexcept
@@ -867,6 +813,16 @@ PlotExtent LayOutPlot(PlotCanvas& surface, std::int32_t width, std::int32_t heig
     return layOut(surface, width, height, o, data, mode).extent;
 }
 
+PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                      const TDistanceExtents& extents, bool equalScales)
+{
+    TDistanceExtents ext = extents;
+    PlotInputs pairs;
+    pairs.DistanceExtents = &ext;
+    const PlotExtent extent = layOut(surface, width, height, o, pairs, PlotMode{equalScales, false}).extent;
+    return mapOf(o, DotGrid(extent.ActualWidth, extent.ActualHeight, scaled(o.radius, surfaceScale(surface))));
+}
+
 TColor DensityColor(std::uint32_t count, std::uint32_t most)
 {
     return levelColor(densityLevel(count, most));
@@ -900,7 +856,33 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
     const bool markFirst = density || !o.LabelPoints;
     std::vector<Ticoords> strays;  // dots off the grid, in pair order
     std::exception_ptr fault;      // what stopped the marking, raised where the drawing reaches it
-    if (markFirst) {
+    const bool streamed = !mode.DistanceToReference && (!data.ProcrustesD || !data.TangentD);
+    if (streamed && (data.Marks || data.MarkPairs)) {
+        // No matrices: the marks made for this drawing's map, or made now;
+        // an index brings the counts that density colours need.
+        const bool counted = index || density;
+        std::shared_ptr<const PairMarks> marks = data.Marks;
+        const PixelMap map = mapOf(o, grid);
+        if (!marks || marks->Map() != map || (counted && !marks->HasIndex()))
+            marks = data.MarkPairs ? data.MarkPairs(map, counted) : nullptr;
+        if (marks) {
+            if (index) {
+                *index = marks->Index();
+                index->SetRadius(r);
+            } else if (density) {
+                for (std::size_t cell = 0; cell < grid.cells(); ++cell)
+                    grid.counts()[cell] = marks->Index().Count(cell);
+            } else {
+                grid.useBits();
+                for (std::size_t cell = 0; cell < grid.cells(); ++cell)
+                    if (marks->Marked(cell))
+                        setBit(grid.bits(), cell);
+            }
+            for (const PairMarks::Stray& stray : marks->Strays())
+                strays.push_back(stray.pixel);
+            fault = marks->Fault();
+        }
+    } else if (markFirst) {
         try {
             markDots(o, data, mode, grid, strays);
         } catch (...) {
@@ -1047,12 +1029,18 @@ std::vector<std::string> DescribeDot(const PlotInputs& data, const DotIndex::Dot
                                {FormatFixed(data.ProcrustesDToRef->geti(dot.i), 6),
                                 FormatFixed(data.TangentDToRef->geti(dot.i), 6)}));
     } else {
-        if (!data.ProcrustesD || !data.TangentD)
+        double procrustes = 0, tangent = 0;
+        if (data.ProcrustesD && data.TangentD) {
+            procrustes = data.ProcrustesD->Getij(dot.i, dot.j);
+            tangent = data.TangentD->Getij(dot.i, dot.j);
+        } else if (data.PairDistances) {
+            std::tie(procrustes, tangent) = data.PairDistances(dot.i, dot.j);
+        } else {
             return lines;
+        }
         lines.push_back("Specimens " + named(dot.j) + " and " + named(dot.i));
         lines.push_back(Format("Procrustes distance %s, tangent distance %s",
-                               {FormatFixed(data.ProcrustesD->Getij(dot.i, dot.j), 6),
-                                FormatFixed(data.TangentD->Getij(dot.i, dot.j), 6)}));
+                               {FormatFixed(procrustes, 6), FormatFixed(tangent, 6)}));
     }
     if (dot.count > 1)
         lines.push_back(Format("One of %d dots on this pixel", {dot.count}));

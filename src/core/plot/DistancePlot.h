@@ -9,10 +9,13 @@
 #include "model/PointArrays.h"
 #include "model/Vectors.h"
 #include "plot/DotIndex.h"
+#include "plot/PairMarks.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOptions.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,13 @@ struct PlotInputs {
     double RegressionIntercept = 0.0;
     // Their IDs name a dot; without them the row labels of ProcrustesD do.
     const TdataList* Specimens = nullptr;
+    // Without the two matrices: the pairs' dots marked beforehand (used by
+    // a drawing whose pixel map is theirs), a pass over the pairs that marks
+    // them for another map (with an index when asked), and the Procrustes
+    // and tangent distances of one pair (i, j).
+    std::shared_ptr<const PairMarks> Marks;
+    std::function<std::shared_ptr<const PairMarks>(const PixelMap& map, bool index)> MarkPairs;
+    std::function<std::pair<double, double>(std::int32_t i, std::int32_t j)> PairDistances;
 };
 
 // The two check marks of the plot window's "Options" menu.
@@ -72,6 +82,13 @@ PlotExtent LayOutPlot(PlotCanvas& surface, std::int32_t width, std::int32_t heig
 // are scaled by surface.Scale. index, when given, learns every dot's pixel.
 PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
                             const PlotInputs& data, PlotMode mode, DotIndex* index = nullptr);
+
+// The pixel map under which a drawing of the pairs (not of the distances to
+// the reference) on this surface, width x height, puts the pair dots when
+// the distances span these extents: DrawDistancePlot's own layout, text
+// measured on the surface. Leaves o's working fields as that drawing would.
+PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
+                      const TDistanceExtents& extents, bool equalScales);
 
 // The colour of a dot whose pixel count dots share, when the fullest pixel
 // holds most: a perceptual scale from dark violet (one dot) through blue

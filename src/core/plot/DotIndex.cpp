@@ -17,6 +17,22 @@ void DotIndex::Reset(std::int64_t left, std::int64_t top, std::int64_t width, st
     first_.assign(cells, 0);
 }
 
+void DotIndex::Merge(const DotIndex& other)
+{
+    const std::size_t cells = std::min(counts_.size(), other.counts_.size());
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::uint32_t more = other.counts_[c];
+        if (more == 0)
+            continue;
+        std::uint32_t& n = counts_[c];
+        // A pair's number orders it: i first, then j.
+        if (n == 0 || other.first_[c] < first_[c])
+            first_[c] = other.first_[c];
+        n = more > std::numeric_limits<std::uint32_t>::max() - n ? std::numeric_limits<std::uint32_t>::max()
+                                                                 : n + more;
+    }
+}
+
 std::optional<DotIndex::Dot> DotIndex::DotAt(std::int32_t x, std::int32_t y) const
 {
     // A dot at (cx, cy) covers [cx - r, cx + r) both ways: its centre lies

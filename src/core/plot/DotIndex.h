@@ -35,6 +35,12 @@ public:
             ++n;
     }
     std::uint32_t Count(std::size_t cell) const noexcept { return counts_[cell]; }
+    bool Marked(std::size_t cell) const noexcept { return counts_[cell] != 0; }
+    // Adds the dots of other (the same pixels), made from other pairs: the
+    // counts add up, the first dot is the earlier one in drawing order.
+    void Merge(const DotIndex& other);
+    // The radius of the dots DotAt looks for.
+    void SetRadius(std::int64_t radius) noexcept { radius_ = radius; }
 
     // The dot whose disc covers pixel (x, y), the nearest when several do.
     std::optional<Dot> DotAt(std::int32_t x, std::int32_t y) const;

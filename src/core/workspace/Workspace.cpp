@@ -28,6 +28,12 @@ void Workspace::SetEnabled(WorkspaceCommand c, bool enabled)
     display_.SetCommandEnabled(c, enabled);
 }
 
+void Workspace::SetStatusText(const std::string& text)
+{
+    status_ = text;
+    display_.SetStatusText(text);
+}
+
 Workspace::CommandScope::CommandScope(Workspace& ws) : ws_(ws), acquired_(!ws.busy_)
 {
     if (acquired_) {
@@ -84,7 +90,7 @@ void Workspace::optionChanged()
     SetEnabled(WorkspaceCommand::SaveProcrustesDistances, false);
     SetEnabled(WorkspaceCommand::SaveTangentDistances, false);
     display_.ClosePlotWindow();
-    display_.SetStatusText("Data ready");
+    SetStatusText("Data ready");
 }
 
 void Workspace::DecimalPeriodMnuClick()
@@ -103,6 +109,8 @@ void Workspace::ShowDecimalMark() { display_.SetDecimalMark(DecimalChar()); }
 
 void Workspace::Release()
 {
+    Pairs.reset();
+    PlotMarks.reset();
     DataSet.reset();
     AlignedSet.reset();
     CentroidSizes.reset();

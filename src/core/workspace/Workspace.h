@@ -7,15 +7,18 @@
 
 #include "analysis/DistanceComparison.h"
 #include "analysis/Methods.h"
+#include "analysis/PairStream.h"
 #include "analysis/Progress.h"
 #include "base/AddProc.h"
 #include "model/DataList.h"
 #include "model/Matrix.h"
 #include "model/Specimen.h"
 #include "model/Vectors.h"
+#include "plot/PairMarks.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +66,30 @@ class FileChooser {
 public:
     virtual ~FileChooser() = default;
     virtual std::optional<std::string> ChooseDataFile(const std::string& initialFolder) = 0;
+};
+
+// How a compute treats the two n x n distance matrices.
+enum class MatrixKeeping {
+    // Both kept in ProcrustesD and TangentD (the default).
+    Keep,
+    // Neither kept: one pass over the pairs gives the statistics and the
+    // regression (and the dots of PlannedPlot); the plot and the saves of the
+    // two matrices make passes of their own over Pairs. The report and every
+    // file are the same bytes as when they are kept.
+    Stream,
+    // Kept when both take at most half the physical memory, else streamed.
+    WhenTheyFit,
+};
+
+// The plot a shell will draw after a compute that streams the pairs, so that
+// the compute's own pass marks its dots.
+struct PlotPlan {
+    // The pixel map of that drawing for pairs spanning the extents; nothing
+    // when it draws no pairs.
+    std::function<std::optional<PixelMap>(const TDistanceExtents&)> MapFor;
+    // Whether the drawing keeps an index of its dots (counts, first pairs),
+    // as it does for hover and for density colours.
+    bool Index = false;
 };
 
 // What the compute command reports of one run of distances (the pairs, or
@@ -117,6 +144,20 @@ public:
     // Threads of the compute's pair loops; 0: one per core. The results are
     // the same for any number.
     int ThreadCount = 0;
+    // How the next compute treats the distance matrices.
+    MatrixKeeping Matrices = MatrixKeeping::Keep;
+    // Whether a compute keeps what it changes (the data set copied once) so
+    // that a Cancelled thrown at one of its yields puts everything back; a
+    // shell with a way to cancel sets it. Without it a Cancelled stops the
+    // compute as any other exception does, leaving what was done so far.
+    bool RestoreOnCancel = false;
+    // The plot to come after a compute that streams.
+    std::optional<PlotPlan> PlannedPlot;
+    // After a compute that streamed the pairs: the pairs, to stream again,
+    // and the dots its pass marked for PlannedPlot (when the map it guessed
+    // before the pass is the drawing's for the distances as they came).
+    std::unique_ptr<PairStream> Pairs;
+    std::shared_ptr<const PairMarks> PlotMarks;
 
     // The check marks of the options menu; the compute command copies them
     // into ScalingMethod and ProjectionMethod when it starts.
@@ -173,9 +214,18 @@ public:
     void ShowDecimalMark();
 
     // ---- compute ----------------------------------------------------------------
-    // Superimposition, both distance matrices, distances to the reference,
-    // statistics and regressions. Errors pass to the caller.
+    // Superimposition, both distance matrices (or one pass over the pairs,
+    // by Matrices), distances to the reference, statistics and regressions.
+    // Errors pass to the caller. With RestoreOnCancel, a Cancelled thrown at
+    // a yield puts back every result, command and text the workspace had
+    // before, and passes on.
     void ComputeBtnClick();
+    // Whether a compute of n specimens keeps the distance matrices.
+    bool KeepsMatrices(std::int32_t n) const;
+    // The dots of the streamed pairs under a pixel map, from a pass with the
+    // gauge moving; nullptr without streamed pairs or while another command
+    // runs.
+    std::shared_ptr<const PairMarks> MarkPairs(const PixelMap& map, bool index);
 
     // ---- save commands (after the dialog; each reports its line) ----------------
     void SaveAlignedSpecimens(const std::string& path);
@@ -191,6 +241,9 @@ public:
 
     // Enables or disables a command and tells the display.
     void SetEnabled(WorkspaceCommand c, bool enabled);
+    // Shows a status text (and keeps it, so that a cancelled command can put
+    // it back).
+    void SetStatusText(const std::string& text);
 
     // Marks a workspace command as running for its lifetime; a second one
     // cannot start meanwhile (Acquired() is false then).
@@ -208,6 +261,12 @@ public:
     };
 
 private:
+    struct Snapshot;
+    std::unique_ptr<Snapshot> takeSnapshot();
+    void restore(Snapshot& s);
+    void compute(Snapshot& before);
+    StreamedStatistics streamPairs(std::int32_t n);
+    void saveDistances(const std::string& path, bool procrustes);
     void optionChanged();
     // The data (reference) of the file fn, or the one given.
     void loadData(const std::string& fn, std::unique_ptr<TdataList> given = nullptr);
@@ -227,6 +286,7 @@ private:
     ovalis::ProjectionMethod markedProjection_ = ovalis::ProjectionMethod::Orthogonal;
     std::array<bool, kWorkspaceCommandCount> enabled_{};
     bool busy_ = false;
+    std::string status_;
 };
 
 } // namespace ovalis

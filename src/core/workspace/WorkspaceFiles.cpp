@@ -41,7 +41,7 @@ void Workspace::DataBtnClick(FileChooser& chooser)
     if (!chosen) {
         if (!loaded) {
             display_.SetDataLabel(kSelectFile);
-            display_.SetStatusText(" ");
+            SetStatusText(" ");
         }
         return;
     }
@@ -61,7 +61,7 @@ void Workspace::openChosenData(const std::string& fn)
         display_.SetDataLabel(kSelectFile);
         display_.SetDataSummary("");
         DataSet.reset();
-        display_.SetStatusText("  ");
+        SetStatusText("  ");
     };
     try {
         RememberFolderOf(fn);
@@ -95,6 +95,9 @@ void Workspace::UseDataSet(std::unique_ptr<TdataList> data, const std::string& n
 void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given)
 {
     DataFileName = fn;
+    // The streamed pairs read the data: gone before it.
+    Pairs.reset();
+    PlotMarks.reset();
     DataSet.reset();
     AlignedSet.reset();
     Reference.reset();
@@ -111,7 +114,7 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
     display_.ClosePlotWindow();
     display_.SetDataLabel(ExtractFileName(fn));
     report("@HData file: " + fn);
-    display_.SetStatusText("Reading data");
+    SetStatusText("Reading data");
 
     if (given) {
         DataSet = std::move(given);
@@ -137,7 +140,7 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
     report(" ");
     SetEnabled(WorkspaceCommand::Compute, true);
     SetEnabled(WorkspaceCommand::SaveCentroidSize, true);
-    display_.SetStatusText("Data ready");
+    SetStatusText("Data ready");
 }
 
 // ---- reference ----------------------------------------------------------------
@@ -175,7 +178,7 @@ bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> 
     if (!given)
         RememberFolderOf(fn);
     report("Reference file: " + fn);
-    display_.SetStatusText("Reading reference");
+    SetStatusText("Reading reference");
 
     std::int32_t referenceCount = LandmarkCount;
     if (given) {
@@ -242,9 +245,11 @@ void Workspace::SaveConsensus(const std::string& path)
 void Workspace::SaveProcrustesDistances(const std::string& path)
 {
     saveResult([&] {
-        if (!ProcrustesD)
+        if (!ProcrustesD && !Pairs)
             return;
         RememberFolderOf(path);
+        if (!ProcrustesD)
+            return saveDistances(path, true);
         save(*ProcrustesD, path);
         report(ProcrustesD->comment() + " written to file: " + path);
     });
@@ -253,9 +258,11 @@ void Workspace::SaveProcrustesDistances(const std::string& path)
 void Workspace::SaveTangentDistances(const std::string& path)
 {
     saveResult([&] {
-        if (!TangentD)
+        if (!TangentD && !Pairs)
             return;
         RememberFolderOf(path);
+        if (!TangentD)
+            return saveDistances(path, false);
         save(*TangentD, path);
         report(TangentD->comment() + " written to file: " + path);
     });

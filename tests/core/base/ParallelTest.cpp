@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -164,6 +165,61 @@ TEST(ParallelBlocks, AnErrorFromProgressStopsTheLoopAndJoinsEveryThread)
             std::this_thread::sleep_for(20ms);
             EXPECT_EQ(after, ran.load()) << "a block ran after the stop, " << threads << " threads";
             EXPECT_LT(after, 1000) << threads << " threads";
+        }
+    }
+}
+
+TEST(ParallelBlocks, AWindowKeepsTheBlocksAheadOfASlowCallerFewAndNamesTheWorkers)
+{
+    // The caller takes each block late: without the window the other threads
+    // would run far ahead of it.
+    for (const int threads : {1, 2, 8})
+        for (const std::size_t window : {1u, 3u}) {
+            std::mutex m;
+            std::size_t taken = 0, most = 0;
+            std::set<int> workers;
+            std::vector<std::atomic<int>> runs(60);
+            ParallelBlocks(
+                threads, runs.size(), window,
+                [&](std::size_t b, int worker) {
+                    {
+                        const std::lock_guard lock(m);
+                        most = std::max(most, b + 1 - taken);
+                        workers.insert(worker);
+                    }
+                    ++runs[b];
+                },
+                [&](std::size_t done) {
+                    std::this_thread::sleep_for(1ms);
+                    const std::lock_guard lock(m);
+                    taken = std::max(taken, done);
+                });
+            const std::string what = std::to_string(threads) + " threads, window " + std::to_string(window);
+            EXPECT_LE(most, window) << what;
+            for (const std::atomic<int>& r : runs)
+                EXPECT_EQ(1, r.load()) << what;
+            ASSERT_FALSE(workers.empty());
+            EXPECT_EQ(0, *workers.begin()) << what;
+            EXPECT_LT(*workers.rbegin(), threads) << what;
+        }
+}
+
+TEST(ParallelBlocks, AFailureBeyondAWindowEndsTheLoop)
+{
+    // Block 2 fails while the caller waits for room for a later block.
+    for (const int threads : {1, 2, 4}) {
+        try {
+            ParallelBlocks(
+                threads, 50, 2,
+                [](std::size_t b, int) {
+                    if (b == 2)
+                        throw ElmkException("block 2");
+                    std::this_thread::sleep_for(1ms);
+                },
+                [](std::size_t) {});
+            ADD_FAILURE() << "no error with " << threads << " threads";
+        } catch (const ElmkException& e) {
+            EXPECT_STREQ("block 2", e.what()) << threads << " threads";
         }
     }
 }

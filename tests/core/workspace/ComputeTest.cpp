@@ -1,6 +1,8 @@
 #include "analysis/Fits.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/ZeroedArray.h"
+#include "plot/EmfCanvas.h"
 #include "workspace/PlotInputs.h"
 #include "workspace/Workspace.h"
 
@@ -11,6 +13,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <tuple>
 #include <chrono>
@@ -687,6 +690,291 @@ TEST(ComputeThreads, EventsAreHandledOftenDuringALongCompute)
     EXPECT_LT(largest, std::chrono::milliseconds(250))
         << std::chrono::duration<double>(largest).count() << " s without a yield, in a compute of "
         << std::chrono::duration<double>(end - start).count() << " s";
+}
+
+} // namespace
+
+namespace {
+
+// ---- the compute that streams the pairs ------------------------------------------
+
+constexpr std::int32_t kPictureWidth = 640, kPictureHeight = 480;
+
+// The picture of the plot as the core draws it into an EMF, every call in
+// its bytes.
+std::string Picture(Workspace& ws, const TOptionsOrd& options, PlotMode mode, std::int32_t width = kPictureWidth)
+{
+    TOptionsOrd o = options;
+    EmfCanvas canvas(width, kPictureHeight);
+    DrawDistancePlot(canvas, width, kPictureHeight, o, PlotInputsOf(ws), mode);
+    return canvas.Finish();
+}
+
+// The drawing the tests plan before a compute that streams: its pixel map
+// for extents.
+PlotPlan PlanOf(const TOptionsOrd& options, bool equalScales)
+{
+    return {[options, equalScales](const TDistanceExtents& e) -> std::optional<PixelMap> {
+                TOptionsOrd o = options;
+                EmfCanvas canvas(kPictureWidth, kPictureHeight);
+                return PairPixelMap(canvas, kPictureWidth, kPictureHeight, o, e, equalScales);
+            },
+            options.DensityColors};
+}
+
+// What the plot window says over every fifth pixel, drawn with an index.
+std::vector<std::string> Hover(Workspace& ws, const TOptionsOrd& options)
+{
+    TOptionsOrd o = options;
+    DotIndex index;
+    EmfCanvas canvas(kPictureWidth, kPictureHeight);
+    DrawDistancePlot(canvas, kPictureWidth, kPictureHeight, o, PlotInputsOf(ws), PlotMode{}, &index);
+    std::vector<std::string> said;
+    for (int y = 0; y < kPictureHeight; y += 5)
+        for (int x = 0; x < kPictureWidth; x += 5)
+            if (const auto dot = index.DotAt(x, y))
+                for (const std::string& line : DescribeDot(PlotInputsOf(ws), *dot))
+                    said.push_back(std::to_string(x) + "," + std::to_string(y) + ": " + line);
+    return said;
+}
+
+// The files of every matrix form and the vectors, in one folder.
+std::vector<std::string> SavedFiles(Workspace& ws, const ScratchDir& dir)
+{
+    const std::vector<std::pair<std::string, void (Workspace::*)(const std::string&)>> saves = {
+        {"p.kmx", &Workspace::SaveProcrustesDistances}, {"p.m", &Workspace::SaveProcrustesDistances},
+        {"p.csv", &Workspace::SaveProcrustesDistances}, {"t.kmx", &Workspace::SaveTangentDistances},
+        {"t.m", &Workspace::SaveTangentDistances},      {"t.csv", &Workspace::SaveTangentDistances},
+        {"pr.csv", &Workspace::SaveProcrustesDToReference}, {"tr.m", &Workspace::SaveTangentDToReference},
+    };
+    std::vector<std::string> files;
+    for (const auto& [name, save] : saves) {
+        (ws.*save)(dir.file(name));
+        files.push_back(ReadBytes(dir.file(name)));
+    }
+    return files;
+}
+
+TEST(ComputeStreaming, ReportFilesPicturesAndHoverAreTheKeepingComputesBytes)
+{
+    struct Case {
+        int dims, p, n;
+        double sigma;
+    } cases[] = {{2, 30, 500, 0.1}, {3, 12, 160, 0.15}, {2, 4, 9, 0.3}};
+    for (const Case& c : cases)
+        for (const int threads : {1, 2, 8}) {
+            const std::string what = std::to_string(c.dims) + "D, n = " + std::to_string(c.n) + ", " +
+                                     std::to_string(threads) + " threads";
+            ScratchDir keptDir, streamedDir;
+            TOptionsOrd options{std::string()};
+            options.AxisNumbers = true;
+            Session kept(Sample(211, c.p, c.dims, c.n, c.sigma));
+            kept.ws.ThreadCount = threads;
+            kept.ws.ComputeBtnClick();
+            Session streamed(Sample(211, c.p, c.dims, c.n, c.sigma));
+            streamed.ws.ThreadCount = threads;
+            streamed.ws.Matrices = MatrixKeeping::Stream;
+            streamed.ws.PlannedPlot = PlanOf(options, true);
+            streamed.ws.ComputeBtnClick();
+
+            EXPECT_EQ(kept.report.lines, streamed.report.lines) << what;
+            EXPECT_EQ(kept.ws.IsEnabled(WorkspaceCommand::ViewPlot), streamed.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+            EXPECT_EQ(kept.display.Enabled(), streamed.display.Enabled()) << what;
+            EXPECT_EQ("Results exist (streamed)", streamed.display.status) << what;
+            EXPECT_FALSE(streamed.ws.ProcrustesD || streamed.ws.TangentD) << what;
+            ASSERT_TRUE(streamed.ws.Pairs) << what;
+            // The pass of the compute marked the planned picture's dots.
+            EXPECT_TRUE(streamed.ws.PlotMarks) << what;
+
+            // The statistics a caller reads, to the bit.
+            auto bits = [](const TDistanceStatistics& s) {
+                const double values[] = {s.MinProcrustesD,      s.MaxProcrustesD,         s.MeanProcrustesD,
+                                         s.MinTangentD,         s.MaxTangentD,            s.MeanTangentD,
+                                         s.Regression.Slope,    s.Regression.Correlation, s.Regression.Error,
+                                         s.Regression.PearsonR2};
+                std::vector<std::uint64_t> b;
+                for (const double v : values)
+                    b.push_back(std::bit_cast<std::uint64_t>(v));
+                return b;
+            };
+            EXPECT_EQ(bits(kept.ws.PairStatistics), bits(streamed.ws.PairStatistics)) << what;
+            EXPECT_EQ(bits(kept.ws.ReferenceStatistics), bits(streamed.ws.ReferenceStatistics)) << what;
+
+            // Pictures in every mode, the planned one with no other pass.
+            for (const bool numbers : {true, false})
+                for (const bool density : {true, false})
+                    for (const PlotMode mode :
+                         {PlotMode{true, false}, PlotMode{false, false}, PlotMode{true, true}}) {
+                        options.AxisNumbers = numbers;
+                        options.DensityColors = density;
+                        EXPECT_TRUE(Picture(kept.ws, options, mode) == Picture(streamed.ws, options, mode))
+                            << what << ", equal scales " << mode.EqualScales << ", to reference "
+                            << mode.DistanceToReference << ", numbers " << numbers << ", density " << density;
+                    }
+            options.DensityColors = true;
+            const auto passes = [&] {
+                return std::count(streamed.display.statusHistory.begin(), streamed.display.statusHistory.end(),
+                                  "Drawing the pairs");
+            };
+            const auto before = passes();
+            options.AxisNumbers = true;
+            Picture(streamed.ws, options, PlotMode{});
+            EXPECT_EQ(before, passes()) << what << ": the planned picture took a pass of its own";
+            EXPECT_EQ(Hover(kept.ws, options), Hover(streamed.ws, options)) << what;
+            EXPECT_TRUE(SavedFiles(kept.ws, keptDir) == SavedFiles(streamed.ws, streamedDir)) << what;
+            EXPECT_EQ(0, streamed.platform.thread.ForeignCalls() + streamed.display.thread.ForeignCalls());
+            EXPECT_EQ("Results exist (streamed)", streamed.display.status) << what;
+        }
+}
+
+TEST(ComputeStreaming, ADrawingOfAnotherLayoutMarksThePairsAnewWithTheGauge)
+{
+    Session s(Sample(223, 10, 2, 300, 0.1));
+    s.ws.Matrices = MatrixKeeping::Stream;
+    TOptionsOrd options{std::string()};
+    s.ws.PlannedPlot = PlanOf(options, true);
+    s.ws.ComputeBtnClick();
+    const std::size_t from = s.display.events.size();
+    Picture(s.ws, options, PlotMode{}, 500);
+    const std::size_t marking = s.display.Find("status:Drawing the pairs", from);
+    ASSERT_NE(std::string::npos, marking);
+    EXPECT_NE(std::string::npos, s.display.Find("gauge-shown:1", marking));
+    EXPECT_EQ(99, s.display.GaugePositions(marking, s.display.events.size()).back());
+    EXPECT_FALSE(s.display.gaugeShown);
+    EXPECT_EQ("Results exist (streamed)", s.display.status);
+    EXPECT_FALSE(s.ws.Busy());
+
+    // While another command runs, no pass: the drawing shows no pairs.
+    s.platform.onYield = [&] {
+        s.platform.onYield = nullptr;
+        EXPECT_FALSE(s.ws.MarkPairs(s.ws.PlotMarks->Map(), false));
+    };
+    s.ws.ComputeBtnClick();
+}
+
+TEST(ComputeStreaming, AFailureStopsTheCommandWhereTheKeepingComputeStops)
+{
+    // Four copies of a configuration of unit size: rho is exactly 0.
+    const Shape diamond{2, {{0.5, 0, 0}, {0, 0.5, 0}, {-0.5, 0, 0}, {0, -0.5, 0}}};
+    Session kept(MakeList({diamond, diamond, diamond, diamond}));
+    Session streamed(MakeList({diamond, diamond, diamond, diamond}));
+    streamed.ws.Matrices = MatrixKeeping::Stream;
+    EXPECT_THROW_MSG(kept.ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_THROW_MSG(streamed.ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_EQ(kept.report.lines, streamed.report.lines);
+    EXPECT_EQ(kept.display.Enabled(), streamed.display.Enabled());
+    EXPECT_EQ("Computing statistics", streamed.display.status);
+}
+
+TEST(ComputeStreaming, MatricesAreKeptWhenTheyTakeAtMostHalfThePhysicalMemory)
+{
+    Session s(Sample(227, 5, 2, 20, 0.1));
+    EXPECT_TRUE(s.ws.KeepsMatrices(2000000)) << "kept by default";
+    s.ws.Matrices = MatrixKeeping::Stream;
+    EXPECT_FALSE(s.ws.KeepsMatrices(3));
+    s.ws.Matrices = MatrixKeeping::WhenTheyFit;
+    const double memory = static_cast<double>(PhysicalMemory());
+    ASSERT_GT(memory, 0.0);
+    // n (n + 1) doubles for both half stores.
+    const auto fits = static_cast<std::int32_t>(std::sqrt(memory / 2 / sizeof(double))) - 2;
+    EXPECT_TRUE(s.ws.KeepsMatrices(fits));
+    EXPECT_FALSE(s.ws.KeepsMatrices(fits + 10));
+    s.ws.ComputeBtnClick();
+    EXPECT_TRUE(s.ws.ProcrustesD && s.ws.TangentD);
+    EXPECT_EQ("Results exist", s.display.status);
+}
+
+// ---- cancelling a compute ------------------------------------------------------------
+
+// What a user or a later command can see of a workspace.
+struct Seen {
+    std::vector<WorkspaceCommand> enabled;
+    std::string status;
+    bool gauge = false;
+    std::vector<std::string> files;
+    std::string picture;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen SeenOf(Session& s, const ScratchDir& dir)
+{
+    Seen seen{s.display.Enabled(), s.display.status, s.display.gaugeShown, {}, {}};
+    if (s.ws.ProcrustesD || s.ws.Pairs) {
+        seen.files = SavedFiles(s.ws, dir);
+        seen.picture = Picture(s.ws, TOptionsOrd{std::string()}, PlotMode{});
+    }
+    // Saving writes report lines, which a cancel does not take back.
+    s.report.lines.clear();
+    return seen;
+}
+
+TEST(ComputeCancel, ACancelAtAnyYieldPutsTheWorkspaceBackAndTheNextComputeIsAsUninterrupted)
+{
+    const int n = 120, p = 8;
+    for (const MatrixKeeping keeping : {MatrixKeeping::Keep, MatrixKeeping::Stream})
+        for (const bool earlier : {false, true}) {
+            // The same history without the cancelled compute: what the
+            // compute after the cancel must give (a compute normalises the
+            // data set, so a later one starts from there).
+            ScratchDir dir;
+            Session plain(Sample(229, p, 2, n, 0.1));
+            plain.ws.Matrices = keeping;
+            if (earlier)
+                plain.ws.ComputeBtnClick();
+            plain.ws.StereographicMenuClick();
+            plain.report.lines.clear();
+            plain.ws.ComputeBtnClick();
+            const std::vector<std::string> report = plain.report.lines;
+            const Seen uninterrupted = SeenOf(plain, dir);
+
+            // Yields of a whole compute, to cancel at each in turn.
+            plain.platform.yields = 0;
+            plain.ws.ComputeBtnClick();
+            const int yields = plain.platform.yields;
+            ASSERT_GT(yields, 3);
+
+            for (int at = 1; at <= yields; at += std::max(1, yields / 7)) {
+                const std::string what = std::string(keeping == MatrixKeeping::Keep ? "kept" : "streamed") +
+                                         (earlier ? ", after a compute" : "") + ", at yield " +
+                                         std::to_string(at) + " of " + std::to_string(yields);
+                Session s(Sample(229, p, 2, n, 0.1));
+                s.ws.Matrices = keeping;
+                s.ws.RestoreOnCancel = true;
+                if (earlier)
+                    s.ws.ComputeBtnClick();  // results of the orthogonal projection, made stale below
+                s.ws.StereographicMenuClick();
+                const Seen before = SeenOf(s, dir);
+                int count = 0;
+                s.platform.onYield = [&] {
+                    if (++count == at)
+                        throw Cancelled{};
+                };
+                EXPECT_THROW(s.ws.ComputeBtnClick(), Cancelled) << what;
+                s.platform.onYield = nullptr;
+                EXPECT_FALSE(s.ws.Busy()) << what;
+                EXPECT_EQ(0, s.platform.busyDepth) << what;
+                s.report.lines.clear();
+                EXPECT_TRUE(before == SeenOf(s, dir)) << what;
+
+                s.ws.ComputeBtnClick();
+                EXPECT_EQ(report, s.report.lines) << what;
+                EXPECT_TRUE(uninterrupted == SeenOf(s, dir)) << what;
+            }
+        }
+}
+
+TEST(ComputeCancel, WithoutRestoringACancelStopsTheComputeLikeAnyOtherException)
+{
+    Session s(Sample(233, 8, 2, 200, 0.1));
+    s.platform.onYield = [&] {
+        if (s.display.status == "Computing distances")
+            throw Cancelled{};
+    };
+    EXPECT_THROW(s.ws.ComputeBtnClick(), Cancelled);
+    EXPECT_TRUE(s.ws.AlignedSet);
+    EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::SaveAlignedSpecimens));
+    EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+    EXPECT_FALSE(s.ws.Busy());
 }
 
 } // namespace

@@ -199,6 +199,22 @@ test('every result downloads as the bytes ovalis-cli writes', async () => {
     await done(page);
 });
 
+// 3D pairs go through the kernels' rotations side by side in vector lanes;
+// every digit of their distances is ovalis-cli's.
+test('3D distances download as the bytes ovalis-cli writes', async () => {
+    const page = await openPage();
+    const data = join(examples, 'skulls-large-variation.lmk');
+    await openData(page, data);
+    await compute(page);
+    for (const [command, option, name] of [[5, '--save-procrustes', 'pd3.kmx'], [6, '--save-tangent', 'td3.csv']]) {
+        const expected = runCli(data, [option, name]);
+        assert.equal(expected.status, 0, expected.stderr);
+        const bytes = await save(page, command, name);
+        assert.ok(bytes.equals(readFileSync(join(expected.folder, name))), `${name} differs from ovalis-cli's`);
+    }
+    await done(page);
+});
+
 test('the plot is drawn, names the pair under the pointer and downloads', async () => {
     const page = await openPage();
     await openData(page, join(examples, 'wings-large-variation.kmx'));

@@ -30,10 +30,13 @@ inline double SignOf(double a, double b) { return a >= 0.0 ? std::fabs(b) : -std
 
 inline double MaxOf(double a, double b) { return a >= b ? a : b; }
 
-// |x| + N = N, formed in extended precision (a 64-bit significand) as the
-// original platform did, whatever precision long double has here: the sum
-// rounds back to N exactly when |x| is at most half a unit in the 64th
-// place of N (a tie keeps N, whose lower 11 bits are zero).
+// The significand of the extended precision the original platform formed
+// the negligibility test in, whatever precision long double has here.
+constexpr int kExtendedDigits = 64;
+
+// |x| + N = N, formed in extended precision: the sum rounds back to N
+// exactly when |x| is at most half a unit in the 64th place of N (a tie
+// keeps N, whose lower 11 bits are zero).
 inline bool Negligible(double x, double norm)
 {
     const double a = std::fabs(x);
@@ -45,7 +48,7 @@ inline bool Negligible(double x, double norm)
         return false;
     int e = 0;
     std::frexp(norm, &e); // norm = f 2^e, 1/2 <= f < 1: its 64th place is 2^(e - 64)
-    return std::ldexp(a, 65 - e) <= 1.0;
+    return std::ldexp(a, kExtendedDigits + 1 - e) <= 1.0;
 }
 
 // Steps 1 to 4 of Golub-Reinsch: a (m x n) becomes U, w the singular values

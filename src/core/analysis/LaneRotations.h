@@ -11,6 +11,7 @@
 #pragma once
 
 #include "analysis/Fits.h"
+#include "analysis/GolubReinsch.h"
 #include "analysis/LinearAlgebra.h"
 
 #include <cfloat>
@@ -100,33 +101,28 @@ OVALIS_LANE V CheckedSqrt(V x, M active, M& bad)
 }
 
 // |x| + norm == norm formed in extended precision (svd::Negligible): with a
-// mantissa of d > 53 bits and norm a double, the sum rounds back to norm
-// exactly when |x| is at most half a unit of its last place, 2^(e - d) for
-// 2^e <= norm < 2^(e + 1) (a tie goes to norm, whose last bit is 0).
+// significand of svd::kExtendedDigits bits and norm a double, the sum rounds
+// back to norm exactly when |x| is at most half a unit of its last place,
+// 2^(e - 64) for 2^e <= norm < 2^(e + 1) (a tie goes to norm, whose last bit
+// is 0).
 inline double NegligibleBound(double norm)
 {
     if (!(norm > 0.0) || std::isinf(norm))
         return norm;  // 0: only 0 is negligible; infinite: all finite; NaN: none
-    return std::ldexp(1.0, std::ilogb(norm) - std::numeric_limits<long double>::digits);
+    return std::ldexp(1.0, std::ilogb(norm) - svd::kExtendedDigits);
 }
 
 class Negligibility {
 public:
-    explicit Negligibility(V norm) : norm_(norm)
+    explicit Negligibility(V norm)
     {
         for (int j = 0; j < kLanes; ++j)
             bound_[j] = NegligibleBound(norm[j]);
     }
-    M operator()(V x) const
-    {
-        if constexpr (std::numeric_limits<long double>::digits > 53)
-            return Le(Abs(x), bound_);
-        else
-            return Eq(Abs(x) + norm_, norm_);
-    }
+    M operator()(V x) const { return Le(Abs(x), bound_); }
 
 private:
-    V norm_, bound_;
+    V bound_;
 };
 
 // H of RotationFromCrossProducts for each lane j < lanes of m (m[3 i + k]:

@@ -16,7 +16,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <limits>
 
 namespace ovalis::lanes {
 

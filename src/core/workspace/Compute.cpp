@@ -439,6 +439,31 @@ StreamedStatistics Workspace::streamPairs(std::int32_t n)
 
 // ---- passes over the streamed pairs -----------------------------------------------
 
+void Workspace::passOverPairs(const std::string& status, const PairPassRows& rows,
+                              const std::vector<PairConsumer*>& consumers)
+{
+    BusyCursor busy;
+    const std::string before = status_;
+    SetStatusText(status);
+    display_.SetGaugePosition(0);
+    display_.ShowGauge(true);
+    // The status line and gauge as they were, however the pass ends.
+    struct Done {
+        Workspace& ws;
+        const std::string& status;
+        ~Done()
+        {
+            ws.display_.ShowGauge(false);
+            ws.SetStatusText(status);
+        }
+    } done{*this, before};
+    const std::int32_t n = Pairs->Count();
+    Pairs->Run(rows, consumers, ThreadCount, [&](std::int32_t r) {
+        display_.SetGaugePosition(rows.Whole ? static_cast<int>(99.0 * r / n) : PassGauge(r, n));
+        return r % 10 == 0;
+    });
+}
+
 std::shared_ptr<const PairMarks> Workspace::MarkPairs(const PixelMap& map, bool index)
 {
     if (!Pairs)
@@ -446,26 +471,8 @@ std::shared_ptr<const PairMarks> Workspace::MarkPairs(const PixelMap& map, bool 
     CommandScope scope(*this);
     if (!scope.Acquired())
         return nullptr;
-    BusyCursor busy;
-    const std::string status = status_;
-    SetStatusText("Drawing the pairs");
-    display_.SetGaugePosition(0);
-    display_.ShowGauge(true);
-    struct Done {
-        Workspace& ws;
-        const std::string& status;
-        ~Done()
-        {
-            ws.display_.ShowGauge(false);
-            ws.SetStatusText(status);
-        }
-    } done{*this, status};
     PairMarker marker(map, index, ThreadCount);
-    const std::int32_t n = Pairs->Count();
-    Pairs->Run({true, true, false}, {&marker}, ThreadCount, [&](std::int32_t r) {
-        display_.SetGaugePosition(PassGauge(r, n));
-        return r % 10 == 0;
-    });
+    passOverPairs("Drawing the pairs", {true, true, false}, {&marker});
     return marker.Take();
 }
 
@@ -473,27 +480,9 @@ void Workspace::saveDistances(const std::string& path, bool procrustes)
 {
     const std::int32_t n = Pairs->Count();
     const std::unique_ptr<TStringList> labels = IdentifierLabels(procrustes ? *DataSet : *AlignedSet, n);
-    BusyCursor busy;
     DistanceMatrixWriter writer(path, procrustes ? kProcrustesComment : kTangentComment, n, labels.get(),
                                 procrustes);
-    const std::string status = status_;
-    SetStatusText("Saving the distances");
-    display_.SetGaugePosition(0);
-    display_.ShowGauge(true);
-    struct Done {
-        Workspace& ws;
-        const std::string& status;
-        ~Done()
-        {
-            ws.display_.ShowGauge(false);
-            ws.SetStatusText(status);
-        }
-    } done{*this, status};
-    const PairPassRows rows = writer.Rows();
-    Pairs->Run(rows, {&writer}, ThreadCount, [&](std::int32_t r) {
-        display_.SetGaugePosition(rows.Whole ? static_cast<int>(99.0 * r / n) : PassGauge(r, n));
-        return r % 10 == 0;
-    });
+    passOverPairs("Saving the distances", writer.Rows(), {&writer});
     writer.Commit();
     report(std::string(procrustes ? kProcrustesComment : kTangentComment) + " written to file: " + path);
 }

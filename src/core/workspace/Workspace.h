@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovalis {
 
@@ -267,6 +268,10 @@ private:
     void compute(Snapshot& before);
     StreamedStatistics streamPairs(std::int32_t n);
     void saveDistances(const std::string& path, bool procrustes);
+    // One pass over the streamed pairs to the consumers, the gauge moving
+    // under status.
+    void passOverPairs(const std::string& status, const PairPassRows& rows,
+                       const std::vector<PairConsumer*>& consumers);
     void optionChanged();
     // The data (reference) of the file fn, or the one given.
     void loadData(const std::string& fn, std::unique_ptr<TdataList> given = nullptr);

@@ -27,6 +27,14 @@ TEST(Matrix, HalfStorePositions)
     EXPECT_EQ(0.0, full.Getij(2, 3)) << "full symmetric kinds keep both triangles apart";
 }
 
+TEST(Matrix, HalfStoresOfMoreThan92681RowsAreCountedIn64Bits)
+{
+    // The rows of 100,000 specimens start past 2^32 cells.
+    EXPECT_EQ(std::size_t{4999950001}, Tmatrix::HalfIndex(100000, 1));
+    EXPECT_EQ(std::size_t{5000050000}, Tmatrix::HalfIndex(100000, 100000));
+    EXPECT_EQ(Tmatrix::HalfIndex(100000, 1), Tmatrix::HalfIndex(1, 100000));
+}
+
 TEST(Matrix, SubscriptAndKindErrors)
 {
     Tmatrix m("Centroid size", Tkind::Rectangular, 2, 1);

@@ -844,12 +844,19 @@ TEST(ComputeStreaming, ADrawingOfAnotherLayoutMarksThePairsAnewWithTheGauge)
     EXPECT_EQ("Results exist (streamed)", s.display.status);
     EXPECT_FALSE(s.ws.Busy());
 
-    // While another command runs, no pass: the drawing shows no pairs.
+    // While another command's pass runs (a matrix saved), no pass: the
+    // drawing shows no pairs.
+    bool asked = false;
     s.platform.onYield = [&] {
         s.platform.onYield = nullptr;
-        EXPECT_FALSE(s.ws.MarkPairs(s.ws.PlotMarks->Map(), false));
+        asked = true;
+        EXPECT_TRUE(s.ws.Busy());
+        EXPECT_FALSE(s.ws.MarkPairs(PixelMap{}, false));
     };
-    s.ws.ComputeBtnClick();
+    ScratchDir dir;
+    s.ws.SaveProcrustesDistances(dir.file("p.kmx"));
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(s.ws.Busy());
 }
 
 TEST(ComputeStreaming, AFailureStopsTheCommandWhereTheKeepingComputeStops)

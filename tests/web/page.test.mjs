@@ -93,10 +93,28 @@ async function idle(page) {
     await page.waitForFunction(() => !document.body.classList.contains('busy'), { timeout: 120000 });
 }
 
-async function openData(page, file) {
-    await page.$('#data-input').then((input) => input.uploadFile(file));
-    await idle(page);
+// Runs action and waits until the page has been busy with what it started
+// and is idle again, however late the page starts (a large file is read
+// before anything shows).
+async function settled(page, action) {
+    await page.evaluate(() => {
+        window.sawBusy = false;
+        new MutationObserver((records, observer) => {
+            if (document.body.classList.contains('busy') ||
+                records.some((r) => (r.oldValue || '').split(' ').includes('busy'))) {
+                window.sawBusy = true;
+                observer.disconnect();
+            }
+        }).observe(document.body, { attributes: true, attributeFilter: ['class'], attributeOldValue: true });
+    });
+    await action();
+    await page.waitForFunction(() => window.sawBusy && !document.body.classList.contains('busy'),
+        { timeout: 120000 });
 }
+
+const choose = (page, input, file) => settled(page, () => page.$(input).then((i) => i.uploadFile(file)));
+
+const openData = (page, file) => choose(page, '#data-input', file);
 
 async function compute(page) {
     await page.click('#compute-button');
@@ -170,8 +188,7 @@ test('every result downloads as the bytes ovalis-cli writes', async () => {
     await page.click('input[name=projection][value="1"]');
     await idle(page);
     await openData(page, data);
-    await page.$('#reference-input').then((input) => input.uploadFile(reference));
-    await idle(page);
+    await choose(page, '#reference-input', reference);
     await compute(page);
 
     const saves = [
@@ -342,8 +359,7 @@ test('a data set beyond the browser\'s memory ends with a message', async () => 
 
 test('the page asks nothing of other sites, and nothing at all once loaded', async () => {
     const page = await openPage();
-    await page.click('#examples button');
-    await idle(page);
+    await settled(page, () => page.click('#examples button'));
     await compute(page);
     await page.click('#plot-button');
     await page.waitForSelector('#plot[data-drawn="true"]');

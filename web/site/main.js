@@ -32,6 +32,7 @@
     const restore = { active: false, ready: false, sent: false, until: 0 };
     let lastStatus = '';
     let beforeCommand = null;    // what Cancel returns to
+    let reading = false;         // a chosen file is being read into memory
     const enabled = {};          // the workspace's commands that are enabled
     const CANCELLABLE = new Set(['open', 'compute', 'draw']);
 
@@ -241,7 +242,7 @@
         'input[name=scaling], input[name=projection], input[name=decimal], #reference-mode, #examples button, #report-clear')];
 
     function refreshControls() {
-        const busy = pending.size > 0 || !worker || !document.documentElement.dataset.ready;
+        const busy = pending.size > 0 || reading || !worker || !document.documentElement.dataset.ready;
         document.body.classList.toggle('busy', busy);
         for (const control of commandControls())
             control.disabled = busy;
@@ -315,14 +316,20 @@
     }
 
     async function openFile(role, file) {
-        if (!file || pending.size > 0)
+        if (!file || pending.size > 0 || reading)
             return;
+        // A large file takes a while to read: nothing else starts meanwhile.
+        reading = true;
+        refreshControls();
         let bytes;
         try {
             bytes = await file.arrayBuffer();
         } catch (error) {
             showError(`${file.name}: ${error.message}`);
             return;
+        } finally {
+            reading = false;
+            refreshControls();
         }
         closePlot();
         beforeCommand = { reportLength: report.length };

@@ -391,9 +391,7 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
     ws_->Matrices = MatrixKeeping::WhenTheyFit;
     ws_->RestoreOnCancel = true;
     report_ = new ReportWindow(this);
-    report_->ProtectedFile = [this](const std::string& path) {
-        return ws_ ? ws_->ProtectedInput(path) : std::nullopt;
-    };
+    report_->ProtectedFile = [this](const std::string& path) { return ws_ ? ws_->ProtectedInput(path) : std::nullopt; };
     WidenShortDateFormat();
     step([this] {
         ApplyNumberFormats();

@@ -839,10 +839,9 @@ void MainWindowTest::savesNeverReplaceTheDataOrReferenceFile()
     QCOMPARE(s.Enabled(), kResultsExist);
     const auto lines = s.Report().size();
 
-    const QString dataRefused =
-        QStringLiteral("Not saved: \"%1\" is the data file, which a save never replaces.");
-    const QString referenceRefused =
-        QStringLiteral("Not saved: \"%1\" is the reference file, which a save never replaces.");
+    const QString dataRefused = QStringLiteral("Not saved: \"%1\" is the data file, which a save never replaces.");
+    const QString referenceRefused
+        = QStringLiteral("Not saved: \"%1\" is the reference file, which a save never replaces.");
     const struct {
         QAction* item;
         QString path;

@@ -434,7 +434,7 @@ void Print(const std::vector<Result>& rs)
     }
     std::printf("\n");
     Row(rs, "pairs", "M", [](const Result& r) { return 0.5 * r.cs.n * (r.cs.n - 1) / 1e6; }, "%12.1f");
-    std::printf("compute command (threads: 1, or all %d cores)\n", HardwareThreads());
+    std::printf("compute command (threads: 1, or all %d processors this process may use)\n", AvailableThreads());
     Row(rs, "  reference: 1 thread, pair by pair", "s", [](const Result& r) { return r.reference.total; });
     Row(rs, "  1 thread", "s", [](const Result& r) { return r.one.total; });
     Row(rs, "  all cores", "s", [](const Result& r) { return r.all.total; });
@@ -541,7 +541,8 @@ ChildRun Cli(const std::string& folder, int n, std::vector<std::string> more = {
 void CliRuns(const std::string& folder)
 {
     std::printf("\novalis-cli --quiet --plot x.png on make_sample.py samples of 30 2D landmarks\n");
-    std::printf("(statistics, regressions and an 800 x 600 PNG; %d cores)\n", HardwareThreads());
+    std::printf("(statistics, regressions and an 800 x 600 PNG; %d processors this process may use)\n",
+                AvailableThreads());
 
     std::fprintf(stderr, "ovalis-cli, n = 20000: streamed and kept\n");
     ChildRun streamed = Cli(folder, 20000), kept = Cli(folder, 20000, {"--keep-matrices"});

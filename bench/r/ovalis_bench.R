@@ -39,8 +39,8 @@ timed <- function(f, runs) {
   median(vapply(seq_len(runs), function(i) system.time(f())[["elapsed"]], 0))
 }
 
-cat(sprintf("%d threads on this machine; each figure is the median of %d runs\n\n",
-            parallel::detectCores(), runs))
+cat(sprintf("%d processors this session may use; each figure is the median of %d runs\n\n",
+            ovalis::available_threads(), runs))
 
 # 1. Against ovalis-cli, run in turn with ovalis() so that both see the same
 # machine; the ratio is taken pair by pair. CPU time counts every thread

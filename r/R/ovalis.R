@@ -3,7 +3,7 @@
 
 ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    projection = c("orthogonal", "stereographic", "none"),
-                   threads = 0) {
+                   threads = getOption("ovalis.threads", available_threads())) {
   call <- sys.call()
   data_name <- source_name(A, substitute(A))
   check_landmarks(A, "A", call)
@@ -106,6 +106,12 @@ check_finite <- function(x, what, call) {
     refuse(call, "%s holds %s coordinates (%d), the first at %s", what,
            if (anyNA(x)) "missing or infinite" else "infinite", length(bad), place)
   }
+}
+
+# The processors this R session may use: those of its affinity mask
+# (taskset, a batch scheduler's binding), no more than its cgroup's CPU quota.
+available_threads <- function() {
+  .Call(C_ovalis_available_threads)
 }
 
 check_threads <- function(threads, call) {

@@ -12,7 +12,8 @@ for linear statistics on tangent coordinates.
 }
 \usage{
 ovalis(A, reference = NULL, scaling = c("unit", "cos"),
-       projection = c("orthogonal", "stereographic", "none"), threads = 0)
+       projection = c("orthogonal", "stereographic", "none"),
+       threads = getOption("ovalis.threads", available_threads()))
 }
 \arguments{
   \item{A}{a numeric \code{p x k x n} array: \code{p} landmarks (at least 3) of
@@ -30,8 +31,10 @@ ovalis(A, reference = NULL, scaling = c("unit", "cos"),
     or \code{"cos"}: cos(rho), the size the least-squares fit gives them.}
   \item{projection}{the projection of the aligned specimens into the tangent
     space: \code{"orthogonal"}, \code{"stereographic"} or \code{"none"}.}
-  \item{threads}{threads of the pairwise loops, 0 for one per core. The results
-    are the same for any number.}
+  \item{threads}{threads of the pairwise loops: by default the option
+    \code{ovalis.threads} when it is set, else one per processor this R session
+    may use (\code{\link{available_threads}}); 0 also means one per such
+    processor. The results are the same for any number.}
 }
 \details{
 The numbers are those of the desktop program and of \code{ovalis-cli} for the

@@ -3,6 +3,7 @@
 // The core's headers come before R's (in glue.h), whose macros clash with
 // C++ names.
 #include "analysis/Methods.h"
+#include "base/Parallel.h"
 #include "workspace/Workspace.h"
 
 #include "glue.h"
@@ -156,4 +157,10 @@ extern "C" SEXP ovalis_compute(SEXP coords, SEXP dims, SEXP fields, SEXP referen
         return ovalis::r::compute(coords, dims, fields, reference, options, names, platform);
     });
     END_RCPP
+}
+
+// The processors the R session may use (its affinity mask and CPU quota).
+extern "C" SEXP ovalis_available_threads()
+{
+    return Rf_ScalarInteger(ovalis::AvailableThreads());
 }

@@ -8,11 +8,13 @@ extern "C" {
 SEXP ovalis_compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, SEXP names);
 SEXP ovalis_read(SEXP path, SEXP form, SEXP decimal);
 SEXP ovalis_write(SEXP coords, SEXP dims, SEXP fields, SEXP path, SEXP kind, SEXP decimal);
+SEXP ovalis_available_threads();
 
 static const R_CallMethodDef kCallMethods[] = {
     {"ovalis_compute", reinterpret_cast<DL_FUNC>(&ovalis_compute), 6},
     {"ovalis_read", reinterpret_cast<DL_FUNC>(&ovalis_read), 3},
     {"ovalis_write", reinterpret_cast<DL_FUNC>(&ovalis_write), 6},
+    {"ovalis_available_threads", reinterpret_cast<DL_FUNC>(&ovalis_available_threads), 0},
     {nullptr, nullptr, 0},
 };
 

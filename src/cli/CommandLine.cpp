@@ -1,6 +1,8 @@
 #include "cli/CommandLine.h"
 
 #include "base/InputText.h"
+#include "base/Paths.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "plot/PlotOptions.h"
 
@@ -21,6 +23,53 @@ int parseThreads(const std::string& text)
         throw UsageError{"--threads expects a number of threads from 1 to " + std::to_string(kMostThreads) +
                          ", not '" + Excerpt(text) + "'"};
     return v;
+}
+
+// The files a run writes, each with its option.
+std::vector<std::pair<const char*, const std::string*>> outputsOf(const Options& o)
+{
+    std::vector<std::pair<const char*, const std::string*>> outputs;
+    const std::pair<const char*, const std::optional<std::string>*> all[] = {
+        {"--save-aligned", &o.saveAligned},
+        {"--save-consensus", &o.saveConsensus},
+        {"--save-centroid-sizes", &o.saveCentroidSizes},
+        {"--save-procrustes", &o.saveProcrustes},
+        {"--save-tangent", &o.saveTangent},
+        {"--save-procrustes-to-ref", &o.saveProcrustesToRef},
+        {"--save-tangent-to-ref", &o.saveTangentToRef},
+        {"--plot", &o.plot},
+    };
+    for (const auto& [option, path] : all)
+        if (*path)
+            outputs.emplace_back(option, &**path);
+    return outputs;
+}
+
+// No output may replace an input or another output, or name a folder: the
+// run would destroy what it reads, or one result the other.
+void checkOutputs(const Options& o)
+{
+    const auto outputs = outputsOf(o);
+    for (const auto& [option, path] : outputs) {
+        if (path->empty())
+            throw UsageError{std::string(option) + " needs a file name, not an empty one"};
+        if (path->back() == kPathDelim || (*path != "-" && FolderExists(*path)))
+            throw UsageError{std::string(option) + " names a folder, not a file: '" + Excerpt(*path) + "'"};
+    }
+    // An input is read by its name: "-" is a file of that name here, not
+    // standard output.
+    const auto input = [](const std::string& path) -> std::string { return path == "-" ? "./-" : path; };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const auto& [option, path] = outputs[i];
+        const std::string quoted = " ('" + Excerpt(*path) + "')";
+        if (SavesOver(*path, input(o.dataFile)))
+            throw UsageError{std::string(option) + " and the data file name the same file" + quoted};
+        if (o.reference && SavesOver(*path, input(*o.reference)))
+            throw UsageError{std::string(option) + " and --reference name the same file" + quoted};
+        for (std::size_t j = 0; j < i; ++j)
+            if (SavesOver(*path, *outputs[j].second))
+                throw UsageError{std::string(outputs[j].first) + " and " + option + " name the same file" + quoted};
+    }
 }
 
 } // namespace
@@ -127,6 +176,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
     }
     if (!o.help && !o.version && o.dataFile.empty())
         throw UsageError{"no data file given"};
+    if (!o.help && !o.version)
+        checkOutputs(o);
     return o;
 }
 
@@ -168,7 +219,8 @@ std::string HelpText(const std::string& programName)
            "                           one that fills the picture (fill)\n"
            "  --plot-density on|off    colour each dot by how many pairs share its pixel,\n"
            "                           with a colour key (default: on)\n"
-           "  --threads N              threads of the computation (default: one per core);\n"
+           "  --threads N              threads of the computation (default: one per processor\n"
+           "                           this process may use);\n"
            "                           the results are the same for any number\n"
            "  --keep-matrices          keep both n x n distance matrices in memory instead of\n"
            "                           streaming the pairs (the same report and files, with\n"
@@ -179,7 +231,8 @@ std::string HelpText(const std::string& programName)
            "\n"
            "A file F may be - for standard output (configurations in the .lmk form, tables\n"
            "in the .kmx form, the plot as PNG). A device or pipe is written as it comes;\n"
-           "a file is replaced only when the new one is complete. Killed outright\n"
+           "a file is replaced only when the new one is complete; no output may be the\n"
+           "data file, the reference file or another output. Killed outright\n"
            "(SIGKILL), a save may leave a hidden .ovalis-* file beside F.\n"
            "\n"
            "Exit status: 0 on success, 1 on a data or analysis error, 2 on a usage error.\n"

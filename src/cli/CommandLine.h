@@ -30,7 +30,7 @@ struct Options {
     bool plotPlain = false;  // no axis numbers and titles
     bool plotEqualAspect = true;
     bool plotDensity = true;
-    int threads = 0;  // 0: one per core
+    int threads = 0;  // 0: one per processor the process may use
     bool keepMatrices = false;  // keep both distance matrices instead of streaming the pairs
     bool quiet = false;
     bool help = false;

@@ -391,6 +391,7 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
     ws_->Matrices = MatrixKeeping::WhenTheyFit;
     ws_->RestoreOnCancel = true;
     report_ = new ReportWindow(this);
+    report_->ProtectedFile = [this](const std::string& path) { return ws_ ? ws_->ProtectedInput(path) : std::nullopt; };
     WidenShortDateFormat();
     step([this] {
         ApplyNumberFormats();
@@ -509,6 +510,7 @@ void MainWindow::ViewPlotBtnClick()
             runWorkspaceCommand([&] { marks = ws_->MarkPairs(map, index); });
             return marks;
         };
+        hooks.ProtectedFile = [this](const std::string& path) { return ws_->ProtectedInput(path); };
         auto* plot = new PlotWindow([this] { return PlotInputsOf(*ws_); }, plotOptions_, hooks);
         plot->show();
     });

@@ -393,6 +393,9 @@ void PlotWindow::SavePicture(const std::string& path)
 
 void PlotWindow::SavePicture(const std::string& path, std::int32_t width, std::int32_t height)
 {
+    if (hooks_.ProtectedFile)
+        if (const std::optional<std::string> refusal = hooks_.ProtectedFile(path))
+            throw ElmkException(*refusal);
     const std::optional<PictureFormat> format = PictureFormatOf(path);
     if (!format)
         throw ElmkException(UnsupportedPictureMessage());

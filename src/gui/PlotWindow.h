@@ -35,6 +35,9 @@ struct PlotWindowHooks {
     // With streamed pairs: a pass that marks their dots for a drawing's
     // pixel map; nothing when it cannot run or was stopped.
     std::function<std::shared_ptr<const PairMarks>(const PixelMap&, bool index)> MarkPairs;
+    // Why a picture may not be saved to a path (the program's data file,
+    // say); nullopt when it may.
+    std::function<std::optional<std::string>(const std::string& path)> ProtectedFile;
 };
 
 class PlotWindow : public QMainWindow {

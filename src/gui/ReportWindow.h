@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTextCharFormat>
 
+#include <functional>
 #include <optional>
 
 #include <string>
@@ -73,6 +74,10 @@ public:
     // Opens a link of the text in the browser: web and e-mail addresses only.
     void OpenLink(const QString& href);
 
+    // Why a save to a path is refused (the program's data file, say);
+    // nullopt, or no function, when it may go on.
+    std::function<std::optional<std::string>(const std::string& path)> ProtectedFile;
+
     bool Reallyexit = false;
     std::string ProgramName;
     std::string ProgVersion;
@@ -96,6 +101,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Raises the refusal of ProtectedFile for path, if any.
+    void refuseProtected(const QString& path) const;
     // Courier New in points, the report's font.
     static QFont ReportFont(double points, bool bold = false);
     static QTextCharFormat ReportFormat(double points, bool bold);

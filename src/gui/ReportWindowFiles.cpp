@@ -169,8 +169,16 @@ void ReportWindow::LoadRichText(const QString& path)
     newDocument(doc.release());
 }
 
+void ReportWindow::refuseProtected(const QString& path) const
+{
+    if (ProtectedFile)
+        if (const std::optional<std::string> refusal = ProtectedFile(QFile::encodeName(path).toStdString()))
+            throw ElmkException(*refusal);
+}
+
 void ReportWindow::SaveText(const QString& path) const
 {
+    refuseProtected(path);
     QString text = editor_->document()->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     text += QStringLiteral("\r\n");
@@ -179,6 +187,7 @@ void ReportWindow::SaveText(const QString& path) const
 
 void ReportWindow::SaveRichText(const QString& path) const
 {
+    refuseProtected(path);
     writeFile(path, DocumentToRtf(*editor_->document()));
 }
 
@@ -206,6 +215,7 @@ void ReportWindow::ExportToPdf()
 
 void ReportWindow::WritePdf(const QString& path) const
 {
+    refuseProtected(path);
     // A report's PDF is small: it is made in memory and saved whole.
     QByteArray bytes;
     QBuffer buffer(&bytes);

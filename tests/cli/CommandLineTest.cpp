@@ -1,9 +1,14 @@
 #include "cli/CliRunner.h"
 #include "cli/CommandLine.h"
 
+#include "base/InputText.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::cli;
@@ -129,6 +134,87 @@ TEST(CliRunner, ErrorsSayWhere)
     };
     for (const Case& c : warnings)
         EXPECT_EQ(c.text, WarningText("line skipped", c.place));
+}
+
+// The working folder for a scope.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : before_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(before_); }
+
+private:
+    std::filesystem::path before_;
+};
+
+std::string usageError(const std::vector<std::string>& args)
+{
+    try {
+        ParseCommandLine(args);
+    } catch (const UsageError& e) {
+        return e.message;
+    }
+    return "accepted";
+}
+
+// No output replaces the data file, the reference file or another output,
+// whatever name reaches it.
+TEST(CommandLine, OutputsThatNameAnInputOrEachOtherAreRefused)
+{
+    test::ScratchDir dir;
+    InFolder here(dir.file(""));
+    test::WriteBytes("copy.lmk", "LM=3\r\n");
+    test::WriteBytes("ref.lmk", "LM=3\r\n");
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("copy.lmk", "link.lmk");
+    std::filesystem::create_symlink("gone.kmx", "dangling.kmx");
+    std::filesystem::create_hard_link("copy.lmk", "sub/hard.lmk");
+    const std::string absolute = std::filesystem::absolute("copy.lmk").string();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // "accepted" for a run that may go on
+    };
+    const Case cases[] = {
+        {{"--save-aligned", "copy.lmk", "copy.lmk"},
+         "--save-aligned and the data file name the same file ('copy.lmk')"},
+        {{"copy.lmk", "--save-aligned", "./copy.lmk"},
+         "--save-aligned and the data file name the same file ('./copy.lmk')"},
+        {{"copy.lmk", "--save-consensus", "sub/../copy.lmk"},
+         "--save-consensus and the data file name the same file ('sub/../copy.lmk')"},
+        {{"copy.lmk", "--save-aligned", absolute},
+         "--save-aligned and the data file name the same file ('" + Excerpt(absolute) + "')"},
+        {{"copy.lmk", "--save-aligned", "link.lmk"},
+         "--save-aligned and the data file name the same file ('link.lmk')"},
+        {{"link.lmk", "--save-aligned", "copy.lmk"},
+         "--save-aligned and the data file name the same file ('copy.lmk')"},
+        {{"copy.lmk", "--save-aligned", "sub/hard.lmk"},
+         "--save-aligned and the data file name the same file ('sub/hard.lmk')"},
+        {{"copy.lmk", "--reference", "ref.lmk", "--save-consensus", "./ref.lmk"},
+         "--save-consensus and --reference name the same file ('./ref.lmk')"},
+        {{"copy.lmk", "--save-procrustes", "d.kmx", "--save-tangent", "./d.kmx"},
+         "--save-procrustes and --save-tangent name the same file ('./d.kmx')"},
+        {{"copy.lmk", "--save-procrustes", "dangling.kmx", "--save-tangent", "gone.kmx"},
+         "--save-procrustes and --save-tangent name the same file ('gone.kmx')"},
+        {{"copy.lmk", "--save-centroid-sizes", "p.m", "--plot", "sub/../p.m"},
+         "--save-centroid-sizes and --plot name the same file ('sub/../p.m')"},
+        {{"copy.lmk", "--save-aligned", ""}, "--save-aligned needs a file name, not an empty one"},
+        {{"copy.lmk", "--plot", ""}, "--plot needs a file name, not an empty one"},
+        {{"copy.lmk", "--save-tangent", "out/"}, "--save-tangent names a folder, not a file: 'out/'"},
+        {{"copy.lmk", "--save-tangent-to-ref", "sub"}, "--save-tangent-to-ref names a folder, not a file: 'sub'"},
+        // Different files, and streams that replace nothing, may go on.
+        {{"copy.lmk", "--reference", "copy.lmk", "--save-aligned", "aligned.lmk", "--save-consensus", "sub/c.lmk",
+          "--save-procrustes", "d.kmx", "--save-tangent", "sub/d.kmx", "--plot", "p.png"},
+         "accepted"},
+        {{"copy.lmk", "--save-procrustes", "-", "--save-tangent", "-", "--save-aligned", "/dev/null",
+          "--save-consensus", "/dev/null"},
+         "accepted"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.message, usageError(c.args)) << c.args[0] << " " << c.args[1] << " " << c.args[2];
+    EXPECT_EQ("LM=3\r\n", test::ReadBytes("copy.lmk"));
 }
 
 TEST(CommandLine, Threads)

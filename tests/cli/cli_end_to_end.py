@@ -288,6 +288,22 @@ with tempfile.TemporaryDirectory() as tmp:
               "%s: expected %d with %r, got %d with %r" % (args, status, message, r.returncode, r.stderr))
     check(not os.path.exists(out("pd.txt")), "a refused extension writes no file")
 
+    # The data file is never replaced by a result, under any of its names.
+    with open("../examples/wings-small-variation.lmk", "rb") as f:
+        wings = f.read()
+    copy = out("copy.lmk")
+    with open(copy, "wb") as f:
+        f.write(wings)
+    os.symlink(copy, out("copy-link.lmk"))
+    for args in (["--save-aligned", copy, copy],
+                 [copy, "--save-aligned", os.path.join(os.path.dirname(copy), ".", "copy.lmk")],
+                 [copy, "--save-consensus", out("copy-link.lmk")]):
+        r = run(*args)
+        check(r.returncode == 2 and "and the data file name the same file" in r.stderr,
+              "%s: expected a usage error, got %d with %r" % (args, r.returncode, r.stderr))
+    with open(copy, "rb") as f:
+        check(f.read() == wings, "the data file is left as it was")
+
     r = run("--help")
     check(r.returncode == 0 and "--projection orthogonal|stereographic|none" in r.stdout, "--help")
 

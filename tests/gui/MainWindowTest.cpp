@@ -271,6 +271,7 @@ private slots:
     void reportCarriesTheSessionWithHeadings();
     void saveCommandsSetUpTheirDialogsAndReport();
     void cancelledAndRefusedSaves();
+    void savesNeverReplaceTheDataOrReferenceFile();
     void computeFailingPartWayKeepsItsStages();
     void errorBoxesSayWhereTheCauseLies();
     void decimalCommaReachesReportAndFiles();
@@ -814,6 +815,59 @@ void MainWindowTest::cancelledAndRefusedSaves()
     QCOMPARE(GuiWorld::Read(txt), QByteArray("keep me"));
     QCOMPARE(s.Report().size(), lines);
     QCOMPARE(s.Enabled(), kResultsExist);  // the window goes on
+}
+
+// The data and reference files, by any name, are refused by every save
+// dialog of the program with a box that says why; they stay as they were.
+void MainWindowTest::savesNeverReplaceTheDataOrReferenceFile()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    const QString data = s.world.Path(QStringLiteral("copy.lmk"));
+    const QString reference = s.world.Path(QStringLiteral("ref.lmk"));
+    const QByteArray wings = GuiWorld::Read(kWings);
+    const QByteArray mean = GuiWorld::Read(kExamples + QStringLiteral("/wing-reference.lmk"));
+    writeFile(data, wings);
+    writeFile(reference, mean);
+    QVERIFY(QFile::link(data, s.world.Path(QStringLiteral("link.lmk"))));
+    s.Open(data);
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    d.AnswerOpenFile(reference);
+    w.ReferenceBtn->click();
+    s.Compute();
+    QCOMPARE(s.Enabled(), kResultsExist);
+    const auto lines = s.Report().size();
+
+    const QString dataRefused = QStringLiteral("Not saved: \"%1\" is the data file, which a save never replaces.");
+    const QString referenceRefused
+        = QStringLiteral("Not saved: \"%1\" is the reference file, which a save never replaces.");
+    const struct {
+        QAction* item;
+        QString path;
+        QString message;
+    } saves[] = {
+        {w.mniAlignedspecimens, data, dataRefused.arg(data)},
+        {w.CentroidsizeMenu, s.world.Path(QStringLiteral("link.lmk")),
+         dataRefused.arg(s.world.Path(QStringLiteral("link.lmk")))},
+        {w.SaveConsensusMenu, reference, referenceRefused.arg(reference)},
+        {w.mniProcrustesdistances, s.world.Folder() + QStringLiteral("/./copy.lmk"),
+         dataRefused.arg(s.world.Folder() + QStringLiteral("/./copy.lmk"))},
+        {w.Report()->SaveTxtMnu, data, dataRefused.arg(data)},
+        {w.Report()->SaveRtMnu, reference, referenceRefused.arg(reference)},
+    };
+    for (const auto& save : saves) {
+        const std::size_t boxes = d.RequestsOf(Kind::ErrorBox).size();
+        d.AnswerSaveFile(save.path);
+        save.item->trigger();
+        const auto errors = d.RequestsOf(Kind::ErrorBox);
+        QCOMPARE(errors.size(), boxes + 1);
+        QCOMPARE(errors.back().text, save.message);
+    }
+    QCOMPARE(GuiWorld::Read(data), wings);
+    QCOMPARE(GuiWorld::Read(reference), mean);
+    QCOMPARE(s.Report().size(), lines);
+    QCOMPARE(s.Enabled(), kResultsExist);
 }
 
 void MainWindowTest::computeFailingPartWayKeepsItsStages()

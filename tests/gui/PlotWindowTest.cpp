@@ -94,11 +94,17 @@ private:
         });
     }
     bool printSelection_ = false;
+    QString protected_; // the file the window's hook refuses
 
     PlotWindow* openWindow()
     {
         PlotWindowHooks hooks;
         hooks.Help = [this](int context) { helpAsked_ = context; };
+        hooks.ProtectedFile = [this](const std::string& p) -> std::optional<std::string> {
+            if (p == protected_.toStdString())
+                return "refused: " + p;
+            return std::nullopt;
+        };
         window_ = new PlotWindow(
             [this] {
                 ++inputsRead_;
@@ -246,6 +252,27 @@ private slots:
         // no answer: cancelled, nothing at all
         window_->SavePlotClick();
         QVERIFY(errors().isEmpty());
+    }
+
+    // A file the main window protects (its data file) is refused before any
+    // picture is drawn or written.
+    void savePlotRefusesAProtectedFile()
+    {
+        protected_ = path("data.png");
+        {
+            QFile f(protected_);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("keep me") == 7);
+        }
+        openWindow();
+        dialogs_.AnswerSaveFile(protected_);
+        window_->SavePlotClick();
+        QCOMPARE(errors(), QStringList{"refused: " + protected_});
+        QCOMPARE(readFile(protected_), QByteArray("keep me"));
+        dialogs_.Clear();
+        dialogs_.AnswerSaveFile(path("other.png"));
+        window_->SavePlotClick();
+        QVERIFY(errors().isEmpty());
+        QVERIFY(QFileInfo(path("other.png")).size() > 0);
     }
 
     void copyBitmapTakesTheScreenAsDrawn()

@@ -80,6 +80,22 @@ test_that("any number of threads gives the same numbers", {
   expect_identical(one, three)
 })
 
+test_that("the default threads follow the option ovalis.threads, else the processors available", {
+  n <- available_threads()
+  expect_true(is.integer(n) && length(n) == 1 && n >= 1)
+  expect_identical(eval(formals(ovalis)$threads), getOption("ovalis.threads", n))
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  old <- options(ovalis.threads = -1)
+  on.exit(options(old))
+  expect_error(ovalis(wings), "threads must be a whole number from 0 (one per core) to 1024", fixed = TRUE)
+  options(ovalis.threads = 2)
+  two <- ovalis(wings)
+  options(ovalis.threads = NULL)
+  default <- ovalis(wings)
+  two$call <- default$call <- NULL
+  expect_identical(two, default)
+})
+
 test_that("integer coordinates and a scale attribute are taken as read_lmk gives them", {
   wings <- read_lmk(extdata("wings-small-variation.lmk"))
   whole <- round(wings * 100)

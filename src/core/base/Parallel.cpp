@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#define OVALIS_LINUX_PROCESSORS 1
+#endif
 
 namespace ovalis {
 
@@ -28,19 +36,214 @@ constexpr bool kThreadsAvailable = true;
 
 } // namespace
 
-int HardwareThreads() noexcept
+namespace {
+
+// A whole number of at most 18 digits, alone but for blanks around it.
+std::optional<long long> wholeNumber(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    long long v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
+
+std::optional<int> quotaProcessors(long long quota, long long period)
+{
+    if (quota <= 0 || period <= 0)
+        return std::nullopt;
+    const long long n = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<int>(std::clamp<long long>(n, 1, INT_MAX));
+}
+
+// At most `limit` bytes of a file: a control file is short, and a stray
+// large file must not be read whole.
+std::optional<std::string> fileText(const std::string& path, std::size_t limit = 256)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text(limit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(limit));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+std::optional<int> smaller(std::optional<int> a, std::optional<int> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
+// The smallest quota of the cgroup at `path` (below the controller's folder
+// `mount`) and of those above it, read by `quotaAt` from a folder.
+template <class QuotaAt>
+std::optional<int> smallestQuotaUp(const std::string& mount, std::string path, QuotaAt quotaAt)
+{
+    std::optional<int> least;
+    while (true) {
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        least = smaller(least, quotaAt(mount + path));
+        if (path.empty())
+            return least;
+        path.erase(path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+    }
+}
+
+} // namespace
+
+std::optional<int> CpuMaxProcessors(std::string_view cpuMax)
+{
+    const std::size_t line = cpuMax.find('\n');
+    if (line != std::string_view::npos)
+        cpuMax = cpuMax.substr(0, line);
+    const std::size_t space = cpuMax.find(' ');
+    if (space == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<long long> quota = wholeNumber(cpuMax.substr(0, space));
+    const std::optional<long long> period = wholeNumber(cpuMax.substr(space + 1));
+    if (!quota || !period)
+        return std::nullopt;
+    return quotaProcessors(*quota, *period);
+}
+
+std::optional<int> CfsQuotaProcessors(std::string_view quotaUs, std::string_view periodUs)
+{
+    const std::optional<long long> quota = wholeNumber(quotaUs);
+    const std::optional<long long> period = wholeNumber(periodUs);
+    if (!quota || !period)
+        return std::nullopt;
+    return quotaProcessors(*quota, *period);
+}
+
+std::optional<int> CgroupProcessors(const std::string& root)
+{
+    const std::optional<std::string> membership = fileText(root + "/proc/self/cgroup", 1 << 16);
+    if (!membership)
+        return std::nullopt;
+    const std::string cgroups = root + "/sys/fs/cgroup";
+    std::optional<int> least;
+    std::size_t from = 0;
+    while (from < membership->size()) {
+        std::size_t end = membership->find('\n', from);
+        if (end == std::string::npos)
+            end = membership->size();
+        const std::string_view line(membership->data() + from, end - from);
+        from = end + 1;
+        // "ID:CONTROLLERS:PATH"; v2 has ID 0 and no controllers.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos)
+            continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string path(line.substr(second + 1));
+        if (path.empty() || path.front() != '/')
+            continue;
+        if (controllers.empty()) {
+            least = smaller(least, smallestQuotaUp(cgroups, path, [](const std::string& folder) {
+                                const std::optional<std::string> max = fileText(folder + "/cpu.max");
+                                return max ? CpuMaxProcessors(*max) : std::nullopt;
+                            }));
+            continue;
+        }
+        bool cpu = false;
+        for (std::size_t c = 0; c <= controllers.size();) {
+            std::size_t comma = controllers.find(',', c);
+            if (comma == std::string_view::npos)
+                comma = controllers.size();
+            cpu = cpu || controllers.substr(c, comma - c) == "cpu";
+            c = comma + 1;
+        }
+        if (!cpu)
+            continue;
+        const auto v1 = [](const std::string& folder) -> std::optional<int> {
+            const std::optional<std::string> quota = fileText(folder + "/cpu.cfs_quota_us");
+            const std::optional<std::string> period = fileText(folder + "/cpu.cfs_period_us");
+            return quota && period ? CfsQuotaProcessors(*quota, *period) : std::nullopt;
+        };
+        // The folder is named after its controllers, and often linked as "cpu".
+        for (const std::string mount :
+             {std::string("/cpu"), "/" + std::string(controllers), std::string("/cpuacct,cpu")})
+            if (const std::optional<int> n = smallestQuotaUp(cgroups + mount, path, v1)) {
+                least = smaller(least, n);
+                break;
+            }
+    }
+    return least;
+}
+
+std::optional<int> AffinityProcessors() noexcept
+{
+#ifdef OVALIS_LINUX_PROCESSORS
+    // A mask as large as the kernel's, however many processors it counts.
+    for (int processors = 1024; processors <= (1 << 22); processors *= 2) {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (!set)
+            return std::nullopt;
+        const std::size_t size = CPU_ALLOC_SIZE(processors);
+        CPU_ZERO_S(size, set);
+        if (::sched_getaffinity(0, size, set) == 0) {
+            const int n = CPU_COUNT_S(size, set);
+            CPU_FREE(set);
+            return n >= 1 ? std::optional<int>(n) : std::nullopt;
+        }
+        const int err = errno;
+        CPU_FREE(set);
+        if (err != EINVAL)
+            return std::nullopt;
+    }
+#endif
+    return std::nullopt;
+}
+
+int CountAvailableThreads() noexcept
 {
     if (!kThreadsAvailable)
         return 1;
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, INT_MAX));
+    const unsigned hardware = std::thread::hardware_concurrency();
+    int n = hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, INT_MAX));
+#ifdef OVALIS_LINUX_PROCESSORS
+    if (const std::optional<int> mask = AffinityProcessors())
+        n = *mask;
+    try {
+        if (const std::optional<int> quota = CgroupProcessors(""))
+            n = std::min(n, *quota);
+    } catch (...) {
+        // Memory for a few short texts refused: the mask alone.
+    }
+#endif
+    return std::max(n, 1);
+}
+
+int AvailableThreads() noexcept
+{
+    static const int n = CountAvailableThreads();
+    return n;
 }
 
 int ResolveThreads(int threads) noexcept
 {
     if (!kThreadsAvailable)
         return 1;
-    return threads >= 1 ? threads : HardwareThreads();
+    return threads >= 1 ? threads : AvailableThreads();
 }
 
 namespace {

@@ -5,14 +5,38 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace ovalis {
 
-// The number of threads the hardware runs at once (at least 1); 1 in a
-// build without threads.
-int HardwareThreads() noexcept;
+// The processors this process may use, counted once (at least 1): those of
+// its affinity mask (taskset, a batch scheduler's binding), no more than a
+// CPU quota of its cgroup allows; 1 in a build without threads. Counted
+// once, so that every loop of a run sizes its stores for the same threads.
+int AvailableThreads() noexcept;
+// The same, counted now.
+int CountAvailableThreads() noexcept;
 
-// `threads` when it is at least 1, else HardwareThreads(); 1 in a build
+// The processors of this process's affinity mask; nullopt where it cannot
+// be read.
+std::optional<int> AffinityProcessors() noexcept;
+
+// The processors a CPU quota allows (the quota over the period, rounded up,
+// at least 1), from the text of cgroup v2's cpu.max ("max 100000" or
+// "150000 100000"); nullopt without a limit or for text that does not read.
+std::optional<int> CpuMaxProcessors(std::string_view cpuMax);
+// The same from cgroup v1's cpu.cfs_quota_us (-1: no limit) and
+// cpu.cfs_period_us.
+std::optional<int> CfsQuotaProcessors(std::string_view quotaUs, std::string_view periodUs);
+// The smallest quota of this process's cgroup and the cgroups above it, v2
+// or v1, found from root + "/proc/self/cgroup" in the controllers' folders
+// under root + "/sys/fs/cgroup" (root: "" for the machine itself, a folder
+// of the same layout for a test); nullopt without one.
+std::optional<int> CgroupProcessors(const std::string& root);
+
+// `threads` when it is at least 1, else AvailableThreads(); 1 in a build
 // without threads.
 int ResolveThreads(int threads) noexcept;
 

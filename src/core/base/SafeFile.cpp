@@ -232,7 +232,63 @@ int syncFolder(const std::string& folder)
     return err;
 }
 
+// What a path names for SavesOver: a file that exists, or where a new one
+// would be made.
+struct FileIdentity {
+    bool streamed = false;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string place; // the real folder and the name, for a file not there
+};
+
+FileIdentity identityOf(const std::string& path)
+{
+    FileIdentity id;
+    int err = 0;
+    const Destination to = destinationOf(path, err);
+    struct stat st { };
+    if (to.descriptor >= 0) {
+        id.streamed = true;
+        if (::fstat(to.descriptor, &st) == 0 && S_ISREG(st.st_mode)) {
+            id.exists = true;
+            id.device = st.st_dev;
+            id.inode = st.st_ino;
+        }
+        return id;
+    }
+    const std::string& target = err == 0 ? to.path : path;
+    if (::stat(target.c_str(), &st) == 0) {
+        id.exists = true;
+        id.streamed = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        return id;
+    }
+    std::string folder = folderOf(target);
+    const std::string name = target.substr(folder.size());
+    if (folder.empty())
+        folder = ".";
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real))
+        id.place = std::string(real) + "/" + name;
+    else
+        id.place = target;
+    return id;
+}
+
 } // namespace
+
+bool SavesOver(const std::string& output, const std::string& other)
+{
+    const FileIdentity out = identityOf(output);
+    if (out.streamed)
+        return false;
+    const FileIdentity in = identityOf(other);
+    if (out.exists || in.exists)
+        return out.exists && in.exists && out.device == in.device && out.inode == in.inode;
+    return out.place == in.place;
+}
 
 bool WritesInPlace(const std::string& path)
 {

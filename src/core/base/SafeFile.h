@@ -43,6 +43,14 @@ public:
 // the name has no extension.
 bool WritesInPlace(const std::string& path);
 
+// Whether a save to `output` would replace the file that `other` names (an
+// input, or another save's target): links are followed as a save follows
+// them, and a file reached through a hard link or another path is the same.
+// Files that exist are compared by device and inode, others by the real
+// path of their folder and their name. A save written in place (a stream)
+// replaces nothing: false.
+bool SavesOver(const std::string& output, const std::string& other);
+
 // The new content of one file, written in pieces. A symbolic link is
 // followed, also one whose target does not exist yet: its target is
 // replaced (or created). A write-protected target is refused, as opening it

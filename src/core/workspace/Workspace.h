@@ -236,6 +236,9 @@ public:
     void SaveTangentDistances(const std::string& path);
     void SaveProcrustesDToReference(const std::string& path);
     void SaveTangentDToReference(const std::string& path);
+    // Why a save to path is refused: it would replace the data file or the
+    // reference file read (the same file by any name); nullopt when it may.
+    std::optional<std::string> ProtectedInput(const std::string& path) const;
 
     // Frees every workspace object (main window closing).
     void Release();
@@ -278,7 +281,7 @@ private:
     void openChosenData(const std::string& fn);
     bool loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given = nullptr);
     template <typename Write>
-    void saveResult(Write write);
+    void saveResult(const std::string& path, Write write);
     void report(const std::string& line) const
     {
         if (add_)

@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "io/DataFiles.h"
 #include "io/ResultExport.h"
@@ -203,18 +204,30 @@ bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> 
 
 // ---- results ------------------------------------------------------------------
 
+std::optional<std::string> Workspace::ProtectedInput(const std::string& path) const
+{
+    const std::pair<const std::string*, const char*> inputs[]
+        = {{&DataFileName, "data file"}, {&ReferenceFileName, "reference file"}};
+    for (const auto& [name, what] : inputs)
+        if (!name->empty() && SavesOver(path, *name))
+            return "Not saved: \"" + path + "\" is the " + what + ", which a save never replaces.";
+    return std::nullopt;
+}
+
 template <typename Write>
-void Workspace::saveResult(Write write)
+void Workspace::saveResult(const std::string& path, Write write)
 {
     CommandScope scope(*this);
     if (!scope.Acquired())
         return;
+    if (const std::optional<std::string> refusal = ProtectedInput(path))
+        throw ElmkException(*refusal);
     write();
 }
 
 void Workspace::SaveAlignedSpecimens(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (!AlignedSet)
             return;
         RememberFolderOf(path);
@@ -225,7 +238,7 @@ void Workspace::SaveAlignedSpecimens(const std::string& path)
 
 void Workspace::SaveCentroidSizes(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (!CentroidSizes)
             return;
         RememberFolderOf(path);
@@ -236,7 +249,7 @@ void Workspace::SaveCentroidSizes(const std::string& path)
 
 void Workspace::SaveConsensus(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (Reference)
             ovalis::SaveConsensus(*Reference, path, kVersion);
     });
@@ -244,7 +257,7 @@ void Workspace::SaveConsensus(const std::string& path)
 
 void Workspace::SaveProcrustesDistances(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (!ProcrustesD && !Pairs)
             return;
         RememberFolderOf(path);
@@ -257,7 +270,7 @@ void Workspace::SaveProcrustesDistances(const std::string& path)
 
 void Workspace::SaveTangentDistances(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (!TangentD && !Pairs)
             return;
         RememberFolderOf(path);
@@ -270,7 +283,7 @@ void Workspace::SaveTangentDistances(const std::string& path)
 
 void Workspace::SaveProcrustesDToReference(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (!ProcrustesDToRef)
             return;
         RememberFolderOf(path);
@@ -281,7 +294,7 @@ void Workspace::SaveProcrustesDToReference(const std::string& path)
 
 void Workspace::SaveTangentDToReference(const std::string& path)
 {
-    saveResult([&] {
+    saveResult(path, [&] {
         if (!TangentDToRef)
             return;
         RememberFolderOf(path);

@@ -1,7 +1,13 @@
 #include "base/Parallel.h"
 #include "base/Errors.h"
 
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,13 +29,134 @@ struct Stopped {
     int at;
 };
 
-TEST(HardwareThreads, AtLeastOneAndZeroMeansAll)
+TEST(AvailableThreads, AtLeastOneAndZeroMeansAll)
 {
-    EXPECT_GE(HardwareThreads(), 1);
-    EXPECT_EQ(HardwareThreads(), ResolveThreads(0));
-    EXPECT_EQ(HardwareThreads(), ResolveThreads(-3));
+    EXPECT_GE(AvailableThreads(), 1);
+    EXPECT_EQ(AvailableThreads(), ResolveThreads(0));
+    EXPECT_EQ(AvailableThreads(), ResolveThreads(-3));
     EXPECT_EQ(1, ResolveThreads(1));
     EXPECT_EQ(8, ResolveThreads(8));
+}
+
+// A process bound to some processors (taskset -c 0,1) counts those, not the
+// machine's.
+TEST(AvailableThreads, CountsTheProcessorsOfTheAffinityMask)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof mine, &mine));
+    std::vector<int> allowed;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &mine))
+            allowed.push_back(c);
+    ASSERT_FALSE(allowed.empty());
+    for (const std::size_t take : {std::size_t{1}, std::min<std::size_t>(2, allowed.size())}) {
+        const test::ChildOutcome child = test::RunInChild([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t i = 0; i < take; ++i)
+                CPU_SET(allowed[i], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                throw std::runtime_error("sched_setaffinity failed");
+            const std::optional<int> mask = AffinityProcessors();
+            const int counted = CountAvailableThreads();
+            if (mask != static_cast<int>(take) || counted > static_cast<int>(take) || counted < 1)
+                throw std::runtime_error("mask " + std::to_string(mask.value_or(-1)) + ", counted "
+                                         + std::to_string(counted));
+        });
+        EXPECT_EQ(0, child.exitStatus) << take << " processors: " << child.error;
+    }
+    EXPECT_EQ(static_cast<int>(allowed.size()), AffinityProcessors());
+}
+
+TEST(AvailableThreads, CpuQuotaTexts)
+{
+    const std::pair<std::string, std::optional<int>> v2[] = {
+        {"max 100000\n", std::nullopt},
+        {"200000 100000\n", 2},
+        {"150000 100000\n", 2},
+        {"50000 100000", 1},
+        {"1 100000\n", 1},
+        {"1500000 100000\n", 15},
+        {"", std::nullopt},
+        {"max", std::nullopt},
+        {"abc 100000\n", std::nullopt},
+        {"100000 0\n", std::nullopt},
+        {"-1 100000\n", std::nullopt},
+    };
+    for (const auto& [text, processors] : v2)
+        EXPECT_EQ(processors, CpuMaxProcessors(text)) << text;
+    EXPECT_EQ(std::nullopt, CfsQuotaProcessors("-1\n", "100000\n"));
+    EXPECT_EQ(3, CfsQuotaProcessors("250000\n", "100000\n"));
+    EXPECT_EQ(std::nullopt, CfsQuotaProcessors("", "100000\n"));
+    EXPECT_EQ(std::nullopt, CfsQuotaProcessors("100000\n", "x"));
+}
+
+// A folder laid out as the machine's: /proc/self/cgroup and the cgroups'
+// control files.
+class CgroupTree {
+public:
+    void write(const std::string& file, const std::string& text)
+    {
+        const std::filesystem::path p = std::filesystem::path(dir_.file("")) / file;
+        std::filesystem::create_directories(p.parent_path());
+        test::WriteBytes(p.string(), text);
+    }
+    std::string root() const { return dir_.file("").substr(0, dir_.file("").size() - 1); }
+
+private:
+    test::ScratchDir dir_;
+};
+
+TEST(AvailableThreads, CgroupQuotaOfTheProcessAndTheGroupsAboveIt)
+{
+    {
+        CgroupTree t; // v2, the limit on a parent
+        t.write("proc/self/cgroup", "0::/batch.slice/job42.scope\n");
+        t.write("sys/fs/cgroup/batch.slice/cpu.max", "300000 100000\n");
+        t.write("sys/fs/cgroup/batch.slice/job42.scope/cpu.max", "max 100000\n");
+        EXPECT_EQ(3, CgroupProcessors(t.root()));
+    }
+    {
+        CgroupTree t; // v2, the smaller of two limits
+        t.write("proc/self/cgroup", "0::/a/b\n");
+        t.write("sys/fs/cgroup/a/cpu.max", "400000 100000\n");
+        t.write("sys/fs/cgroup/a/b/cpu.max", "120000 100000\n");
+        EXPECT_EQ(2, CgroupProcessors(t.root()));
+    }
+    {
+        CgroupTree t; // v2 without a limit
+        t.write("proc/self/cgroup", "0::/user.slice\n");
+        t.write("sys/fs/cgroup/user.slice/cpu.max", "max 100000\n");
+        EXPECT_EQ(std::nullopt, CgroupProcessors(t.root()));
+    }
+    {
+        CgroupTree t; // v2 in a container: its own group is the root
+        t.write("proc/self/cgroup", "0::/\n");
+        t.write("sys/fs/cgroup/cpu.max", "200000 100000\n");
+        EXPECT_EQ(2, CgroupProcessors(t.root()));
+    }
+    {
+        CgroupTree t; // v1, the controllers' folder named after them
+        t.write("proc/self/cgroup", "12:memory:/slurm/job7\n4:cpu,cpuacct:/slurm/job7\n1:name=systemd:/x\n");
+        t.write("sys/fs/cgroup/cpu,cpuacct/slurm/job7/cpu.cfs_quota_us", "400000\n");
+        t.write("sys/fs/cgroup/cpu,cpuacct/slurm/job7/cpu.cfs_period_us", "100000\n");
+        t.write("sys/fs/cgroup/memory/slurm/job7/cpu.cfs_quota_us", "100000\n");
+        EXPECT_EQ(4, CgroupProcessors(t.root()));
+    }
+    {
+        CgroupTree t; // v1 without a limit, through the "cpu" link
+        t.write("proc/self/cgroup", "4:cpuacct,cpu:/u\n");
+        t.write("sys/fs/cgroup/cpu/u/cpu.cfs_quota_us", "-1\n");
+        t.write("sys/fs/cgroup/cpu/u/cpu.cfs_period_us", "100000\n");
+        EXPECT_EQ(std::nullopt, CgroupProcessors(t.root()));
+    }
+    {
+        CgroupTree t; // nothing to read
+        EXPECT_EQ(std::nullopt, CgroupProcessors(t.root()));
+        t.write("proc/self/cgroup", "garbage\n\n::\n");
+        EXPECT_EQ(std::nullopt, CgroupProcessors(t.root()));
+    }
 }
 
 TEST(ParallelBlocks, RunsEveryBlockOnceAndReportsProgressInOrderOnTheCallingThread)

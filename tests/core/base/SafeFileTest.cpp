@@ -382,3 +382,42 @@ TEST(SafeFile, ANameWithoutFolderIsInTheWorkingFolder)
 }
 
 } // namespace
+
+namespace {
+
+// One file by every name that reaches it; different files, and targets that
+// are written in place, are not the same.
+TEST(SafeFile, SavesOverTheFileAnyNameReaches)
+{
+    ScratchDir dir;
+    const std::string data = dir.file("data.lmk");
+    WriteBytes(data, kOld);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_symlink(data, dir.file("link.lmk"));
+    std::filesystem::create_symlink("link.lmk", dir.file("link2.lmk"));
+    std::filesystem::create_hard_link(data, dir.file("sub/hard.lmk"));
+    std::filesystem::create_symlink(dir.file("new.kmx"), dir.file("dangling.kmx"));
+    WriteBytes(dir.file("other.lmk"), kOld);
+
+    const std::pair<std::string, std::string> same[] = {
+        {data, data},
+        {dir.file("sub/../data.lmk"), data},
+        {dir.file("link2.lmk"), data},
+        {data, dir.file("link.lmk")},
+        {dir.file("sub/hard.lmk"), data},
+        {dir.file("dangling.kmx"), dir.file("new.kmx")},
+        {dir.file("sub/../new.kmx"), dir.file("./new.kmx")},
+    };
+    for (const auto& [output, other] : same)
+        EXPECT_TRUE(SavesOver(output, other)) << output << " and " << other;
+    const std::pair<std::string, std::string> different[] = {
+        {dir.file("other.lmk"), data}, {dir.file("new.kmx"), dir.file("sub/new.kmx")},
+        {dir.file("new.kmx"), data},   {data, dir.file("new.kmx")},
+        {"/dev/null", "/dev/null"},    {"-", "-"},
+    };
+    for (const auto& [output, other] : different)
+        EXPECT_FALSE(SavesOver(output, other)) << output << " and " << other;
+    EXPECT_EQ(kOld, ReadBytes(data));
+}
+
+} // namespace

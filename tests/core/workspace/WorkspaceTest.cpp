@@ -362,4 +362,50 @@ TEST_F(WorkspaceTest, CentroidSizesSaveReportsTheFile)
     std::filesystem::remove(path);
 }
 
+// No save replaces the data file or the reference file, by any name; the
+// refusal comes before any file is touched and reports nothing.
+TEST_F(WorkspaceTest, SavesRefuseTheDataAndReferenceFiles)
+{
+    test::ScratchDir dir;
+    const std::string data = dir.file("copy.lmk");
+    const std::string reference = dir.file("ref.lmk");
+    std::filesystem::copy_file(kWings, data);
+    std::filesystem::copy_file("../examples/wing-reference.lmk", reference);
+    std::filesystem::create_symlink(data, dir.file("link.lmk"));
+    const std::string wings = test::ReadBytes(data);
+    const std::string mean = test::ReadBytes(reference);
+    ws.do_data(data);
+    ws.ReferenceMode = true;
+    ASSERT_TRUE(ws.LoadReference(reference));
+    ws.ComputeBtnClick();
+    ASSERT_TRUE(ws.IsEnabled(WC::SaveAlignedSpecimens));
+    const std::size_t lines = report.lines.size();
+
+    const struct {
+        void (Workspace::*save)(const std::string&);
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {&Workspace::SaveAlignedSpecimens, data,
+         "Not saved: \"" + data + "\" is the data file, which a save never replaces."},
+        {&Workspace::SaveCentroidSizes, dir.file("link.lmk"),
+         "Not saved: \"" + dir.file("link.lmk") + "\" is the data file, which a save never replaces."},
+        {&Workspace::SaveConsensus, dir.file("./ref.lmk"),
+         "Not saved: \"" + dir.file("./ref.lmk") + "\" is the reference file, which a save never replaces."},
+        {&Workspace::SaveProcrustesDistances, reference,
+         "Not saved: \"" + reference + "\" is the reference file, which a save never replaces."},
+        {&Workspace::SaveTangentDToReference, data,
+         "Not saved: \"" + data + "\" is the data file, which a save never replaces."},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW_MSG((ws.*c.save)(c.path), ElmkException, c.message);
+    EXPECT_EQ(wings, test::ReadBytes(data));
+    EXPECT_EQ(mean, test::ReadBytes(reference));
+    EXPECT_EQ(lines, report.lines.size());
+    EXPECT_EQ(std::nullopt, ws.ProtectedInput(dir.file("aligned.lmk")));
+
+    ws.SaveAlignedSpecimens(dir.file("aligned.lmk"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("aligned.lmk")));
+}
+
 } // namespace

@@ -236,6 +236,10 @@ public:
     void SaveTangentDistances(const std::string& path);
     void SaveProcrustesDToReference(const std::string& path);
     void SaveTangentDToReference(const std::string& path);
+    // The exact size in bytes of the file SaveProcrustesDistances (procrustes)
+    // or SaveTangentDistances would write to path; nothing without the
+    // distances. Raises the writer's message for an extension it refuses.
+    std::optional<std::uint64_t> DistanceFileSize(const std::string& path, bool procrustes) const;
 
     // Frees every workspace object (main window closing).
     void Release();

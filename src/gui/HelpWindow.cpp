@@ -1,4 +1,5 @@
 #include "gui/HelpWindow.h"
+#include "gui/WindowHelpers.h"
 
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
@@ -106,6 +107,7 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     });
 
     resize(640, 560);
+    KeepOnScreen(this);
 }
 
 void HelpWindow::ShowPage(const QString& page)

@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/ProgramInfo.h"
+#include "base/SafeFile.h"
 #include "base/Settings.h"
 #include "gui/AboutDialog.h"
 #include "gui/ElidedLabel.h"
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -593,9 +595,25 @@ void MainWindow::SaveMatrixAs(void (Workspace::*save)(const std::string&))
         setSaveFilter(kFilterDistances);
         saveDialog_.folder = pathText(RememberedFolder());
         saveDialog_.fileName = QStringLiteral("*.kmx");
-        if (const auto path = executeSaveDialog())
+        if (const auto path = executeSaveDialog(); path && confirmLargeSave(*path, save))
             (ws_.get()->*save)(*path);
     });
+}
+
+bool MainWindow::confirmLargeSave(const std::string& path, void (Workspace::*save)(const std::string&))
+{
+    const bool procrustes = save == &Workspace::SaveProcrustesDistances;
+    if (!procrustes && save != &Workspace::SaveTangentDistances)
+        return true;
+    const std::optional<std::uint64_t> size = ws_->DistanceFileSize(path, procrustes);
+    if (!size || *size <= LargeSaveBytes)
+        return true;
+    // One that cannot fit is refused by the save itself, with both sizes.
+    if (const std::optional<std::uint64_t> free = FreeSpaceFor(path); free && *size > *free)
+        return true;
+    const QString question = QStringLiteral("The file will take %1 (%2 bytes). Save it?")
+                                 .arg(DisplayText(SizeText(*size)), QLocale::system().toString(qulonglong{*size}));
+    return CurrentDialogs().Confirm(this, question, QStringLiteral("Save"));
 }
 
 void MainWindow::mniProcrustesdistancesClick() { SaveMatrixAs(&Workspace::SaveProcrustesDistances); }

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     TOptionsOrd* PlotOptions() const noexcept { return plotOptions_.get(); }
     // The data file named on the command line ("" without arguments).
     const std::string& CommandLineFile() const noexcept { return commandLineFile_; }
+    // A distance matrix save of more bytes than this is said and asked first.
+    std::uint64_t LargeSaveBytes = 1'000'000'000;
     // True while a workspace command runs.
     bool IsBusy() const noexcept { return busy_ || running_ > 0; }
 
@@ -155,6 +158,9 @@ private:
     void setSaveFilter(const char* filter);
     void saveToRememberedFolder(const char* filter, void (Workspace::*save)(const std::string&));
     void SaveMatrixAs(void (Workspace::*save)(const std::string&));
+    // For a distance matrix of more than LargeSaveBytes: the size said and
+    // the user asked. False when the user declines.
+    bool confirmLargeSave(const std::string& path, void (Workspace::*save)(const std::string&));
     void applyEnabled();
     // Busy or not: the enabled commands; once idle, the gauge and a pending
     // close.

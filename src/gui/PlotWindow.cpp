@@ -196,6 +196,7 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     // A client area of 345 x 285 below the menu bar.
     resize(345, 285 + menuBar()->sizeHint().height());
     RestoreWindowPlacement(this, IniFile(), "lmkPlt");
+    KeepOnScreen(this);
 }
 
 PlotWindow::~PlotWindow() = default;

@@ -100,6 +100,7 @@ ReportWindow::ReportWindow(QWidget* owner) : QMainWindow(owner, Qt::Window)
     resize(702, 464 + menuBar()->sizeHint().height());
     EnsureIniFile();
     RestoreWindowPlacement(this, IniFile(), "lmkLstF");
+    KeepOnScreen(this);
     Reallyexit = false;
 }
 

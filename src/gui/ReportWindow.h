@@ -16,6 +16,7 @@
 #include <string>
 
 class QAction;
+class QPagedPaintDevice;
 class QTextEdit;
 class QToolBar;
 
@@ -114,6 +115,10 @@ private:
     // ReportWindowFiles.cpp: files, printing and PDF.
     std::optional<QString> askSaveFile(const QString& filter, const QString& ext);
     std::optional<QString> askOpenFile(const QString& filter, const QString& title = {});
+    // The report's pages with their header and footer (fileName and the page
+    // number) on device, for the PDF export and the printer alike; false when
+    // the device failed.
+    bool paintPages(QPagedPaintDevice& device, const QString& fileName) const;
     void openAny();
     void saveAny();
     // ReportWindowToolbars.cpp: toolbars and formatting.

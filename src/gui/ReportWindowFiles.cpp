@@ -194,8 +194,15 @@ void ReportWindow::SaveRichText(const QString& path) const
 void ReportWindow::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (CurrentDialogs().SetUpPrinter(this, printer))
-        editor_->print(&printer);
+    if (!CurrentDialogs().SetUpPrinter(this, printer))
+        return;
+    // The export's pages, not the editor's own printout (another layout,
+    // whose page count could leave a last page with nothing but its number).
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const QString name = printer.outputFileName();
+    if (!paintPages(printer, name.isEmpty() ? windowTitle() : QFileInfo(name).fileName()))
+        reportError(FileError("Cannot print the report."));
 }
 
 void ReportWindow::ExportToPdf()
@@ -227,14 +234,23 @@ void ReportWindow::WritePdf(const QString& path) const
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setCreator(QString::fromLatin1(kProgramName) + QLatin1Char(' ') + QString::fromLatin1(kVersion));
         writer.setTitle(windowTitle());
+        if (!paintPages(writer, QFileInfo(path).fileName()))
+            throw FileError("Cannot write file \"" + path.toStdString() + "\".");
+    }
+    writeFile(path, bytes);
+}
 
+bool ReportWindow::paintPages(QPagedPaintDevice& device, const QString& fileName) const
+{
+    {
+        QPaintDevice& writer = device;
         QFont arial(QStringLiteral("Arial"));
         arial.setStyleHint(QFont::SansSerif);
         arial.setPointSize(9);
         // Margins of 20 mm hold everything the page shows: the header line at
         // the top of the area inside them, the footer line (file name, page
         // number) at its foot, the report in between.
-        const double mm = writer.resolution() / 25.4; // device pixels per millimetre
+        const double mm = writer.logicalDpiY() / 25.4; // device pixels per millimetre
         const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
         const QRectF inside = page.adjusted(20 * mm, 20 * mm, -20 * mm, -20 * mm);
         const QFontMetricsF metrics(arial, &writer);
@@ -251,13 +267,12 @@ void ReportWindow::WritePdf(const QString& path) const
         const QString headerText = DisplayText(ProgramName) + QLatin1Char(' ') + DisplayText(ProgVersion) +
                                    QStringLiteral(" - ") + windowTitle();
         // The file's name stops short of the page number.
-        const QString footerText
-            = metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, footer.width() - 10 * line);
+        const QString footerText = metrics.elidedText(fileName, Qt::ElideMiddle, footer.width() - 10 * line);
         QPainter painter(&writer);
         const int pages = doc->pageCount();
         for (int i = 0; i < pages; ++i) {
             if (i > 0)
-                writer.newPage();
+                device.newPage();
             painter.setFont(arial);
             painter.setPen(Qt::black);
             painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, headerText);
@@ -273,10 +288,8 @@ void ReportWindow::WritePdf(const QString& path) const
             doc->documentLayout()->draw(&painter, context);
             painter.restore();
         }
-        if (!painter.end())
-            throw FileError("Cannot write file \"" + path.toStdString() + "\".");
+        return painter.end();
     }
-    writeFile(path, bytes);
 }
 
 } // namespace ovalis::gui

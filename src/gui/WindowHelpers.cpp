@@ -19,8 +19,8 @@ namespace {
 
 constexpr const char* kSection = "WinPos";
 
-// At least this much of a restored window must lie on a screen.
-constexpr int kMinVisible = 40;
+// The frame of a window not yet shown: a title bar and thin borders.
+constexpr QMargins kFrameGuess(4, 32, 4, 4);
 // The largest window side a window system draws.
 constexpr std::int64_t kLargestSide = 32767;
 
@@ -87,6 +87,66 @@ void SaveWindowPlacement(const QWidget* window, TIniFile* ini, const std::string
     ini->WriteString(kSection, key, FormatWindowPlacement(p));
 }
 
+QRect FitOnScreen(const QRect& window, const QMargins& frame, const std::vector<QRect>& available)
+{
+    const QRect framed = window.marginsAdded(frame);
+    const QRect* best = nullptr;
+    std::int64_t bestArea = 0;
+    std::int64_t bestDistance = 0;
+    for (const QRect& area : available) {
+        if (area.isEmpty())
+            continue;
+        if (area.contains(framed))
+            return window;
+        const QRect common = area.intersected(framed);
+        const std::int64_t overlap = common.isEmpty() ? 0 : std::int64_t{common.width()} * common.height();
+        const QPoint d = area.center() - framed.center();
+        const std::int64_t distance = std::int64_t{d.x()} * d.x() + std::int64_t{d.y()} * d.y();
+        if (!best || overlap > bestArea || (overlap == bestArea && overlap == 0 && distance < bestDistance)) {
+            best = &area;
+            bestArea = overlap;
+            bestDistance = distance;
+        }
+    }
+    if (!best)
+        return window;
+    const QRect& area = *best;
+    const int width = std::max(1, std::min(window.width(), area.width() - frame.left() - frame.right()));
+    const int height = std::max(1, std::min(window.height(), area.height() - frame.top() - frame.bottom()));
+    const int left = std::clamp(window.left(), area.left() + frame.left(),
+                                std::max(area.left() + frame.left(), area.right() - frame.right() - width + 1));
+    const int top = std::clamp(window.top(), area.top() + frame.top(),
+                               std::max(area.top() + frame.top(), area.bottom() - frame.bottom() - height + 1));
+    return QRect(left, top, width, height);
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    std::vector<QRect> available;
+    for (const QScreen* screen : QGuiApplication::screens())
+        available.push_back(screen->availableGeometry());
+    const QRect normal = window->geometry();
+    const QRect frameRect = window->frameGeometry();
+    const QMargins frame = window->isVisible() && frameRect != normal
+                               ? QMargins(normal.left() - frameRect.left(), normal.top() - frameRect.top(),
+                                          frameRect.right() - normal.right(), frameRect.bottom() - normal.bottom())
+                               : kFrameGuess;
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved) && window->screen()) {
+        // The window system will place it: only its size must fit.
+        const QRect area = window->screen()->availableGeometry();
+        const QSize most(std::max(1, area.width() - frame.left() - frame.right()),
+                         std::max(1, area.height() - frame.top() - frame.bottom()));
+        if (normal.width() > most.width() || normal.height() > most.height())
+            window->resize(normal.size().boundedTo(most));
+        return;
+    }
+    const QRect fitted = FitOnScreen(normal, frame, available);
+    if (fitted != normal)
+        window->setGeometry(fitted);
+}
+
 void RestoreWindowPlacement(QWidget* window, TIniFile* ini, const std::string& key)
 {
     if (!ini || !window)
@@ -100,15 +160,8 @@ void RestoreWindowPlacement(QWidget* window, TIniFile* ini, const std::string& k
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
         return;
     const QRect r(p->left, p->top, static_cast<int>(width), static_cast<int>(height));
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect shown = screen->availableGeometry().intersected(r);
-        onScreen = onScreen || (shown.width() >= kMinVisible && shown.height() >= kMinVisible);
-    }
-    if (onScreen)
-        window->setGeometry(r);
-    else
-        window->resize(r.size());
+    window->setGeometry(r);
+    KeepOnScreen(window);
     // A window left minimized opens normally; one left maximized, maximized.
     if (p->showCmd == 3)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);

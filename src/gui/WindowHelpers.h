@@ -5,12 +5,15 @@
 // 3 maximized).
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -42,9 +45,21 @@ bool IsFormOpen(const QString& name);
 // INI object, and for a window that was never shown (its geometry is not one
 // the user chose).
 void SaveWindowPlacement(const QWidget* window, TIniFile* ini, const std::string& key);
-// Reads "WinPos"/key and applies it: the normal rectangle (kept on a screen:
-// a rectangle that no screen shows only gives its size) and the maximized
-// state. A missing or malformed value changes nothing.
+// Reads "WinPos"/key and applies it: the normal rectangle (kept whole on a
+// screen, as KeepOnScreen keeps it) and the maximized state. A missing or
+// malformed value changes nothing.
 void RestoreWindowPlacement(QWidget* window, TIniFile* ini, const std::string& key);
+
+// The window rectangle (without its frame) moved, and shrunk where it is
+// larger, so that it lies whole, frame included, on one of the available
+// screen areas: the one it overlaps most, or when it overlaps none the one
+// nearest to it. The rectangle itself when it lies whole on one already or
+// there is no screen.
+QRect FitOnScreen(const QRect& window, const QMargins& frame, const std::vector<QRect>& available);
+
+// Places the window by FitOnScreen on the available areas of the screens
+// (its frame as the window system draws it once shown, a title bar's guess
+// before).
+void KeepOnScreen(QWidget* window);
 
 } // namespace ovalis::gui

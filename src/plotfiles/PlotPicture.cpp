@@ -65,6 +65,35 @@ std::string DrawToEmf(std::int32_t width, std::int32_t height, const PlotDrawing
     return canvas.Finish();
 }
 
+QByteArray WithGenericFontFamily(const QByteArray& svg)
+{
+    // Qt writes its own alias ("Sans Serif"), which browsers do not know and
+    // replace by a serif font; a named font is kept before the generic one.
+    static const QByteArray kAttribute = "font-family=\"";
+    QByteArray out;
+    out.reserve(svg.size() + svg.size() / 50);
+    qsizetype from = 0;
+    for (qsizetype at = svg.indexOf(kAttribute); at >= 0; at = svg.indexOf(kAttribute, from)) {
+        const qsizetype start = at + kAttribute.size();
+        const qsizetype end = svg.indexOf('"', start);
+        if (end < 0)
+            break;
+        const QByteArray family = svg.mid(start, end - start);
+        out += svg.mid(from, start - from);
+        const QByteArray folded = family.toLower().replace(' ', "").replace('-', "");
+        if (folded == "sansserif" || folded == "sans" || family.isEmpty())
+            out += "sans-serif";
+        else if (family.contains(','))
+            out += family; // a list already
+        else
+            out += "'" + family + "', sans-serif";
+        out += '"';
+        from = end + 1;
+    }
+    out += svg.mid(from);
+    return out;
+}
+
 QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing& draw)
 {
     QByteArray bytes;
@@ -81,7 +110,7 @@ QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing&
         PainterCanvas canvas(painter);
         draw(canvas, width, height);
     }
-    return bytes;
+    return WithGenericFontFamily(bytes);
 }
 
 QByteArray DrawToPdf(std::int32_t width, std::int32_t height, const PlotDrawing& draw)

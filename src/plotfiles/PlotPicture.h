@@ -53,6 +53,9 @@ std::string UnsupportedPictureMessage();
 // The drawing on each kind of surface. Text needs a QGuiApplication.
 QImage DrawToImage(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
 std::string DrawToEmf(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
+// svg with every font-family that names no generic family given one: Qt's
+// alias "Sans Serif" becomes sans-serif, another font is followed by it.
+QByteArray WithGenericFontFamily(const QByteArray& svg);
 QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
 // A page of width x height pixels at 96 per inch, the drawing in vectors.
 QByteArray DrawToPdf(std::int32_t width, std::int32_t height, const PlotDrawing& draw);

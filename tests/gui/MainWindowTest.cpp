@@ -1,9 +1,11 @@
 // The main window and start-up, driven as a user would: every dialog is
 // answered by the test, every data file is a real one.
 #include "GuiWorld.h"
+#include "TestSupport.h"
 
 #include "base/Format.h"
 #include "base/IniFile.h"
+#include "base/SafeFile.h"
 #include "gui/AboutDialog.h"
 #include "gui/ElidedLabel.h"
 #include "gui/GuiPlatform.h"
@@ -29,6 +31,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -272,6 +275,7 @@ private slots:
     void saveCommandsSetUpTheirDialogsAndReport();
     void cancelledAndRefusedSaves();
     void savesNeverReplaceTheDataOrReferenceFile();
+    void largeAndTooLargeMatrixSaves();
     void computeFailingPartWayKeepsItsStages();
     void errorBoxesSayWhereTheCauseLies();
     void decimalCommaReachesReportAndFiles();
@@ -788,6 +792,56 @@ void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
     QCOMPARE(d.Requests().back().file.filterIndex, 1);
     // The consensus as a matrix file; the MATLAB form of a matrix.
     QVERIFY(GuiWorld::Read(folder + QStringLiteral("/td.m")).startsWith("td.mMx = ["));
+}
+
+// A large matrix save says its size and asks; one larger than the free
+// space is refused with both sizes, without asking, and writes nothing.
+void MainWindowTest::largeAndTooLargeMatrixSaves()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    s.Open(kWings);
+    s.Compute();
+    ScriptedDialogs& d = s.world.dialogs;
+    const QString path = s.world.Path(QStringLiteral("pd.kmx"));
+    const std::uint64_t size = *w.workspace().DistanceFileSize(path.toStdString(), true);
+    w.LargeSaveBytes = size - 1;
+    const QString question
+        = QStringLiteral("The file will take %1 (%2 bytes). Save it?")
+              .arg(QString::fromStdString(SizeText(size)), QLocale::system().toString(qulonglong{size}));
+
+    d.AnswerSaveFile(path);
+    d.AnswerCancel();
+    w.mniProcrustesdistances->trigger();
+    QCOMPARE(d.RequestsOf(Kind::Confirm).size(), std::size_t{1});
+    QCOMPARE(d.Requests().back().text, question);
+    QVERIFY(!QFileInfo::exists(path));
+
+    d.AnswerSaveFile(path);
+    d.AnswerConfirm();
+    w.mniProcrustesdistances->trigger();
+    QCOMPARE(std::uint64_t(QFileInfo(path).size()), size);
+    QVERIFY(QFile::remove(path));
+
+    // Below the threshold nothing is asked.
+    w.LargeSaveBytes = size;
+    d.Clear();
+    d.AnswerSaveFile(path);
+    w.mniProcrustesdistances->trigger();
+    QVERIFY(d.RequestsOf(Kind::Confirm).empty());
+    QVERIFY(QFile::remove(path));
+
+    w.LargeSaveBytes = 1;
+    ovalis::test::FreeSpace full(size - 1);
+    d.Clear();
+    d.AnswerSaveFile(path);
+    w.mniProcrustesdistances->trigger();
+    QVERIFY(d.RequestsOf(Kind::Confirm).empty());
+    const auto boxes = d.RequestsOf(Kind::ErrorBox);
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QVERIFY2(boxes[0].text.contains(QString::fromStdString(", but the disk has only " + SizeText(size - 1) + " free.")),
+             qPrintable(boxes[0].text));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void MainWindowTest::cancelledAndRefusedSaves()

@@ -113,6 +113,7 @@ private slots:
     void exportsAWellFormedPdfAndOpensIt();
     void pdfPagesKeepEverythingInsideTheirMargins();
     void printsThroughThePrintDialog();
+    void printedPagesAreTheExportedPages();
     void toolbarsCarryTheirHintsAndShortcuts();
     void formatButtonsFormatTheSelection();
     void hyperlinksOpenOnlyWebAddresses();
@@ -492,6 +493,34 @@ void ReportWindowTest::printsThroughThePrintDialog()
     world.dialogs.AnswerCancel();
     report->PrintMnu->trigger();
     QCOMPARE(world.dialogs.RequestsOf(Kind::SetUpPrinter).size(), std::size_t(2));
+}
+
+// A printout has the pages of the PDF export, no blank one after the last,
+// for reports of one page, of pages just filled and of several pages.
+void ReportWindowTest::printedPagesAreTheExportedPages()
+{
+    const QRegularExpression page(QStringLiteral("/Type\\s*/Page\\b"));
+    for (const int added : {1, 40, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 70, 200}) {
+        GuiWorld world;
+        const auto report = startedReport();
+        for (int i = 1; i <= added; ++i)
+            report->add("line " + std::to_string(i));
+        report->WritePdf(world.Path("exported.pdf"));
+        const int exported = count(GuiWorld::Read(world.Path("exported.pdf")), page);
+        const QString out = world.Path("printed.pdf");
+        world.dialogs.AnswerPrinter([out](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(out);
+            p.setPageSize(QPageSize(QPageSize::A4)); // the export's paper
+        });
+        report->PrintMnu->trigger();
+        const QByteArray printed = GuiWorld::Read(out);
+        verifyPdf(printed, 1);
+        QVERIFY2(count(printed, page) == exported, qPrintable(QStringLiteral("%1 lines: %2 printed, %3 exported")
+                                                                  .arg(added)
+                                                                  .arg(count(printed, page))
+                                                                  .arg(exported)));
+    }
 }
 
 void ReportWindowTest::toolbarsCarryTheirHintsAndShortcuts()

@@ -36,6 +36,9 @@ private slots:
     void savesAndRestoresTheNormalRectangle();
     void keepsAMaximizedWindowsNormalRectangle();
     void restoresOnlyTheSizeOfARectangleNoScreenShows();
+    void fitsWindowsWholeOnAScreen_data();
+    void fitsWindowsWholeOnAScreen();
+    void aNewWindowLargerThanTheScreenShrinks();
     void writesNothingWithoutIniOrForANeverShownWindow();
     void convertsFiltersAndMatchesInAnyCase();
     void fileDialogShowsExtensionsInAnyCase();
@@ -126,13 +129,17 @@ void WindowHelpersTest::keepsAMaximizedWindowsNormalRectangle()
 
 void WindowHelpersTest::restoresOnlyTheSizeOfARectangleNoScreenShows()
 {
+    // A rectangle no screen shows comes back whole on the nearest screen, its
+    // size kept.
     GuiWorld world;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     IniWriteString("WinPos", "lmkPltOp", "0 1 -1 -1 -1 -1 9000 9000 9300 9200");
     QWidget w;
     w.move(10, 10);
     RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
     QCOMPARE(w.size(), QSize(300, 200));
-    QCOMPARE(w.pos(), QPoint(10, 10));
+    QVERIFY(screen.contains(w.geometry()));
+    const QPoint placed = w.pos();
 
     IniWriteString("WinPos", "lmkPltOp", "garbage");
     RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
@@ -144,8 +151,58 @@ void WindowHelpersTest::restoresOnlyTheSizeOfARectangleNoScreenShows()
         IniWriteString("WinPos", "lmkPltOp", absurd);
         RestoreWindowPlacement(&w, IniFile(), "lmkPltOp");
         QCOMPARE(w.size(), QSize(300, 200));
-        QCOMPARE(w.pos(), QPoint(10, 10));
+        QCOMPARE(w.pos(), placed);
     }
+}
+
+void WindowHelpersTest::fitsWindowsWholeOnAScreen_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("fitted");
+    const QMargins none;
+    const QMargins titled(2, 30, 2, 2);
+    // Screens: 1920 x 1000 with a 40-pixel panel at the top, and a second one
+    // of 1280 x 1024 to its right.
+    QTest::newRow("inside") << QRect(100, 100, 640, 480) << titled << QRect(100, 100, 640, 480);
+    QTest::newRow("past the bottom") << QRect(100, 600, 640, 560) << titled << QRect(100, 438, 640, 560);
+    QTest::newRow("taller than the screen") << QRect(100, 100, 640, 1200) << titled << QRect(100, 70, 640, 928);
+    QTest::newRow("larger than the screen, at 1.5") << QRect(-50, 20, 2400, 1500) << titled << QRect(2, 70, 1916, 928);
+    QTest::newRow("title bar under the panel") << QRect(300, 45, 400, 300) << titled << QRect(300, 70, 400, 300);
+    QTest::newRow("mostly on the second screen") << QRect(1800, 500, 800, 600) << none << QRect(1920, 424, 800, 600);
+    QTest::newRow("on no screen, nearest the second")
+        << QRect(5000, 3000, 300, 200) << none << QRect(2900, 824, 300, 200);
+    QTest::newRow("left of every screen") << QRect(-900, 300, 300, 200) << titled << QRect(2, 300, 300, 200);
+    QTest::newRow("whole on the second") << QRect(2000, 100, 800, 600) << titled << QRect(2000, 100, 800, 600);
+}
+
+void WindowHelpersTest::fitsWindowsWholeOnAScreen()
+{
+    QFETCH(QRect, window);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, fitted);
+    const std::vector<QRect> screens = {QRect(0, 40, 1920, 960), QRect(1920, 0, 1280, 1024)};
+    const QRect got = FitOnScreen(window, frame, screens);
+    QCOMPARE(got, fitted);
+    QVERIFY(screens[0].contains(got.marginsAdded(frame)) || screens[1].contains(got.marginsAdded(frame)));
+    QCOMPARE(FitOnScreen(window, frame, {}), window);
+}
+
+// A window about to open larger than the screen is shrunk to fit, frame
+// included; the window system still chooses where it opens.
+void WindowHelpersTest::aNewWindowLargerThanTheScreenShrinks()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget w;
+    w.resize(screen.width() + 300, screen.height() + 200);
+    KeepOnScreen(&w);
+    QVERIFY(w.width() < screen.width());
+    QVERIFY(w.height() < screen.height() - 20); // room for a title bar
+    QVERIFY(!w.testAttribute(Qt::WA_Moved));
+    QWidget small;
+    small.resize(200, 100);
+    KeepOnScreen(&small);
+    QCOMPARE(small.size(), QSize(200, 100));
 }
 
 void WindowHelpersTest::writesNothingWithoutIniOrForANeverShownWindow()

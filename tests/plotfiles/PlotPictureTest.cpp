@@ -135,6 +135,41 @@ TEST_F(PlotExportTest, EachExtensionWritesItsFormatInAnyLetterCase)
     EXPECT_EQ(QSize(200, 100), QImage(QString::fromStdString(path("d.png"))).size());
 }
 
+// Browsers know generic families, not Qt's alias: every text of a picture
+// names one last, so it shows in a sans-serif font everywhere.
+TEST_F(PlotExportTest, SvgTextNamesAGenericFontFamily)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o(kPlotSection);
+    o.LabelPoints = true;
+    SavePlotPicture(path("p.svg"), 345, 249, o, d.inputs(), {true, false});
+    const std::string svg = readAll(path("p.svg"));
+    const std::string attribute = "font-family=\"";
+    int texts = 0;
+    for (std::size_t at = svg.find(attribute); at != std::string::npos; at = svg.find(attribute, at + 1), ++texts) {
+        const std::size_t start = at + attribute.size();
+        const std::string family = svg.substr(start, svg.find('"', start) - start);
+        EXPECT_TRUE(family == "sans-serif" || family.ends_with("', sans-serif")) << family;
+    }
+    EXPECT_GT(texts, 4);
+    EXPECT_EQ(std::string::npos, svg.find("Sans Serif"));
+}
+
+TEST(SvgFonts, GenericFamilyAfterANamedOne)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(<text font-family="Sans Serif" x="1">)", R"(<text font-family="sans-serif" x="1">)"},
+        {R"(<g font-family="DejaVu Sans"><g font-family="sans">)",
+         R"(<g font-family="'DejaVu Sans', sans-serif"><g font-family="sans-serif">)"},
+        {R"(<g font-family="Arial, sans-serif">)", R"(<g font-family="Arial, sans-serif">)"},
+        {R"(<g font-family="">)", R"(<g font-family="sans-serif">)"},
+        {R"(<svg><title>font-family</title></svg>)", R"(<svg><title>font-family</title></svg>)"},
+        {R"(<g font-family="unclosed)", R"(<g font-family="unclosed)"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(QByteArray(out), WithGenericFontFamily(QByteArray(in))) << in;
+}
+
 TEST_F(PlotExportTest, AnotherExtensionIsRefusedAndTouchesNoFile)
 {
     PlotData d = PlotData::Four();

@@ -5,12 +5,15 @@
 
 #include "base/AddProc.h"
 #include "base/Format.h"
+#include "base/SafeFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,5 +92,20 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
+
+// For its life, every folder has `bytes` free (FreeSpaceFor, the check of
+// the saves), as on a small or nearly full disk.
+class FreeSpace {
+public:
+    explicit FreeSpace(std::uint64_t bytes) : before_((bytes_ = bytes, SetFreeSpaceSource(&answer))) { }
+    ~FreeSpace() { SetFreeSpaceSource(before_); }
+    FreeSpace(const FreeSpace&) = delete;
+    FreeSpace& operator=(const FreeSpace&) = delete;
+
+private:
+    static std::optional<std::uint64_t> answer(const std::string&) { return bytes_; }
+    static inline std::uint64_t bytes_ = 0;
+    FreeSpaceSource before_;
+};
 
 } // namespace ovalis::test

@@ -1,5 +1,7 @@
 #include "base/SafeFile.h"
 
+#include "base/Format.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ovalis {
@@ -308,6 +311,71 @@ FolderSyncError::FolderSyncError(const std::string& path, int code)
     : FileError("File \"" + path + "\" was saved, but its folder could not be synced. " + std::strerror(code) +
                 ". A power cut may still undo the save.")
 {
+}
+
+namespace {
+
+std::optional<std::uint64_t> systemFreeSpace(const std::string& folder)
+{
+    struct statvfs fs { };
+    if (::statvfs(folder.c_str(), &fs) != 0)
+        return std::nullopt;
+    return std::uint64_t{fs.f_bavail} * std::uint64_t{fs.f_frsize};
+}
+
+std::atomic<FreeSpaceSource> gFreeSpace{systemFreeSpace};
+
+} // namespace
+
+NoRoomError::NoRoomError(const std::string& path, std::uint64_t needed, std::uint64_t free)
+    : FileError("Cannot write file \"" + path + "\". It would take " + SizeText(needed) + ", but the disk has only "
+                + SizeText(free) + " free."),
+      needed_(needed),
+      free_(free)
+{
+}
+
+std::string SizeText(std::uint64_t bytes)
+{
+    if (bytes < 1000)
+        return Format("%d bytes", {static_cast<std::int64_t>(bytes)});
+    const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    double size = static_cast<double>(bytes) / 1000;
+    std::size_t unit = 0;
+    // 999.96 kB would read as "1000.0 kB".
+    while (size >= 999.95 && unit + 1 < std::size(units)) {
+        size /= 1000;
+        ++unit;
+    }
+    return Format("%.1f ", {size}) + units[unit];
+}
+
+FreeSpaceSource SetFreeSpaceSource(FreeSpaceSource source) noexcept
+{
+    return gFreeSpace.exchange(source ? source : systemFreeSpace);
+}
+
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& path)
+{
+    int err = 0;
+    const Destination to = destinationOf(path, err);
+    if (err != 0 || to.descriptor >= 0)
+        return std::nullopt;
+    struct stat existing { };
+    if (::stat(to.path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return std::nullopt; // a device or a pipe: nothing is stored
+    std::string folder = folderOf(to.path);
+    if (folder.empty())
+        folder = "./";
+    return gFreeSpace.load()(folder);
+}
+
+void CheckRoomFor(const std::string& path, std::uint64_t bytes)
+{
+    // The old file stays until the new one is complete: the new one needs
+    // its whole size.
+    if (const std::optional<std::uint64_t> free = FreeSpaceFor(path); free && bytes > *free)
+        throw NoRoomError(path, bytes, *free);
 }
 
 ReplacingFile::ReplacingFile(const std::string& path) : path_(path)

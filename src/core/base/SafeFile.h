@@ -14,6 +14,8 @@
 
 #include "base/Errors.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -36,6 +38,39 @@ class FolderSyncError : public FileError {
 public:
     FolderSyncError(const std::string& path, int code);
 };
+
+// A save refused before the disk was touched because the file would not fit:
+// "Cannot write file "<path>". It would take <size>, but the disk has only
+// <free> free."
+class NoRoomError : public FileError {
+public:
+    NoRoomError(const std::string& path, std::uint64_t needed, std::uint64_t free);
+    std::uint64_t needed() const noexcept { return needed_; }
+    std::uint64_t free() const noexcept { return free_; }
+
+private:
+    std::uint64_t needed_;
+    std::uint64_t free_;
+};
+
+// A size for people: "850 bytes", "12.3 MB", "49.7 GB" (powers of 1000,
+// the program's decimal character).
+std::string SizeText(std::uint64_t bytes);
+
+// The bytes a new file may still take in the folder a save to path writes
+// into (links followed): statvfs's blocks available to an unprivileged
+// writer. Nothing for a target written in place or a folder the system
+// cannot tell about.
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& path);
+
+// What FreeSpaceFor asks for a folder (ending in "/"); tests put their own
+// in place of statvfs. nullptr puts statvfs back. Returns the one before.
+using FreeSpaceSource = std::optional<std::uint64_t> (*)(const std::string& folder);
+FreeSpaceSource SetFreeSpaceSource(FreeSpaceSource source) noexcept;
+
+// Raises NoRoomError when a file of `bytes` would not fit where a save to
+// path writes it; says nothing when the free space is not known.
+void CheckRoomFor(const std::string& path, std::uint64_t bytes);
 
 // Whether a save to path is written in place, as a stream: "-", one of the
 // program's own open files, or a target that is not a regular file. Its name

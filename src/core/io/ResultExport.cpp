@@ -8,6 +8,7 @@
 #include "base/SafeFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -149,6 +150,37 @@ public:
 
 private:
     std::string text_;
+};
+
+// The length of a text with Output's operators, nothing written: the size of
+// a save before the disk is touched, counted by the very code that writes.
+class Counter {
+public:
+    Counter& operator<<(std::string_view s) noexcept
+    {
+        bytes_ += s.size();
+        return *this;
+    }
+    Counter& operator<<(char) noexcept
+    {
+        ++bytes_;
+        return *this;
+    }
+    Counter& number(double x)
+    {
+        // Every finite number: 21 characters (three exponent digits reach
+        // 1e308), a sign more below 0.
+        if (std::isfinite(x))
+            bytes_ += kDistanceWidth + (x < 0 ? 1 : 0);
+        else
+            bytes_ += FormatScientific(x).size();
+        return *this;
+    }
+    void Add(std::uint64_t bytes) noexcept { bytes_ += bytes; }
+    std::uint64_t Bytes() const noexcept { return bytes_; }
+
+private:
+    std::uint64_t bytes_ = 0;
 };
 
 // The three table forms of a matrix: the text before the rows, each row and
@@ -436,11 +468,11 @@ void writeRows(Output& out, const TdataList& list)
 
 } // namespace
 
-void save(const Tmatrix& m, const std::string& fnm)
+namespace {
+
+template <class Out>
+void writeMatrix(Out& out, Form form, const Tmatrix& m, const std::string& fnm)
 {
-    const Form form = tableForm(fnm);
-    BusyCursor busy;
-    Output out(fnm);
     const std::uint32_t r = m.nRows();
     const std::uint32_t c = m.nCols();
     writeTableHead(out, form, TableHeadOf(m), fnm);
@@ -456,13 +488,74 @@ void save(const Tmatrix& m, const std::string& fnm)
             writeTableRow(out, form, i, rows.row(i), c, c, ListSeparator());
     }
     writeTableTail(out, form);
+}
+
+} // namespace
+
+std::uint64_t SavedSize(const Tmatrix& m, const std::string& fnm)
+{
+    Counter count;
+    writeMatrix(count, tableForm(fnm), m, fnm);
+    return count.Bytes();
+}
+
+void save(const Tmatrix& m, const std::string& fnm)
+{
+    const Form form = tableForm(fnm);
+    BusyCursor busy;
+    if (!WritesInPlace(fnm))
+        CheckRoomFor(fnm, SavedSize(m, fnm));
+    Output out(fnm);
+    writeMatrix(out, form, m, fnm);
     out.Commit();
+}
+
+std::uint64_t DistanceMatrixSize(const std::string& path, const std::string& comment, std::int32_t n,
+                                 const TStringList* rowLabels)
+{
+    const Form form = tableForm(path);
+    Counter count;
+    TableHead head;
+    head.comment = comment;
+    head.code = 2;
+    head.rows = head.columns = static_cast<std::uint32_t>(std::max(n, 0));
+    head.rowLabels = rowLabels;
+    writeTableHead(count, form, head, path);
+    const std::uint64_t rows = head.rows;
+    constexpr std::uint64_t cell = kDistanceWidth + 1; // the number and its blank or separator
+    switch (form) {
+    case Form::Matrix:
+        // Row q: q cells, a line break after every tenth but the last, and one
+        // at its end.
+        for (std::uint64_t q = 1; q <= rows; ++q)
+            count.Add(q * cell + 2 * ((q - 1) / 10) + 2);
+        break;
+    case Form::Matlab:
+        // Each cell with its blank, "," between cells, line breaks between rows.
+        if (rows > 0)
+            count.Add(rows * (rows * cell + (rows - 1)) + 2 * (rows - 1));
+        break;
+    case Form::Csv:
+        if (rows > 0)
+            count.Add(rows * (rows * cell - 1 + 2));
+        break;
+    case Form::Landmark: break;
+    }
+    writeTableTail(count, form);
+    return count.Bytes();
 }
 
 // ---- a distance matrix as a pass computes it ----------------------------------------
 
 struct DistanceMatrixWriter::State {
-    State(const std::string& path) : form(tableForm(path)), out(path) {}
+    State(const std::string& path, std::uint64_t bytes) : form(tableForm(path)), out((room(path, bytes), path)) {}
+
+    static int room(const std::string& path, std::uint64_t bytes)
+    {
+        if (!WritesInPlace(path))
+            CheckRoomFor(path, bytes);
+        return 0;
+    }
 
     Form form;
     Output out;
@@ -481,7 +574,7 @@ struct DistanceMatrixWriter::State {
 
 DistanceMatrixWriter::DistanceMatrixWriter(const std::string& path, const std::string& comment, std::int32_t n,
                                            const TStringList* rowLabels, bool procrustes)
-    : s_(std::make_unique<State>(path))
+    : s_(std::make_unique<State>(path, DistanceMatrixSize(path, comment, n, rowLabels)))
 {
     s_->n = n;
     s_->procrustes = procrustes;

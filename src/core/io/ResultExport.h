@@ -19,9 +19,22 @@
 
 namespace ovalis {
 
+// The characters of a non-negative finite number in the scientific form, a
+// distance's: "1.23456789012345E-002".
+constexpr std::uint64_t kDistanceWidth = 21;
+
 // .KMX, .M or .CSV; anything else raises ElmkException
-// "Invalid file type: " followed by the extension.
+// "Invalid file type: " followed by the extension. A file that would not
+// fit the free space of its disk is refused before the disk is touched
+// (NoRoomError, with both sizes).
 void save(const Tmatrix& m, const std::string& fnm);
+// The exact size in bytes of the file save(m, fnm) writes (save's message
+// for another extension).
+std::uint64_t SavedSize(const Tmatrix& m, const std::string& fnm);
+// The exact size in bytes of the file a DistanceMatrixWriter of these
+// arguments writes, every distance being non-negative and finite.
+std::uint64_t DistanceMatrixSize(const std::string& path, const std::string& comment, std::int32_t n,
+                                 const TStringList* rowLabels);
 // As above. width 0 writes every value in the scientific form; a positive
 // width writes "%*.*f" with width and decimal.
 void save(const TVect& v, const std::string& fnm, int width, int decimal);
@@ -33,7 +46,8 @@ void save(const TVect& v, const std::string& fnm, int width, int decimal);
 // with save()'s message for another extension. Each block of rows is
 // formatted on the thread that computed it and written in row order; the
 // file replaces path only at Commit(), and a writer dropped before leaves
-// any old file as it was.
+// any old file as it was. A file that would not fit its disk is refused
+// at construction, as save() refuses it.
 class DistanceMatrixWriter final : public PairConsumer {
 public:
     // rowLabels (nullptr: none) must outlive the writer; procrustes picks

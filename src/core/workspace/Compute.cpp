@@ -476,6 +476,17 @@ std::shared_ptr<const PairMarks> Workspace::MarkPairs(const PixelMap& map, bool 
     return marker.Take();
 }
 
+std::optional<std::uint64_t> Workspace::DistanceFileSize(const std::string& path, bool procrustes) const
+{
+    if (const Tmatrix* kept = procrustes ? ProcrustesD.get() : TangentD.get())
+        return SavedSize(*kept, path);
+    if (!Pairs)
+        return std::nullopt;
+    const std::int32_t n = Pairs->Count();
+    const std::unique_ptr<TStringList> labels = IdentifierLabels(procrustes ? *DataSet : *AlignedSet, n);
+    return DistanceMatrixSize(path, procrustes ? kProcrustesComment : kTangentComment, n, labels.get());
+}
+
 void Workspace::saveDistances(const std::string& path, bool procrustes)
 {
     const std::int32_t n = Pairs->Count();

@@ -239,6 +239,10 @@ public:
     // Why a save to path is refused: it would replace the data file or the
     // reference file read (the same file by any name); nullopt when it may.
     std::optional<std::string> ProtectedInput(const std::string& path) const;
+    // The exact size in bytes of the file SaveProcrustesDistances (procrustes)
+    // or SaveTangentDistances would write to path; nothing without the
+    // distances. Raises the writer's message for an extension it refuses.
+    std::optional<std::uint64_t> DistanceFileSize(const std::string& path, bool procrustes) const;
 
     // Frees every workspace object (main window closing).
     void Release();

@@ -773,3 +773,143 @@ TEST(MatrixSave, DistanceMatrixRowLabelsWithBlanks)
 }
 
 } // namespace
+
+namespace {
+
+using ovalis::test::FreeSpace;
+
+// A half matrix of n specimens whose distances take every exponent from
+// E-100 to E+000 and values of every digit pattern, with labels or not.
+Tmatrix distancesOf(std::uint32_t n, bool labelled)
+{
+    Tmatrix m("Tangent distance", Tkind::HalfdSymmetric, n, n);
+    for (std::uint32_t i = 2; i <= n; ++i)
+        for (std::uint32_t j = 1; j < i; ++j)
+            m.Putij(i, j, (1.0 + i * 0.37 + j * 0.011) * std::pow(10.0, -static_cast<double>((i * 7 + j) % 101)));
+    if (labelled) {
+        auto labels = std::make_unique<TStringList>();
+        for (std::uint32_t i = 1; i <= n; ++i)
+            labels->push_back(i % 3 == 0 ? "wing " + std::to_string(i) : "w" + std::to_string(i));
+        m.setRowLabs(std::move(labels));
+    }
+    return m;
+}
+
+} // namespace
+
+// The size said before a save is the size of the file written, to the byte,
+// for the three forms, rows that break after every tenth value, labels that
+// need quotes and both decimal characters.
+TEST(SaveSize, DistanceMatrixSizeIsTheSavedFilesSize)
+{
+    ScratchDir dir;
+    for (const char decimal : {'.', ','}) {
+        DecimalScope scope(decimal);
+        for (const std::uint32_t n : {1u, 2u, 10u, 11u, 21u, 34u}) {
+            for (const bool labelled : {false, true}) {
+                const Tmatrix m = distancesOf(n, labelled);
+                for (const char* name : {"td.kmx", "Tan D.m", "td.CSV"}) {
+                    const std::string path = dir.file(name);
+                    save(m, path);
+                    const auto written = static_cast<std::uint64_t>(ReadBytes(path).size());
+                    const std::string what
+                        = std::string(name) + " n=" + std::to_string(n) + (labelled ? " labelled " : " ") + decimal;
+                    EXPECT_EQ(written, DistanceMatrixSize(path, m.comment(), static_cast<std::int32_t>(n), m.RowLabs()))
+                        << what;
+                    EXPECT_EQ(written, SavedSize(m, path)) << what;
+                }
+            }
+        }
+    }
+}
+
+// Any matrix, negative and non-finite values included, in any kind.
+TEST(SaveSize, SavedSizeCountsEveryValueAsWritten)
+{
+    ScratchDir dir;
+    const double values[] = {-1.5,
+                             0.0,
+                             -0.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::nan(""),
+                             1e-300,
+                             -4.9e-324,
+                             7.0};
+    for (const Tkind kind : {Tkind::Rectangular, Tkind::dSymmetric, Tkind::HalfdSymmetric, Tkind::HalfsSymmetric}) {
+        Tmatrix m("mixed", kind, 4, 4);
+        std::size_t k = 0;
+        for (std::uint32_t i = 1; i <= 4; ++i)
+            for (std::uint32_t j = 1; j <= (IsHalfKind(kind) ? i : 4u); ++j)
+                m.Putij(i, j, values[k++ % std::size(values)]);
+        for (const char* name : {"m.kmx", "m.m", "m.csv"}) {
+            save(m, dir.file(name));
+            EXPECT_EQ(ReadBytes(dir.file(name)).size(), SavedSize(m, dir.file(name)))
+                << name << " kind " << static_cast<int>(kind);
+        }
+    }
+    EXPECT_THROW_MSG(SavedSize(distancesOfThree(), dir.file("m.txt")), ElmkException, "Invalid file type: .TXT");
+}
+
+// A matrix larger than the free space is refused before the disk is
+// touched, naming both sizes: an old file stays, no new one appears. One
+// that fits is written.
+TEST(SaveSize, AMatrixLargerThanTheFreeSpaceIsRefused)
+{
+    ScratchDir dir;
+    const Tmatrix m = distancesOf(40, true);
+    const std::string path = dir.file("pd.kmx");
+    WriteBytes(path, "old");
+    const std::uint64_t size = SavedSize(m, path);
+    {
+        FreeSpace full(size - 1);
+        try {
+            save(m, path);
+            ADD_FAILURE() << "saved";
+        } catch (const NoRoomError& e) {
+            EXPECT_EQ(size, e.needed());
+            EXPECT_EQ("Cannot write file \"" + path + "\". It would take " + SizeText(size) + ", but the disk has only "
+                          + SizeText(size - 1) + " free.",
+                      e.what());
+        }
+        EXPECT_THROW(DistanceMatrixWriter(path, m.comment(), 40, m.RowLabs(), true), NoRoomError);
+        EXPECT_EQ("old", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::string>{"pd.kmx"}, dir.entries());
+    }
+    FreeSpace exact(size);
+    save(m, path);
+    EXPECT_EQ(size, ReadBytes(path).size());
+}
+
+TEST(SaveSize, SizesForPeople)
+{
+    DecimalScope scope('.');
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},
+        {999, "999 bytes"},
+        {1000, "1.0 kB"},
+        {999'949, "999.9 kB"},
+        {999'950, "1.0 MB"},
+        {1'234'567'890, "1.2 GB"},
+        {49'700'000'000, "49.7 GB"},
+        {UINT64_MAX, "18.4 EB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(text, SizeText(bytes)) << bytes;
+    DecimalScope comma(',');
+    EXPECT_EQ("1,5 GB", SizeText(1'500'000'000));
+}
+
+// The system's answer: some room in a real folder, none to tell for a
+// device, which is written in place.
+TEST(SaveSize, FreeSpaceOfRealTargets)
+{
+    ScratchDir dir;
+    const std::optional<std::uint64_t> free = FreeSpaceFor(dir.file("new.kmx"));
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0u);
+    EXPECT_FALSE(FreeSpaceFor("/dev/null").has_value());
+    EXPECT_FALSE(FreeSpaceFor("-").has_value());
+    FreeSpace none(0);
+    save(distancesOfThree(), "/dev/null"); // nothing stored, nothing refused
+}

@@ -603,7 +603,8 @@ void MainWindow::SaveMatrixAs(void (Workspace::*save)(const std::string&))
 bool MainWindow::confirmLargeSave(const std::string& path, void (Workspace::*save)(const std::string&))
 {
     const bool procrustes = save == &Workspace::SaveProcrustesDistances;
-    if (!procrustes && save != &Workspace::SaveTangentDistances)
+    // A save that replaces an input is refused by the save itself, before any size.
+    if ((!procrustes && save != &Workspace::SaveTangentDistances) || ws_->ProtectedInput(path))
         return true;
     const std::optional<std::uint64_t> size = ws_->DistanceFileSize(path, procrustes);
     if (!size || *size <= LargeSaveBytes)

@@ -504,9 +504,9 @@ void MainWindow::ViewPlotBtnClick()
         hooks.Help = [](int context) { ShowHelp(context); };
         // A pass over streamed pairs is a command of its own: nothing when
         // another runs, cancelled or failed (its error shown).
-        hooks.MarkPairs = [this](const PixelMap& map, bool index) {
+        hooks.MarkPairs = [this](const PixelMap& map, PairMarking marking) {
             std::shared_ptr<const PairMarks> marks;
-            runWorkspaceCommand([&] { marks = ws_->MarkPairs(map, index); });
+            runWorkspaceCommand([&] { marks = ws_->MarkPairs(map, marking); });
             return marks;
         };
         auto* plot = new PlotWindow([this] { return PlotInputsOf(*ws_); }, plotOptions_, hooks);

@@ -205,7 +205,7 @@ int Run(const Options& o, Streams s)
                                                              o.plotEqualScales);
                                   },
                                   // Density colours count the dots of each pixel.
-                                  plotOptions->DensityColors};
+                                  plotOptions->DensityColors ? PairMarking::Counts : PairMarking::Bits};
     auto fail = [&](const std::string& message, const ErrorPlace& place = {}) {
         display.clear();
         s.out.flush();

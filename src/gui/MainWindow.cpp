@@ -507,9 +507,9 @@ void MainWindow::ViewPlotBtnClick()
         hooks.Help = [](int context) { ShowHelp(context); };
         // A pass over streamed pairs is a command of its own: nothing when
         // another runs, cancelled or failed (its error shown).
-        hooks.MarkPairs = [this](const PixelMap& map, bool index) {
+        hooks.MarkPairs = [this](const PixelMap& map, PairMarking marking) {
             std::shared_ptr<const PairMarks> marks;
-            runWorkspaceCommand([&] { marks = ws_->MarkPairs(map, index); });
+            runWorkspaceCommand([&] { marks = ws_->MarkPairs(map, marking); });
             return marks;
         };
         hooks.ProtectedFile = [this](const std::string& path) { return ws_->ProtectedInput(path); };

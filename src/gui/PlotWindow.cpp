@@ -212,14 +212,14 @@ PlotExtent PlotWindow::drawPlot(PlotCanvas& surface, std::int32_t width, std::in
         if (marks_)
             in.Marks = marks_;
         if (onScreen) {
-            in.MarkPairs = [this](const PixelMap& map, bool withIndex) {
-                wanted_.emplace(map, withIndex);
+            in.MarkPairs = [this](const PixelMap& map, PairMarking marking) {
+                wanted_.emplace(map, marking);
                 return std::shared_ptr<const PairMarks>();
             };
         } else {
             // A picture or a page without its dots is no picture of the plot.
-            in.MarkPairs = [this](const PixelMap& map, bool withIndex) {
-                std::shared_ptr<const PairMarks> marks = hooks_.MarkPairs ? hooks_.MarkPairs(map, withIndex) : nullptr;
+            in.MarkPairs = [this](const PixelMap& map, PairMarking marking) {
+                std::shared_ptr<const PairMarks> marks = hooks_.MarkPairs ? hooks_.MarkPairs(map, marking) : nullptr;
                 if (!marks)
                     throw Abort("");
                 return marks;
@@ -233,11 +233,11 @@ void PlotWindow::markPairs()
 {
     if (marking_ || !wanted_ || !hooks_.MarkPairs)
         return;
-    const auto [map, withIndex] = *wanted_;
+    const auto [map, marking] = *wanted_;
     marking_ = true;
     // The pass yields: this window may be closed (and go) meanwhile.
     const QPointer<PlotWindow> self(this);
-    const std::shared_ptr<const PairMarks> marks = hooks_.MarkPairs(map, withIndex);
+    const std::shared_ptr<const PairMarks> marks = hooks_.MarkPairs(map, marking);
     if (!self)
         return;
     marking_ = false;

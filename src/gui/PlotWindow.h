@@ -34,7 +34,7 @@ struct PlotWindowHooks {
     std::function<void(int context)> Help;  // the help page of a help context
     // With streamed pairs: a pass that marks their dots for a drawing's
     // pixel map; nothing when it cannot run or was stopped.
-    std::function<std::shared_ptr<const PairMarks>(const PixelMap&, bool index)> MarkPairs;
+    std::function<std::shared_ptr<const PairMarks>(const PixelMap&, PairMarking marking)> MarkPairs;
     // Why a picture may not be saved to a path (the program's data file,
     // say); nullopt when it may.
     std::function<std::optional<std::string>(const std::string& path)> ProtectedFile;
@@ -130,7 +130,7 @@ private:
     // drawing on screen still wants, the one whose pass failed (not tried
     // again until the layout changes), and whether a pass runs.
     std::shared_ptr<const PairMarks> marks_;
-    std::optional<std::pair<PixelMap, bool>> wanted_;
+    std::optional<std::pair<PixelMap, PairMarking>> wanted_;
     std::optional<PixelMap> failed_;
     bool marking_ = false;
     // A paint that fails shows its message once, not at every repaint.

@@ -145,6 +145,8 @@ void WriteFileReplacing(const std::string& path, const QByteArray& bytes)
 void WritePicture(const std::string& path, PictureFormat format, std::int32_t width, std::int32_t height,
                   const PlotDrawing& draw)
 {
+    if (!DrawablePictureSize(width, height))
+        throw ElmkException(TooLargePictureMessage(width, height));
     QByteArray bytes;
     switch (format) {
     case PictureFormat::Emf: {

@@ -61,7 +61,8 @@ QByteArray DrawToSvg(std::int32_t width, std::int32_t height, const PlotDrawing&
 QByteArray DrawToPdf(std::int32_t width, std::int32_t height, const PlotDrawing& draw);
 
 // Draws and writes the picture in the given format. The file is replaced
-// only when the whole picture was written (FileError otherwise).
+// only when the whole picture was written (FileError otherwise); a size
+// beyond DrawablePictureSize raises ElmkException before anything is drawn.
 void WritePicture(const std::string& path, PictureFormat format, std::int32_t width, std::int32_t height,
                   const PlotDrawing& draw);
 

@@ -182,6 +182,35 @@ TEST_F(PlotExportTest, AnotherExtensionIsRefusedAndTouchesNoFile)
     EXPECT_FALSE(std::filesystem::exists(path("plot")));
 }
 
+TEST_F(PlotExportTest, APictureLargerThanTheProgramDrawsIsRefusedBeforeAnyDrawing)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o(kPlotSection);
+    std::ofstream(path("old.png")) << "kept";
+    struct Case {
+        std::int32_t width, height;
+        const char* message;
+    } cases[] = {
+        {20001, 600, "A picture of 20001 x 600 pixels is too large: the largest is 20000 x 20000 pixels"},
+        {800, 2000000000, "A picture of 800 x 2000000000 pixels is too large: the largest is 20000 x 20000 pixels"},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"old.png", "new.bmp", "new.svg", "new.emf", "new.pdf"}) {
+            bool drawn = false;
+            EXPECT_THROW_MSG(WritePicture(path(name), *PictureFormatOf(name), c.width, c.height,
+                                          [&](PlotCanvas&, std::int32_t, std::int32_t) { drawn = true; }),
+                             ElmkException, c.message);
+            EXPECT_FALSE(drawn) << name;
+            EXPECT_THROW_MSG(SavePlotPicture(path(name), c.width, c.height, o, d.inputs(), {true, false}),
+                             ElmkException, c.message);
+        }
+    EXPECT_EQ("kept", readAll(path("old.png")));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+    // The largest side itself is drawn.
+    EXPECT_NO_THROW(SavePlotPicture(path("tall.png"), 16, 20000, o, d.inputs(), {true, false}));
+    EXPECT_TRUE(std::filesystem::exists(path("tall.png")));
+}
+
 TEST_F(PlotExportTest, AFailedWriteLeavesNoPartialFile)
 {
     PlotData d = PlotData::Four();

@@ -346,6 +346,8 @@ EMSCRIPTEN_KEEPALIVE void ovalis_draw(int width, int height, int equalScales, in
     Shell& s = shell();
     s.drawn = false;
     run([&] {
+        if (!DrawablePictureSize(width, height))
+            throw ElmkException(TooLargePictureMessage(width, height));
         PageCanvas canvas(measure);
         const PlotExtent extent = DrawDistancePlot(canvas, width, height, *s.options, PlotInputsOf(*s.ws),
                                                    PlotMode{equalScales != 0, toReference != 0}, &s.dots);

@@ -25,6 +25,9 @@ constexpr std::int32_t kNumberPoints = 9;
 constexpr std::int32_t kTitlePoints = 10;
 // At most this many numbers along an axis.
 constexpr std::size_t kMostNumbers = 8;
+// A bound on the ticks of one run, far above what TickStep gives: a guard
+// should a step ever fall below the spacing of doubles at the axis.
+constexpr std::int64_t kMostTicks = 1000;
 
 std::int32_t toInt32(std::int64_t v)
 {
@@ -77,8 +80,10 @@ void widenDegenerateRange(double& lo, double& hi)
 template <typename Tick>
 void upwardTicks(double lower, double upper, double step, Tick&& tick)
 {
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(step) || !(step > 0))
+        return;
     const double slack = step * 1e-9;
-    for (std::int64_t m = 0;; ++m) {
+    for (std::int64_t m = 0; m <= kMostTicks; ++m) {
         const double t = lower + static_cast<double>(m) * step;
         if (!(t <= upper + slack))
             break;
@@ -92,9 +97,11 @@ template <typename Tick>
 void tickRuns(double lower, double upper, double step, Tick&& tick)
 {
     upwardTicks(lower, upper, step, [&](double t, std::int64_t m) { tick(t, static_cast<std::int32_t>(m + 1)); });
+    if (!std::isfinite(lower) || !std::isfinite(step) || !(step > 0))
+        return;
     const double slack = step * 1e-9;
     std::int32_t k = 0;
-    for (std::int64_t m = 1;; ++m) {
+    for (std::int64_t m = 1; m <= kMostTicks; ++m) {
         const double t = -static_cast<double>(m) * step;
         if (!(t >= lower - slack))
             break;
@@ -136,8 +143,7 @@ struct Frame {
 // The numbers of the upward ticks; nothing for an axis of absurdly many.
 std::optional<AxisNumbers> numbersFor(PlotCanvas& surface, double lower, double upper, double step)
 {
-    constexpr std::size_t kMostTicks = 100000;
-    if (!((upper - lower) / step < kMostTicks))
+    if (!((upper - lower) / step < static_cast<double>(kMostTicks)))
         return std::nullopt;
     AxisNumbers a;
     upwardTicks(lower, upper, step, [&](double t, std::int64_t) { a.values.push_back(t); });
@@ -354,6 +360,8 @@ public:
 
     void useBits() { bits_.assign((cells() + 63) / 64, 0); }
     void useCounts() { counts_.assign(cells(), 0); }
+    // Counts made elsewhere (the same cells), read only.
+    void readCounts(const DotIndex& counts) noexcept { read_ = &counts; }
     void useIndex(DotIndex& index, std::int64_t radius)
     {
         index.Reset(left_, top_, width_, height_, radius);
@@ -363,12 +371,14 @@ public:
     std::uint32_t* counts() noexcept { return counts_.data(); }
     DotIndex* index() const noexcept { return index_; }
     // Whether dots are marked here at all.
-    bool marks() const noexcept { return !bits_.empty() || !counts_.empty() || index_; }
+    bool marks() const noexcept { return !bits_.empty() || !counts_.empty() || index_ || read_; }
 
     std::uint32_t count(std::size_t cell) const noexcept
     {
         if (index_)
             return index_->Count(cell);
+        if (read_)
+            return read_->Count(cell);
         if (!counts_.empty())
             return counts_[cell];
         return !bits_.empty() && (bits_[cell >> 6] >> (cell & 63) & 1) ? 1 : 0;
@@ -414,6 +424,7 @@ private:
     std::vector<std::uint64_t> bits_;
     std::vector<std::uint32_t> counts_;
     DotIndex* index_ = nullptr;
+    const DotIndex* read_ = nullptr;
 };
 
 inline void setBit(std::uint64_t* bits, std::size_t cell) { bits[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
@@ -706,6 +717,16 @@ double TickStep(double rangeX, double rangeY) noexcept
         step = 10;
     if (rangeX > 300 || rangeY > 300)
         step = 100;
+    // Beyond, the step keeps growing tenfold, so that an axis never has more
+    // than about 30 ticks; an infinite range counts as the largest finite.
+    auto finite = [](double r) { return std::isnan(r) ? 0.0 : std::fmin(r, std::numeric_limits<double>::max()); };
+    const double range = std::fmax(finite(rangeX), finite(rangeY));
+    for (double limit = 3000; range > limit;) {
+        step *= 10;
+        if (!(limit * 10 <= std::numeric_limits<double>::max()))
+            break;
+        limit *= 10;
+    }
     return step;
 }
 
@@ -847,31 +868,33 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
     const std::int64_t r = scaled(o.radius, scale);
     const bool density = o.DensityColors;
     DotGrid grid(extent.ActualWidth, extent.ActualHeight, r);
+    const bool streamed = !mode.DistanceToReference && (!data.ProcrustesD || !data.TangentD);
+    const bool premarked = streamed && (data.Marks || data.MarkPairs);
     if (index)
         grid.useIndex(*index, r);
-    else if (density)
+    else if (density && !premarked)
         grid.useCounts();
-    else if (!o.LabelPoints)
+    else if (!o.LabelPoints && !premarked)
         grid.useBits();
     const bool markFirst = density || !o.LabelPoints;
     std::vector<Ticoords> strays;  // dots off the grid, in pair order
     std::exception_ptr fault;      // what stopped the marking, raised where the drawing reaches it
-    const bool streamed = !mode.DistanceToReference && (!data.ProcrustesD || !data.TangentD);
-    if (streamed && (data.Marks || data.MarkPairs)) {
+    // Density colours read the counts of the marks where they are.
+    std::shared_ptr<const PairMarks> marks;
+    if (premarked) {
         // No matrices: the marks made for this drawing's map, or made now;
-        // an index brings the counts that density colours need.
-        const bool counted = index || density;
-        std::shared_ptr<const PairMarks> marks = data.Marks;
+        // density colours need the counts, the index the first pairs too.
+        const PairMarking wanted = index ? PairMarking::Index : density ? PairMarking::Counts : PairMarking::Bits;
+        marks = data.Marks;
         const PixelMap map = mapOf(o, grid);
-        if (!marks || marks->Map() != map || (counted && !marks->HasIndex()))
-            marks = data.MarkPairs ? data.MarkPairs(map, counted) : nullptr;
+        if (!marks || marks->Map() != map || marks->Marking() < wanted)
+            marks = data.MarkPairs ? data.MarkPairs(map, wanted) : nullptr;
         if (marks) {
             if (index) {
                 *index = marks->Index();
                 index->SetRadius(r);
             } else if (density) {
-                for (std::size_t cell = 0; cell < grid.cells(); ++cell)
-                    grid.counts()[cell] = marks->Index().Count(cell);
+                grid.readCounts(marks->Index());
             } else {
                 grid.useBits();
                 for (std::size_t cell = 0; cell < grid.cells(); ++cell)

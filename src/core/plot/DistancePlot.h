@@ -37,10 +37,10 @@ struct PlotInputs {
     const TdataList* Specimens = nullptr;
     // Without the two matrices: the pairs' dots marked beforehand (used by
     // a drawing whose pixel map is theirs), a pass over the pairs that marks
-    // them for another map (with an index when asked), and the Procrustes
+    // them for another map (with counts or an index when asked), and the Procrustes
     // and tangent distances of one pair (i, j).
     std::shared_ptr<const PairMarks> Marks;
-    std::function<std::shared_ptr<const PairMarks>(const PixelMap& map, bool index)> MarkPairs;
+    std::function<std::shared_ptr<const PairMarks>(const PixelMap& map, PairMarking marking)> MarkPairs;
     std::function<std::pair<double, double>(std::int32_t i, std::int32_t j)> PairDistances;
 };
 

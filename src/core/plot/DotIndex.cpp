@@ -5,7 +5,8 @@
 
 namespace ovalis {
 
-void DotIndex::Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius)
+void DotIndex::Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius,
+                     bool firstDots)
 {
     left_ = left;
     top_ = top;
@@ -14,7 +15,11 @@ void DotIndex::Reset(std::int64_t left, std::int64_t top, std::int64_t width, st
     radius_ = radius;
     const auto cells = static_cast<std::size_t>(width_ * height_);
     counts_.assign(cells, 0);
-    first_.assign(cells, 0);
+    // The least key wins, so an empty cell holds the greatest.
+    if (firstDots)
+        first_.assign(cells, ~std::uint64_t{0});
+    else
+        std::vector<std::uint64_t>().swap(first_);
 }
 
 void DotIndex::Merge(const DotIndex& other)
@@ -26,7 +31,7 @@ void DotIndex::Merge(const DotIndex& other)
             continue;
         std::uint32_t& n = counts_[c];
         // A pair's number orders it: i first, then j.
-        if (n == 0 || other.first_[c] < first_[c])
+        if (!first_.empty() && c < other.first_.size() && (n == 0 || other.first_[c] < first_[c]))
             first_[c] = other.first_[c];
         n = more > std::numeric_limits<std::uint32_t>::max() - n ? std::numeric_limits<std::uint32_t>::max()
                                                                  : n + more;
@@ -53,7 +58,7 @@ std::optional<DotIndex::Dot> DotIndex::DotAt(std::int32_t x, std::int32_t y) con
             const auto d = static_cast<double>(dx * dx + dy * dy);
             if (d <= reach && (!nearest || d < best)) {
                 best = d;
-                const std::uint64_t pair = first_[cell];
+                const std::uint64_t pair = first_.empty() ? 0 : first_[cell];
                 nearest = Dot{static_cast<std::int32_t>(pair >> 32), static_cast<std::int32_t>(pair & 0xFFFFFFFFu),
                               static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), counts_[cell]};
             }

@@ -1,8 +1,11 @@
 // Which dots of a drawing fall on each pixel: how many, and the first of
 // them in drawing order. The plot window asks it which dot lies under the
-// mouse; it costs a few bytes per pixel, whatever the number of pairs.
+// mouse; it costs 12 bytes per pixel (4 without the first dots), whatever
+// the number of pairs.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -22,20 +25,50 @@ public:
     };
 
     // Empties the index; it then covers the pixels [left, left + width) x
-    // [top, top + height), for dots of the given radius.
-    void Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius);
+    // [top, top + height), for dots of the given radius. Without firstDots
+    // it keeps only the counts (DotAt then names no pair).
+    void Reset(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t radius,
+               bool firstDots = true);
+
+    // A pair's place in drawing order: i first, then j.
+    static std::uint64_t Key(std::int32_t i, std::int32_t j) noexcept
+    {
+        return std::uint64_t{static_cast<std::uint32_t>(i)} << 32 | static_cast<std::uint32_t>(j);
+    }
 
     // Cell (y - top) * width + (x - left) holds one more dot.
     void Mark(std::size_t cell, std::int32_t i, std::int32_t j) noexcept
     {
         std::uint32_t& n = counts_[cell];
-        if (n == 0)
-            first_[cell] = std::uint64_t{static_cast<std::uint32_t>(i)} << 32 | static_cast<std::uint32_t>(j);
+        if (n == 0 && !first_.empty())
+            first_[cell] = Key(i, j);
         if (n != std::numeric_limits<std::uint32_t>::max())
             ++n;
     }
+    // Cell holds count more dots, the earliest of them the pair of key:
+    // safe while other threads add to the same index this way. The sums
+    // saturate and the first dot is the least key, so the result does not
+    // depend on the order of the adds.
+    void AddShared(std::size_t cell, std::uint32_t count, std::uint64_t key) noexcept
+    {
+        constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+        std::atomic_ref<std::uint32_t> n(counts_[cell]);
+        std::uint32_t v = n.load(std::memory_order_relaxed);
+        while (v != most && !n.compare_exchange_weak(v, v + std::min(count, most - v), std::memory_order_relaxed)) { }
+        if (first_.empty())
+            return;
+        std::atomic_ref<std::uint64_t> f(first_[cell]);
+        std::uint64_t k = f.load(std::memory_order_relaxed);
+        while (key < k && !f.compare_exchange_weak(k, key, std::memory_order_relaxed)) { }
+    }
     std::uint32_t Count(std::size_t cell) const noexcept { return counts_[cell]; }
     bool Marked(std::size_t cell) const noexcept { return counts_[cell] != 0; }
+    bool HasFirstDots() const noexcept { return !first_.empty() || counts_.empty(); }
+    // The bytes the index holds for its pixels.
+    std::size_t StoreBytes() const noexcept
+    {
+        return counts_.capacity() * sizeof(std::uint32_t) + first_.capacity() * sizeof(std::uint64_t);
+    }
     // Adds the dots of other (the same pixels), made from other pairs: the
     // counts add up, the first dot is the earlier one in drawing order.
     void Merge(const DotIndex& other);

@@ -46,18 +46,30 @@ template <typename Mark, typename OffGrid>
 void MarkRow(const double* xs, const double* ys, std::int32_t count, const PixelMap& m, Mark&& mark,
              OffGrid&& offGrid);
 
-// The pairs' dots for one pixel map: which cells hold a dot (with the count
-// and first pair of each when an index is kept), the dots off the grid in
-// pair order, and the first dot whose pixel could not be taken.
+// What the marks of the pairs hold for each pixel: whether a dot lies there
+// (a bit), how many do (a 32-bit count, for density colours), or the count
+// and the first pair (the index of a plot that names the dot under the
+// mouse). Each holds what the one before it does.
+enum class PairMarking : std::uint8_t { Bits, Counts, Index };
+
+// The pairs' dots for one pixel map: which cells hold a dot (with the count,
+// and the first pair, of each as the marking asks), the dots off the grid in
+// pair order, and the first dot whose pixel could not be taken. One store
+// for the pixels, whatever the number of threads that mark them.
 class PairMarks {
 public:
-    PairMarks(const PixelMap& map, bool index);
+    PairMarks(const PixelMap& map, PairMarking marking);
+    PairMarks(const PixelMap& map, bool index) : PairMarks(map, index ? PairMarking::Index : PairMarking::Bits) { }
 
     const PixelMap& Map() const noexcept { return map_; }
-    bool HasIndex() const noexcept { return index_.has_value(); }
-    // The index (counts and first pairs); only with HasIndex().
+    PairMarking Marking() const noexcept { return marking_; }
+    bool HasIndex() const noexcept { return marking_ == PairMarking::Index; }
+    bool HasCounts() const noexcept { return marking_ != PairMarking::Bits; }
+    // The counts (and with HasIndex() the first pairs); only with HasCounts().
     const DotIndex& Index() const { return *index_; }
     bool Marked(std::size_t cell) const noexcept;
+    // The bytes of the store of the pixels.
+    std::size_t StoreBytes() const noexcept;
     // Dots off the grid, in pair order, and their pairs.
     struct Stray {
         Ticoords pixel;
@@ -73,10 +85,49 @@ public:
     // Adds the marks of other (the same map), made from other pairs.
     void Merge(const PairMarks& other);
 
+    // One thread's marking into a store that other threads' writers mark at
+    // the same time: its rows come in increasing order; its dots off the
+    // grid and its first fault are its own until Finish hands them to the
+    // store. The store's pixels are the same whatever the threads and the
+    // order of their rows.
+    class Writer {
+    public:
+        explicit Writer(PairMarks& store);
+        void MarkRow(std::int32_t i, const double* xs, const double* ys, std::int32_t count);
+        // Writes what is held back into the store; on one thread, once every
+        // writer has done marking.
+        void Finish();
+
+    private:
+        void mark(std::size_t cell, std::int32_t i, std::int32_t j) noexcept;
+        void flush(std::size_t slot) noexcept;
+        void offGrid(double x, double y, std::int32_t i, std::int32_t j);
+
+        // Recent cells and their dots, added to the store when a slot is
+        // taken for another cell: a pixel many dots share costs the store
+        // one shared add per run of them, not one per dot.
+        static constexpr std::size_t kSlots = 2048;
+        static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+        struct Slot {
+            std::uint64_t cell = kFree;
+            std::uint64_t key = 0;
+            std::uint32_t count = 0;
+        };
+        PairMarks& store_;
+        std::vector<Slot> slots_;
+        std::unique_ptr<PairMarks> side_; // strays and fault, no pixels
+    };
+
 private:
+    // Only strays and faults, no pixels: a writer's own.
+    struct SideTag { };
+    PairMarks(const PixelMap& map, SideTag);
     void offGrid(double x, double y, std::int32_t i, std::int32_t j);
+    // Takes the strays and fault of other, made from other pairs.
+    void mergeStrays(const PairMarks& other);
 
     PixelMap map_;
+    PairMarking marking_ = PairMarking::Bits;
     std::optional<DotIndex> index_;
     std::vector<std::uint64_t> bits_;
     std::vector<Stray> strays_;
@@ -84,17 +135,22 @@ private:
     std::int32_t faultI_ = 0, faultJ_ = 0;
 };
 
-// The consumer of a pass over the pairs that marks their dots: a PairMarks
-// for each thread, merged at the end.
+// The consumer of a pass over the pairs that marks their dots: one store,
+// marked by a writer on each thread.
 class PairMarker final : public PairConsumer {
 public:
-    PairMarker(const PixelMap& map, bool index, int threads);
+    PairMarker(const PixelMap& map, PairMarking marking, int threads);
+    PairMarker(const PixelMap& map, bool index, int threads)
+        : PairMarker(map, index ? PairMarking::Index : PairMarking::Bits, threads)
+    {
+    }
     void Block(const PairBlock& block) override;
     // The marks of every block; the marker is spent.
     std::shared_ptr<const PairMarks> Take();
 
 private:
-    std::vector<std::unique_ptr<PairMarks>> perThread_;
+    std::shared_ptr<PairMarks> marks_;
+    std::vector<std::unique_ptr<PairMarks::Writer>> perThread_;
 };
 
 // ---- implementation ------------------------------------------------------------

@@ -61,6 +61,18 @@ void TOptionsOrd::Save() const
     IniWriteBool(name, "DensityColors", DensityColors);
 }
 
+bool DrawablePictureSize(std::int64_t width, std::int64_t height) noexcept
+{
+    return width <= kMostPictureSide && height <= kMostPictureSide;
+}
+
+std::string TooLargePictureMessage(std::int64_t width, std::int64_t height)
+{
+    return "A picture of " + std::to_string(width) + " x " + std::to_string(height)
+           + " pixels is too large: the largest is " + std::to_string(kMostPictureSide) + " x "
+           + std::to_string(kMostPictureSide) + " pixels";
+}
+
 std::optional<PictureSize> ParsePictureSize(std::string_view text)
 {
     auto side = [](std::string_view digits) -> std::optional<std::int32_t> {

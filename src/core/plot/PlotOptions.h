@@ -91,6 +91,13 @@ struct PictureSize {
 // to kMostPictureSide; nothing for anything else.
 std::optional<PictureSize> ParsePictureSize(std::string_view text);
 
+// Whether a picture of width x height pixels is within what the program
+// draws: its pixels' store and its image stay within 32-bit counts and the
+// image formats' limits.
+bool DrawablePictureSize(std::int64_t width, std::int64_t height) noexcept;
+// The refusal of a larger picture, with the largest size.
+std::string TooLargePictureMessage(std::int64_t width, std::int64_t height);
+
 // The section the program keeps its plot options in.
 inline constexpr const char* kPlotSection = "Plt";
 

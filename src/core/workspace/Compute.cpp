@@ -419,7 +419,7 @@ StreamedStatistics Workspace::streamPairs(std::int32_t n)
         if (const std::optional<TDistanceExtents> extents =
                 GuessExtents(*Pairs, *AlignedSet, n, LandmarkCount, ThreadCount))
             if ((guessed = PlannedPlot->MapFor(*extents)))
-                marker.emplace(*guessed, PlannedPlot->Index, ThreadCount);
+                marker.emplace(*guessed, PlannedPlot->Marking, ThreadCount);
     std::vector<PairConsumer*> consumers{&statistics};
     if (marker)
         consumers.push_back(&*marker);
@@ -464,14 +464,14 @@ void Workspace::passOverPairs(const std::string& status, const PairPassRows& row
     });
 }
 
-std::shared_ptr<const PairMarks> Workspace::MarkPairs(const PixelMap& map, bool index)
+std::shared_ptr<const PairMarks> Workspace::MarkPairs(const PixelMap& map, PairMarking marking)
 {
     if (!Pairs)
         return nullptr;
     CommandScope scope(*this);
     if (!scope.Acquired())
         return nullptr;
-    PairMarker marker(map, index, ThreadCount);
+    PairMarker marker(map, marking, ThreadCount);
     passOverPairs("Drawing the pairs", {true, true, false}, {&marker});
     return marker.Take();
 }

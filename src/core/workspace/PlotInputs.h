@@ -22,7 +22,7 @@ inline PlotInputs PlotInputsOf(Workspace& ws)
         // Without the matrices: the pairs streamed again where a drawing
         // needs them.
         in.Marks = ws.PlotMarks;
-        in.MarkPairs = [&ws](const PixelMap& map, bool index) { return ws.MarkPairs(map, index); };
+        in.MarkPairs = [&ws](const PixelMap& map, PairMarking marking) { return ws.MarkPairs(map, marking); };
         in.PairDistances = [&ws](std::int32_t i, std::int32_t j) {
             return std::pair{ws.Pairs->ProcrustesDistance(i, j), ws.Pairs->TangentDistance(i, j)};
         };

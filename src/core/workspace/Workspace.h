@@ -88,9 +88,9 @@ struct PlotPlan {
     // The pixel map of that drawing for pairs spanning the extents; nothing
     // when it draws no pairs.
     std::function<std::optional<PixelMap>(const TDistanceExtents&)> MapFor;
-    // Whether the drawing keeps an index of its dots (counts, first pairs),
-    // as it does for hover and for density colours.
-    bool Index = false;
+    // What the drawing needs of its dots: counts for density colours, an
+    // index (counts, first pairs) for hover.
+    PairMarking Marking = PairMarking::Bits;
 };
 
 // What the compute command reports of one run of distances (the pairs, or
@@ -226,7 +226,7 @@ public:
     // The dots of the streamed pairs under a pixel map, from a pass with the
     // gauge moving; nullptr without streamed pairs or while another command
     // runs.
-    std::shared_ptr<const PairMarks> MarkPairs(const PixelMap& map, bool index);
+    std::shared_ptr<const PairMarks> MarkPairs(const PixelMap& map, PairMarking marking);
 
     // ---- save commands (after the dialog; each reports its line) ----------------
     void SaveAlignedSpecimens(const std::string& path);

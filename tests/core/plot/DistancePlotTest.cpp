@@ -75,10 +75,46 @@ TEST(TickStep, TheLargerRangePassingEachBoundaryDecides)
     } cases[] = {
         {0.25, 0.0, 0.01}, {0.3, 0.3, 0.01}, {0.31, 0.0, 0.1}, {0.0, 0.31, 0.1}, {3.0, 3.0, 0.1},
         {3.01, 0.1, 1.0},  {30.0, 0.0, 1.0}, {0.0, 31.0, 10.0}, {300.0, 0.0, 10.0}, {0.2, 300.5, 100.0},
-        {1e6, 0.0, 100.0},
+        {3000.0, 0.0, 100.0}, {0.0, 3001.0, 1000.0}, {1e6, 0.0, 100000.0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.step, TickStep(c.rx, c.ry)) << c.rx << " " << c.ry;
+}
+
+TEST(TickStep, AnyRangeGetsAFewTicks)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const double most = std::numeric_limits<double>::max();
+    const double ranges[]
+        = {0.0, 1e-300, 1e-12, 0.01, 0.3, 2999.0, 3000.0, 3000.5, 30000.0, 1e6, 1.4e15, 3e15, 1e100, 1e300, most};
+    for (const double r : ranges)
+        for (const double other : {0.0, r / 7, nan}) {
+            const double step = TickStep(r, other);
+            ASSERT_TRUE(std::isfinite(step) && step > 0) << r;
+            EXPECT_LE(r / step, 31.0) << r;
+            EXPECT_EQ(step, TickStep(other, r)) << r;
+        }
+    EXPECT_EQ(TickStep(most, 0.0), TickStep(inf, 0.0));
+    EXPECT_EQ(0.01, TickStep(nan, nan));
+}
+
+TEST(DrawDistancePlot, AxesReachingFarHaveFewTicks)
+{
+    // A tangent distance of 1.4e15 (a rounding residue divided by it): the
+    // axes still get a few dozen ticks, and so does each mode.
+    PlotData d = PlotData::Pairs(
+        5, [](int i, int j) { return 0.1 * (i + j); },
+        [](int i, int j) { return i == 5 && j == 1 ? 1.4e15 : 0.05 * i; });
+    for (const PlotMode mode : {PlotMode{true, false}, PlotMode{false, false}})
+        for (const bool numbers : {false, true}) {
+            TOptionsOrd o = classic();
+            o.AxisNumbers = numbers;
+            RecordingCanvas canvas;
+            DrawDistancePlot(canvas, 640, 480, o, d.inputs(), mode);
+            EXPECT_GT(canvas.lines.size(), 4u);
+            EXPECT_LT(canvas.lines.size(), 100u) << mode.EqualScales << numbers;
+            EXPECT_LT(canvas.texts.size(), 40u);
+        }
 }
 
 TEST(DrawDistancePlot, EqualScalesRunBothAxesFromZeroToTheLargerMaximum)

@@ -153,3 +153,53 @@ TEST(PairMarker, APassMarksTheSameDotsOnAnyNumberOfThreads)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PairMarker, CountsAreOneStoreOfFourBytesAPixelOnAnyNumberOfThreads)
+{
+    // Few distinct distances, so that many pairs share a pixel and the
+    // threads' writers add to the same cells.
+    const int n = 400, p = 5;
+    auto data = RandomSample(11, p, 2, n, 0.3);
+    auto aligned = RandomSample(12, p, 2, n, 0.3);
+    const PairStream stream(*data, *aligned, n, 2, p);
+    double maxX = 0, maxY = 0;
+    for (int j = 2; j <= n; ++j) {
+        maxX = std::max(maxX, stream.ProcrustesDistance(1, j));
+        maxY = std::max(maxY, stream.TangentDistance(1, j));
+    }
+    PixelMap map;
+    map.minX = 0.0;
+    map.maxY = maxY;
+    map.factX = 30 / maxX;
+    map.factY = 20 / maxY;
+    map.width = 32;
+    map.height = 24;
+    const std::size_t cells = 32 * 24;
+    std::vector<std::uint32_t> first;
+    for (const int threads : {1, 3, 8}) {
+        PairMarker marker(map, PairMarking::Counts, threads);
+        stream.Run({true, true, false}, {&marker}, threads, {});
+        const auto marks = marker.Take();
+        ASSERT_TRUE(marks->HasCounts());
+        EXPECT_FALSE(marks->HasIndex());
+        EXPECT_EQ(cells * sizeof(std::uint32_t), marks->StoreBytes()) << threads;
+        std::vector<std::uint32_t> counts(cells);
+        std::uint64_t total = 0;
+        for (std::size_t c = 0; c < cells; ++c)
+            total += counts[c] = marks->Index().Count(c);
+        total += marks->Strays().size();
+        EXPECT_EQ(std::uint64_t{n} * (n - 1) / 2, total) << "every pair once";
+        EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 100u);
+        if (first.empty())
+            first = counts;
+        EXPECT_EQ(first, counts) << threads;
+    }
+    // An index adds the first pair of each pixel: 12 bytes, still one store.
+    PairMarker marker(map, PairMarking::Index, 8);
+    stream.Run({true, true, false}, {&marker}, 8, {});
+    EXPECT_EQ(cells * (sizeof(std::uint32_t) + sizeof(std::uint64_t)), marker.Take()->StoreBytes());
+}
+
+} // namespace

@@ -719,7 +719,7 @@ PlotPlan PlanOf(const TOptionsOrd& options, bool equalScales)
                 EmfCanvas canvas(kPictureWidth, kPictureHeight);
                 return PairPixelMap(canvas, kPictureWidth, kPictureHeight, o, e, equalScales);
             },
-            options.DensityColors};
+            options.DensityColors ? PairMarking::Counts : PairMarking::Bits};
 }
 
 // What the plot window says over every fifth pixel, drawn with an index.
@@ -851,7 +851,7 @@ TEST(ComputeStreaming, ADrawingOfAnotherLayoutMarksThePairsAnewWithTheGauge)
         s.platform.onYield = nullptr;
         asked = true;
         EXPECT_TRUE(s.ws.Busy());
-        EXPECT_FALSE(s.ws.MarkPairs(PixelMap{}, false));
+        EXPECT_FALSE(s.ws.MarkPairs(PixelMap{}, PairMarking::Bits));
     };
     ScratchDir dir;
     s.ws.SaveProcrustesDistances(dir.file("p.kmx"));

@@ -85,18 +85,18 @@ template <std::int32_t R>
             for (std::int32_t q = 0; q < R; ++q)
                 a[q] = b[r + q];
             b += c;
-OVALIS_UNROLL(4)
+            OVALIS_UNROLL(4)
             for (std::int32_t q = 0; q < R; ++q)
-OVALIS_UNROLL(16)
-                for (std::int32_t j = 0; j < kLanes; ++j) {
-                    const double d = a[q] - b[j];
-                    ss[q][j] += d * d;
-                }
+                OVALIS_UNROLL(16)
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                const double d = a[q] - b[j];
+                ss[q][j] += d * d;
+            }
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t q = 0; q < R; ++q) {
             double root[kLanes];
-OVALIS_UNROLL(16)
+            OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j)
                 root[j] = std::sqrt(ss[q][j]);
             for (std::int32_t j = 0; j < lanes; ++j)
@@ -110,6 +110,48 @@ OVALIS_UNROLL(16)
 } // namespace
 
 namespace {
+
+bool Near(double q)
+{
+    return q >= kNearCosine2D && q <= kBeyondCosine2D;
+}
+
+// rho of row r to the lanes from column c whose q is Near, from the chord
+// after the half turns: a second pass over
+// the landmarks, summed as the checked routine sums it.
+[[gnu::always_inline]] inline void NearRho2D(const PairCoordinates& xy, const double* sizes, std::int32_t r,
+                                             std::int32_t c, std::int32_t lanes, const double* s1, const double* s2,
+                                             const double* norm, const double* cosine, double* row)
+{
+    constexpr std::int32_t kLanes = kLanes2D;
+    const std::int32_t p = xy.Coordinates() / 2;
+    const std::size_t stride = xy.Stride();
+    const double* const base = xy.Coordinate(0);
+    double ca[kLanes] = {}, sa[kLanes] = {}, cb[kLanes] = {}, sb[kLanes] = {};
+    for (std::int32_t j = 0; j < lanes; ++j)
+        if (Near(cosine[j])) {
+            const HalfTurns2D t = HalfTurnsFromSums(s1[j], s2[j], norm[j], sizes[r], sizes[c + j]);
+            ca[j] = t.ca;
+            sa[j] = t.sa;
+            cb[j] = t.cb;
+            sb[j] = t.sb;
+        }
+    double ss[kLanes] = {};
+    for (std::int32_t l = 0; l < p; ++l) {
+        const double* bx = base + 2 * static_cast<std::size_t>(l) * stride;
+        const double* by = bx + stride;
+        const double ax = bx[r];
+        const double ay = by[r];
+        bx += c;
+        by += c;
+        OVALIS_UNROLL(16)
+        for (std::int32_t j = 0; j < kLanes; ++j)
+            ss[j] += HalfTurnedSquare(ca[j], sa[j], cb[j], sb[j], ax, ay, bx[j], by[j]);
+    }
+    for (std::int32_t j = 0; j < lanes; ++j)
+        if (Near(cosine[j]))
+            row[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
+}
 
 // rho of rows r..r+R-1 to columns c0..c1-1, each column group read once for
 // all R rows.
@@ -136,31 +178,42 @@ template <std::int32_t R>
             }
             bx += c;
             by += c;
-OVALIS_UNROLL(4)
+            OVALIS_UNROLL(4)
             for (std::int32_t q = 0; q < R; ++q)
-OVALIS_UNROLL(16)
-                for (std::int32_t j = 0; j < kLanes; ++j) {
-                    s1[q][j] += ax[q] * bx[j] + ay[q] * by[j];
-                    s2[q][j] += bx[j] * ay[q] - ax[q] * by[j];
-                }
+                OVALIS_UNROLL(16)
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                s1[q][j] += ax[q] * bx[j] + ay[q] * by[j];
+                s2[q][j] += bx[j] * ay[q] - ax[q] * by[j];
+            }
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t q = 0; q < R; ++q) {
-            // Step 2, q, as ProcrustesRhoFromSums computes it.
+            // Step 2, q, as the checked routine computes it.
             const double sizeR = sizes[r + q];
+            double norm[kLanes];
             double cosine[kLanes];
             double size[kLanes];
-OVALIS_UNROLL(16)
+            OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 size[j] = sizeR * sizes[c + j];
-                cosine[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]) / size[j];
+                norm[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]);
+                cosine[j] = norm[j] / size[j];
             }
-            for (std::int32_t j = 0; j < lanes; ++j)
+            bool anyNear = false;
+            for (std::int32_t j = 0; j < lanes; ++j) {
                 // Anything but a finite q >= 0 from a finite, non-zero size
                 // takes the checked form, which raises its error.
-                rows[q][c + j] = cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
-                                     ? (cosine[j] >= 1.0 ? 0.0 : portable::acos(cosine[j]))
-                                     : ProcrustesRhoFromSums(s1[q][j], s2[q][j], sizeR, sizes[c + j]);
+                if (!(cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX))
+                    rows[q][c + j] = ProcrustesRhoFromSums(s1[q][j], s2[q][j], sizeR, sizes[c + j]);
+                else if (cosine[j] < kNearCosine2D)
+                    rows[q][c + j] = portable::acos(cosine[j]);
+                else if (cosine[j] > kBeyondCosine2D)
+                    rows[q][c + j] = 0.0;
+                else
+                    anyNear = true;
+            }
+            if (anyNear)
+                NearRho2D(xy, sizes, r + q, c, lanes, s1[q], s2[q], norm, cosine, rows[q]);
         }
     }
 }
@@ -183,8 +236,8 @@ namespace {
 // the source and the lanes the targets when kRowIsSource, else the other
 // way round.
 template <bool kRowIsSource>
-[[gnu::always_inline]] inline void Rho3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0,
-                                         std::int32_t c1, double* out)
+[[gnu::always_inline]] inline void Rho3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1,
+                                         double* out)
 {
     constexpr std::int32_t kLanes = kLanes3D;
     const std::int32_t p = xyz.Coordinates() / 3;
@@ -210,9 +263,9 @@ template <bool kRowIsSource>
             landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
-OVALIS_UNROLL(16)
-                    for (std::int32_t j = 0; j < kLanes; ++j)
-                        m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
+                    OVALIS_UNROLL(16)
+            for (std::int32_t j = 0; j < kLanes; ++j)
+                m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
         }
 
         // The rotations of the pairs, side by side.
@@ -226,21 +279,21 @@ OVALIS_UNROLL(16)
             const double* g[3];
             landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
-OVALIS_UNROLL(16)
-                for (std::int32_t j = 0; j < kLanes; ++j) {
-                    double s = 0.0;
-                    if constexpr (kRowIsSource) {
-                        s += f[0] * h[i][j];
-                        s += f[1] * h[3 + i][j];
-                        s += f[2] * h[6 + i][j];
-                    } else {
-                        s += g[0][j] * h[i][j];
-                        s += g[1][j] * h[3 + i][j];
-                        s += g[2][j] * h[6 + i][j];
-                    }
-                    const double d = (kRowIsSource ? g[i][j] : f[i]) - s;
-                    ss[j] += d * d;
+                OVALIS_UNROLL(16)
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                double s = 0.0;
+                if constexpr (kRowIsSource) {
+                    s += f[0] * h[i][j];
+                    s += f[1] * h[3 + i][j];
+                    s += f[2] * h[6 + i][j];
+                } else {
+                    s += g[0][j] * h[i][j];
+                    s += g[1][j] * h[3 + i][j];
+                    s += g[2][j] * h[6 + i][j];
                 }
+                const double d = (kRowIsSource ? g[i][j] : f[i]) - s;
+                ss[j] += d * d;
+            }
         }
         for (std::int32_t j = 0; j < lanes; ++j)
             out[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));

@@ -101,10 +101,10 @@ TEST_P(ProcrustesDistance, IsZeroForSimilarCopies)
         const Shape s = RandomShape(rnd, 3 + t % 10, dims);
         const auto a = MakeSpecimen(s, "a", true);
         const auto b = MakeSpecimen(SimilarCopy(s, rnd), "b", true);
-        // In 2D rho comes from an arc cosine near 1, good to about 1e-8.
-        EXPECT_NEAR(0.0, Rho(*a, *b), dims == 2 ? 1e-7 : 1e-13) << t;
+        // The copy's own rounding, and the shift's, is all that is left.
+        EXPECT_NEAR(0.0, Rho(*a, *b), 1e-13) << t;
     }
-    // Exactly 0 when q reaches 1: a configuration with itself.
+    // Exactly 0 for a configuration with itself.
     const auto unit = MakeSpecimen(Shape{2, {{0.5, 0, 0}, {0, 0.5, 0}, {-0.5, 0, 0}, {0, -0.5, 0}}}, "d");
     EXPECT_EQ(1.0, unit->csize());
     EXPECT_EQ(0.0, Rho(*unit, *unit));

@@ -5,6 +5,7 @@
 #include "base/PortableMath.h"
 #include "base/Subscript.h"
 
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -28,10 +29,7 @@ double ProcrustesRhoFromSums(double s1, double s2, double sizeA, double sizeB)
     return q >= 1.0 ? 0.0 : fp::acos(q);
 }
 
-double ProcrustesRhoFromChord(double chord)
-{
-    return 2.0 * fp::asin(chord / 2.0);
-}
+double ProcrustesRhoFromChord(double chord) { return 2.0 * fp::asin(chord / 2.0); }
 
 HalfTurns2D HalfTurnsFromSums(double s1, double s2, double norm, double sizeA, double sizeB)
 {
@@ -232,8 +230,8 @@ TProcrustesDistance ProcrustesDistance3D(std::int32_t p, const Txyz& a, const Tx
     return d;
 }
 
-double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, double sizeA, const Tcoords* b,
-                       Tcoords3 centroidB, double sizeB)
+double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, double sizeA,
+                       const Tcoords* b, Tcoords3 centroidB, double sizeB)
 {
     return Rho2D(p, sizeA, sizeB, [&](std::int32_t i) {
         return std::pair{Tcoords{a[i].x - centroidA.x, a[i].y - centroidA.y},
@@ -351,13 +349,20 @@ void ProjectStereographic(TdataList& list, const TSpecimen& c)
     for (int o = 0; o < list.Count(); ++o) {
         TSpecimen& x = list.Items(o);
         double ss = 0.0;
+        std::int32_t terms = 0;
         for (std::int32_t r = 1; r <= x.nLM(); ++r)
             for (std::int32_t j = 1; j <= x.nDims(); ++j) {
                 const double d = x.getXY3(r, j) - c.getXY3(r, j);
                 ss += d * d;
+                ++terms;
             }
-        const double kappa = portable::cos(ProcrustesRhoFromChord(fp::sqrt(ss)));
-        if (kappa > 0.0)
+        // cos(2 asin(d / 2)) is 1 - d^2 / 2, which rounds only through ss (at
+        // 90 degrees the subtraction is exact). A kappa within the bound of
+        // that rounding cannot be told from 0: its reciprocal would be a
+        // rounding residue, so the configuration counts as 90 degrees away.
+        const double kappa = 1.0 - fp::checked(ss) / 2.0;
+        const double rounding = (terms + 2) * DBL_EPSILON * (ss / 2.0);
+        if (kappa > rounding)
             for (std::int32_t r = 1; r <= x.nLM(); ++r)
                 for (std::int32_t j = 1; j <= x.nDims(); ++j)
                     x.putXY3(r, j, x.getXY3(r, j) / kappa);

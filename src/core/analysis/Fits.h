@@ -47,7 +47,8 @@ void AlignToPrincipalAxes(TSpecimen& c, std::unique_ptr<Tmatrix>& right);
 // Every configuration x of list := c + (x - (x.c) c).
 void ProjectOrthogonal(TdataList& list, const TSpecimen& c);
 // Every configuration of list carried along the ray from the origin into the
-// tangent plane at c; one at 90 degrees or more from c stays as it is.
+// tangent plane at c; one at 90 degrees or more from c (within the rounding
+// of its distance to c) stays as it is.
 void ProjectStereographic(TdataList& list, const TSpecimen& c);
 
 // The landmark array of a 2D (3D) specimen; a specimen without one raises
@@ -62,8 +63,8 @@ Txyz& LandmarksXYZ(TSpecimen& s);
 
 // rho of ProcrustesDistance2D: landmarks 0..p-1 of a and b, each centred on
 // its stored centroid, with the stored centroid sizes.
-double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, double sizeA, const Tcoords* b,
-                       Tcoords3 centroidB, double sizeB);
+double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, double sizeA,
+                       const Tcoords* b, Tcoords3 centroidB, double sizeB);
 // rho of ProcrustesDistance3D, on the stack.
 double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b);
 

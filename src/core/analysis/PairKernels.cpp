@@ -85,18 +85,18 @@ template <std::int32_t R>
             for (std::int32_t q = 0; q < R; ++q)
                 a[q] = b[r + q];
             b += c;
-            OVALIS_UNROLL(4)
+OVALIS_UNROLL(4)
             for (std::int32_t q = 0; q < R; ++q)
-                OVALIS_UNROLL(16)
-            for (std::int32_t j = 0; j < kLanes; ++j) {
-                const double d = a[q] - b[j];
-                ss[q][j] += d * d;
-            }
+OVALIS_UNROLL(16)
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    const double d = a[q] - b[j];
+                    ss[q][j] += d * d;
+                }
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t q = 0; q < R; ++q) {
             double root[kLanes];
-            OVALIS_UNROLL(16)
+OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j)
                 root[j] = std::sqrt(ss[q][j]);
             for (std::int32_t j = 0; j < lanes; ++j)
@@ -111,14 +111,11 @@ template <std::int32_t R>
 
 namespace {
 
-bool Near(double q)
-{
-    return q >= kNearCosine2D && q <= kBeyondCosine2D;
-}
+bool Near(double q) { return q >= kNearCosine2D && q <= kBeyondCosine2D; }
 
 // rho of row r to the lanes from column c whose q is Near, from the chord
-// after the half turns: a second pass over
-// the landmarks, summed as the checked routine sums it.
+// after the half turns: a second pass over the landmarks, summed as the
+// checked routine sums it.
 [[gnu::always_inline]] inline void NearRho2D(const PairCoordinates& xy, const double* sizes, std::int32_t r,
                                              std::int32_t c, std::int32_t lanes, const double* s1, const double* s2,
                                              const double* norm, const double* cosine, double* row)
@@ -144,7 +141,7 @@ bool Near(double q)
         const double ay = by[r];
         bx += c;
         by += c;
-        OVALIS_UNROLL(16)
+OVALIS_UNROLL(16)
         for (std::int32_t j = 0; j < kLanes; ++j)
             ss[j] += HalfTurnedSquare(ca[j], sa[j], cb[j], sb[j], ax, ay, bx[j], by[j]);
     }
@@ -178,13 +175,13 @@ template <std::int32_t R>
             }
             bx += c;
             by += c;
-            OVALIS_UNROLL(4)
+OVALIS_UNROLL(4)
             for (std::int32_t q = 0; q < R; ++q)
-                OVALIS_UNROLL(16)
-            for (std::int32_t j = 0; j < kLanes; ++j) {
-                s1[q][j] += ax[q] * bx[j] + ay[q] * by[j];
-                s2[q][j] += bx[j] * ay[q] - ax[q] * by[j];
-            }
+OVALIS_UNROLL(16)
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    s1[q][j] += ax[q] * bx[j] + ay[q] * by[j];
+                    s2[q][j] += bx[j] * ay[q] - ax[q] * by[j];
+                }
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t q = 0; q < R; ++q) {
@@ -193,7 +190,7 @@ template <std::int32_t R>
             double norm[kLanes];
             double cosine[kLanes];
             double size[kLanes];
-            OVALIS_UNROLL(16)
+OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 size[j] = sizeR * sizes[c + j];
                 norm[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]);
@@ -236,8 +233,8 @@ namespace {
 // the source and the lanes the targets when kRowIsSource, else the other
 // way round.
 template <bool kRowIsSource>
-[[gnu::always_inline]] inline void Rho3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1,
-                                         double* out)
+[[gnu::always_inline]] inline void Rho3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0,
+                                         std::int32_t c1, double* out)
 {
     constexpr std::int32_t kLanes = kLanes3D;
     const std::int32_t p = xyz.Coordinates() / 3;
@@ -263,9 +260,9 @@ template <bool kRowIsSource>
             landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
                 for (int k = 0; k < 3; ++k)
-                    OVALIS_UNROLL(16)
-            for (std::int32_t j = 0; j < kLanes; ++j)
-                m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
+OVALIS_UNROLL(16)
+                    for (std::int32_t j = 0; j < kLanes; ++j)
+                        m[3 * i + k][j] += kRowIsSource ? g[i][j] * f[k] : f[i] * g[k][j];
         }
 
         // The rotations of the pairs, side by side.
@@ -279,21 +276,21 @@ template <bool kRowIsSource>
             const double* g[3];
             landmark(l, c, f, g);
             for (int i = 0; i < 3; ++i)
-                OVALIS_UNROLL(16)
-            for (std::int32_t j = 0; j < kLanes; ++j) {
-                double s = 0.0;
-                if constexpr (kRowIsSource) {
-                    s += f[0] * h[i][j];
-                    s += f[1] * h[3 + i][j];
-                    s += f[2] * h[6 + i][j];
-                } else {
-                    s += g[0][j] * h[i][j];
-                    s += g[1][j] * h[3 + i][j];
-                    s += g[2][j] * h[6 + i][j];
+OVALIS_UNROLL(16)
+                for (std::int32_t j = 0; j < kLanes; ++j) {
+                    double s = 0.0;
+                    if constexpr (kRowIsSource) {
+                        s += f[0] * h[i][j];
+                        s += f[1] * h[3 + i][j];
+                        s += f[2] * h[6 + i][j];
+                    } else {
+                        s += g[0][j] * h[i][j];
+                        s += g[1][j] * h[3 + i][j];
+                        s += g[2][j] * h[6 + i][j];
+                    }
+                    const double d = (kRowIsSource ? g[i][j] : f[i]) - s;
+                    ss[j] += d * d;
                 }
-                const double d = (kRowIsSource ? g[i][j] : f[i]) - s;
-                ss[j] += d * d;
-            }
         }
         for (std::int32_t j = 0; j < lanes; ++j)
             out[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));

@@ -5,6 +5,7 @@
 #include "base/PortableMath.h"
 #include "base/Subscript.h"
 
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -29,6 +30,54 @@ double ProcrustesRhoFromSums(double s1, double s2, double sizeA, double sizeB)
 }
 
 double ProcrustesRhoFromChord(double chord) { return 2.0 * fp::asin(chord / 2.0); }
+
+HalfTurns2D HalfTurnsFromSums(double s1, double s2, double norm, double sizeA, double sizeB)
+{
+    // Half the angle of s1 + i s2, its cosine or its sine from the form
+    // without cancellation and the other from the sine of the whole angle.
+    const double twice = 2.0 * norm;
+    double c = 0.0, s = 0.0;
+    if (s1 >= 0.0) {
+        c = std::sqrt((norm + s1) / twice);
+        s = s2 / (twice * c);
+    } else {
+        s = std::sqrt((norm - s1) / twice);
+        if (s2 < 0.0)
+            s = -s;
+        c = s2 / (twice * s);
+    }
+    return {c / sizeA, s / sizeA, c / sizeB, s / sizeB};
+}
+
+namespace {
+
+// rho of the 2D closed form over landmarks 0..p-1, point(i) giving a's and
+// b's centred points.
+template <class Points>
+double Rho2D(std::int32_t p, double sizeA, double sizeB, Points point)
+{
+    double s1 = 0.0, s2 = 0.0;
+    for (std::int32_t i = 0; i < p; ++i) {
+        const auto [ai, bi] = point(i);
+        s1 += ai.x * bi.x + ai.y * bi.y;
+        s2 += bi.x * ai.y - ai.x * bi.y;
+    }
+    const double norm = fp::sqrt(s1 * s1 + s2 * s2);
+    const double q = fp::div(norm, sizeA * sizeB);
+    if (q < kNearCosine2D)
+        return fp::acos(q);
+    if (q > kBeyondCosine2D)
+        return 0.0;
+    const HalfTurns2D t = HalfTurnsFromSums(s1, s2, norm, sizeA, sizeB);
+    double ss = 0.0;
+    for (std::int32_t i = 0; i < p; ++i) {
+        const auto [ai, bi] = point(i);
+        ss += HalfTurnedSquare(t.ca, t.sa, t.cb, t.sb, ai.x, ai.y, bi.x, bi.y);
+    }
+    return ProcrustesRhoFromChord(fp::sqrt(ss));
+}
+
+} // namespace
 
 void RotationFromCrossProducts(Matrix3x3& m, Matrix3x3& h)
 {
@@ -157,15 +206,10 @@ void FitRotation3D(std::int32_t p, const Txyz& source, const Txyz& target, Txyz&
 
 TProcrustesDistance ProcrustesDistance2D(const TSpecimen& a, const TSpecimen& b)
 {
-    double s1 = 0.0, s2 = 0.0;
-    for (std::int32_t i = 1; i <= a.nLM(); ++i) {
-        const Tcoords ai = a.GetXYc(i);
-        const Tcoords bi = b.GetXYc(i);
-        s1 += ai.x * bi.x + ai.y * bi.y;
-        s2 += bi.x * ai.y - ai.x * bi.y;
-    }
     TProcrustesDistance d;
-    d.rho = ProcrustesRhoFromSums(s1, s2, a.csize(), b.csize());
+    d.rho = Rho2D(a.nLM(), a.csize(), b.csize(), [&](std::int32_t i) {
+        return std::pair{a.GetXYc(i + 1), b.GetXYc(i + 1)};
+    });
     d.chord = 2.0 * portable::sin(d.rho / 2.0);
     return d;
 }
@@ -189,14 +233,10 @@ TProcrustesDistance ProcrustesDistance3D(std::int32_t p, const Txyz& a, const Tx
 double ProcrustesRho2D(std::int32_t p, const Tcoords* a, Tcoords3 centroidA, double sizeA,
                        const Tcoords* b, Tcoords3 centroidB, double sizeB)
 {
-    double s1 = 0.0, s2 = 0.0;
-    for (std::int32_t i = 0; i < p; ++i) {
-        const Tcoords ai{a[i].x - centroidA.x, a[i].y - centroidA.y};
-        const Tcoords bi{b[i].x - centroidB.x, b[i].y - centroidB.y};
-        s1 += ai.x * bi.x + ai.y * bi.y;
-        s2 += bi.x * ai.y - ai.x * bi.y;
-    }
-    return ProcrustesRhoFromSums(s1, s2, sizeA, sizeB);
+    return Rho2D(p, sizeA, sizeB, [&](std::int32_t i) {
+        return std::pair{Tcoords{a[i].x - centroidA.x, a[i].y - centroidA.y},
+                         Tcoords{b[i].x - centroidB.x, b[i].y - centroidB.y}};
+    });
 }
 
 double ProcrustesRho3D(std::int32_t p, const Tcoords3* a, const Tcoords3* b)
@@ -309,13 +349,20 @@ void ProjectStereographic(TdataList& list, const TSpecimen& c)
     for (int o = 0; o < list.Count(); ++o) {
         TSpecimen& x = list.Items(o);
         double ss = 0.0;
+        std::int32_t terms = 0;
         for (std::int32_t r = 1; r <= x.nLM(); ++r)
             for (std::int32_t j = 1; j <= x.nDims(); ++j) {
                 const double d = x.getXY3(r, j) - c.getXY3(r, j);
                 ss += d * d;
+                ++terms;
             }
-        const double kappa = portable::cos(ProcrustesRhoFromChord(fp::sqrt(ss)));
-        if (kappa > 0.0)
+        // cos(2 asin(d / 2)) is 1 - d^2 / 2, which rounds only through ss (at
+        // 90 degrees the subtraction is exact). A kappa within the bound of
+        // that rounding cannot be told from 0: its reciprocal would be a
+        // rounding residue, so the configuration counts as 90 degrees away.
+        const double kappa = 1.0 - fp::checked(ss) / 2.0;
+        const double rounding = (terms + 2) * DBL_EPSILON * (ss / 2.0);
+        if (kappa > rounding)
             for (std::int32_t r = 1; r <= x.nLM(); ++r)
                 for (std::int32_t j = 1; j <= x.nDims(); ++j)
                     x.putXY3(r, j, x.getXY3(r, j) / kappa);

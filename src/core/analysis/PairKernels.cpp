@@ -111,6 +111,45 @@ OVALIS_UNROLL(16)
 
 namespace {
 
+bool Near(double q) { return q >= kNearCosine2D && q <= kBeyondCosine2D; }
+
+// rho of row r to the lanes from column c whose q is Near, from the chord
+// after the half turns: a second pass over the landmarks, summed as the
+// checked routine sums it.
+[[gnu::always_inline]] inline void NearRho2D(const PairCoordinates& xy, const double* sizes, std::int32_t r,
+                                             std::int32_t c, std::int32_t lanes, const double* s1, const double* s2,
+                                             const double* norm, const double* cosine, double* row)
+{
+    constexpr std::int32_t kLanes = kLanes2D;
+    const std::int32_t p = xy.Coordinates() / 2;
+    const std::size_t stride = xy.Stride();
+    const double* const base = xy.Coordinate(0);
+    double ca[kLanes] = {}, sa[kLanes] = {}, cb[kLanes] = {}, sb[kLanes] = {};
+    for (std::int32_t j = 0; j < lanes; ++j)
+        if (Near(cosine[j])) {
+            const HalfTurns2D t = HalfTurnsFromSums(s1[j], s2[j], norm[j], sizes[r], sizes[c + j]);
+            ca[j] = t.ca;
+            sa[j] = t.sa;
+            cb[j] = t.cb;
+            sb[j] = t.sb;
+        }
+    double ss[kLanes] = {};
+    for (std::int32_t l = 0; l < p; ++l) {
+        const double* bx = base + 2 * static_cast<std::size_t>(l) * stride;
+        const double* by = bx + stride;
+        const double ax = bx[r];
+        const double ay = by[r];
+        bx += c;
+        by += c;
+OVALIS_UNROLL(16)
+        for (std::int32_t j = 0; j < kLanes; ++j)
+            ss[j] += HalfTurnedSquare(ca[j], sa[j], cb[j], sb[j], ax, ay, bx[j], by[j]);
+    }
+    for (std::int32_t j = 0; j < lanes; ++j)
+        if (Near(cosine[j]))
+            row[c + j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
+}
+
 // rho of rows r..r+R-1 to columns c0..c1-1, each column group read once for
 // all R rows.
 template <std::int32_t R>
@@ -146,21 +185,32 @@ OVALIS_UNROLL(16)
         }
         const std::int32_t lanes = std::min(kLanes, c1 - c);
         for (std::int32_t q = 0; q < R; ++q) {
-            // Step 2, q, as ProcrustesRhoFromSums computes it.
+            // Step 2, q, as the checked routine computes it.
             const double sizeR = sizes[r + q];
+            double norm[kLanes];
             double cosine[kLanes];
             double size[kLanes];
 OVALIS_UNROLL(16)
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 size[j] = sizeR * sizes[c + j];
-                cosine[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]) / size[j];
+                norm[j] = std::sqrt(s1[q][j] * s1[q][j] + s2[q][j] * s2[q][j]);
+                cosine[j] = norm[j] / size[j];
             }
-            for (std::int32_t j = 0; j < lanes; ++j)
+            bool anyNear = false;
+            for (std::int32_t j = 0; j < lanes; ++j) {
                 // Anything but a finite q >= 0 from a finite, non-zero size
                 // takes the checked form, which raises its error.
-                rows[q][c + j] = cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX
-                                     ? (cosine[j] >= 1.0 ? 0.0 : portable::acos(cosine[j]))
-                                     : ProcrustesRhoFromSums(s1[q][j], s2[q][j], sizeR, sizes[c + j]);
+                if (!(cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX))
+                    rows[q][c + j] = ProcrustesRhoFromSums(s1[q][j], s2[q][j], sizeR, sizes[c + j]);
+                else if (cosine[j] < kNearCosine2D)
+                    rows[q][c + j] = portable::acos(cosine[j]);
+                else if (cosine[j] > kBeyondCosine2D)
+                    rows[q][c + j] = 0.0;
+                else
+                    anyNear = true;
+            }
+            if (anyNear)
+                NearRho2D(xy, sizes, r + q, c, lanes, s1[q], s2[q], norm, cosine, rows[q]);
         }
     }
 }

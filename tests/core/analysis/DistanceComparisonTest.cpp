@@ -39,18 +39,22 @@ bool SameRun(const TDistanceRun& a, const TDistanceRun& b)
 
 struct LoopCase {
     int dims, p, n;
+    double sigma = 0.1;
 };
 
 // Many blocks of rows, several chunks of columns (400 landmarks in 3D make
-// chunks of 16 columns), rows that end inside a group of lanes.
-const LoopCase kLoopCases[] = {{2, 30, 700}, {2, 5, 41}, {3, 20, 150}, {3, 400, 40}};
+// chunks of 16 columns), rows that end inside a group of lanes; samples so
+// close that every pair, or some of each group of lanes, takes the
+// accurate form for near-identical specimens.
+const LoopCase kLoopCases[] = {{2, 30, 700}, {2, 5, 41},         {3, 20, 150},        {3, 400, 40},
+                               {2, 12, 90, 1e-9}, {2, 30, 300, 0.045}, {3, 12, 60, 1e-9}};
 
 TEST(PairLoops, EveryDistanceIsTheCheckedRoutinesWhateverTheThreads)
 {
     for (const LoopCase& lc : kLoopCases) {
         const std::string what
             = std::to_string(lc.dims) + "D, " + std::to_string(lc.p) + " landmarks, n = " + std::to_string(lc.n);
-        auto data = RandomSample(static_cast<std::uint64_t>(lc.n + lc.p), lc.p, lc.dims, lc.n, 0.1);
+        auto data = RandomSample(static_cast<std::uint64_t>(lc.n + lc.p), lc.p, lc.dims, lc.n, lc.sigma);
         std::string procrustesBytes, tangentBytes;
         TDistanceRun procrustes1, tangent1;
         for (const int threads : kThreadCounts) {

@@ -101,10 +101,10 @@ TEST_P(ProcrustesDistance, IsZeroForSimilarCopies)
         const Shape s = RandomShape(rnd, 3 + t % 10, dims);
         const auto a = MakeSpecimen(s, "a", true);
         const auto b = MakeSpecimen(SimilarCopy(s, rnd), "b", true);
-        // In 2D rho comes from an arc cosine near 1, good to about 1e-8.
-        EXPECT_NEAR(0.0, Rho(*a, *b), dims == 2 ? 1e-7 : 1e-13) << t;
+        // The copy's own rounding, and the shift's, is all that is left.
+        EXPECT_NEAR(0.0, Rho(*a, *b), 1e-13) << t;
     }
-    // Exactly 0 when q reaches 1: a configuration with itself.
+    // Exactly 0 for a configuration with itself.
     const auto unit = MakeSpecimen(Shape{2, {{0.5, 0, 0}, {0, 0.5, 0}, {-0.5, 0, 0}, {0, -0.5, 0}}}, "d");
     EXPECT_EQ(1.0, unit->csize());
     EXPECT_EQ(0.0, Rho(*unit, *unit));
@@ -373,6 +373,66 @@ TEST(Fits, StereographicProjectionFollowsTheRay)
         }
         EXPECT_EQ(0.0, list.Items(10).Diff(*far[0]));
         EXPECT_EQ(0.0, list.Items(11).Diff(*far[1]));
+    }
+}
+
+// Unit configurations 90 degrees from c, within the rounding of their
+// making: points apart from c's, and c's complement by Gram-Schmidt. They
+// stay as they are; one a little less than 90 degrees away is still carried
+// into the tangent plane.
+TEST(Fits, StereographicProjectionLeavesAConfigurationAt90DegreesAsItIs)
+{
+    for (const int dims : {2, 3}) {
+        SCOPED_TRACE(dims);
+        Random rnd(61 + static_cast<std::uint64_t>(dims));
+        const int p = 8;
+        Shape first{dims, std::vector<std::array<double, 3>>(p)}, second = first;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < dims; ++j) {
+                first.points[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = rnd.Normal();
+                second.points[static_cast<std::size_t>(4 + i)][static_cast<std::size_t>(j)] = rnd.Normal();
+            }
+        for (Shape* half : {&first, &second})
+            for (std::size_t j = 0; j < 3; ++j) {
+                const std::size_t from = half == &first ? 0 : 4;
+                double mean = 0.0;
+                for (std::size_t i = from; i < from + 4; ++i)
+                    mean += half->points[i][j] / 4;
+                for (std::size_t i = from; i < from + 4; ++i)
+                    half->points[i][j] -= mean;
+            }
+        const auto c = MakeSpecimen(first, "c", true);
+        TdataList list;
+        list.Add(MakeSpecimen(second, "apart", true));
+        auto other = MakeSpecimen(RandomShape(rnd, p, dims), "", true);
+        const double along = Dot(*other, *c);
+        for (int i = 1; i <= p; ++i)
+            for (int j = 1; j <= dims; ++j)
+                other->putXY3(i, j, other->getXY3(i, j) - along * c->getXY3(i, j));
+        other->Normalize();
+        ASSERT_LT(std::fabs(Dot(*other, *c)), 1e-15);
+        list.Add(Copy(*other));
+        // 89.99 and 89.999999 degrees.
+        for (const double t : {1.7e-4, 1.7e-8}) {
+            auto near = Copy(*other);
+            for (int i = 1; i <= p; ++i)
+                for (int j = 1; j <= dims; ++j)
+                    near->putXY3(i, j, std::cos(t) * other->getXY3(i, j) + std::sin(t) * c->getXY3(i, j));
+            list.Add(std::move(near));
+        }
+        std::vector<std::unique_ptr<TSpecimen>> before;
+        for (int i = 0; i < list.Count(); ++i)
+            before.push_back(Copy(list.Items(i)));
+
+        ProjectStereographic(list, *c);
+        EXPECT_EQ(0.0, list.Items(0).Diff(*before[0]));
+        EXPECT_EQ(0.0, list.Items(1).Diff(*before[1]));
+        for (const int i : {2, 3}) {
+            EXPECT_NEAR(1.0, Dot(list.Items(i), *c), 1e-6) << i;
+            auto expected = Copy(*before[static_cast<std::size_t>(i)]);
+            expected->Mult(1.0 / Dot(*before[static_cast<std::size_t>(i)], *c));
+            EXPECT_LT(std::sqrt(expected->Diff(list.Items(i))), 1e-6 * std::sqrt(expected->Diff(*c))) << i;
+        }
     }
 }
 

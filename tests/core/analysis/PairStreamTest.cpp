@@ -66,12 +66,15 @@ private:
 
 struct Case {
     int dims, p, n;
+    double sigma = 0.1;
 };
 
 // Many blocks of rows, several chunks of columns, rows that end inside a
 // group of lanes, and specimens the raw arrays cannot serve (one landmark
 // more stored than counted is still raw; a 2D set with a 3D specimen is not).
-const Case kCases[] = {{2, 30, 700}, {2, 5, 41}, {3, 20, 150}, {3, 400, 40}};
+// Near-identical samples take the accurate form of rho for all or some
+// pairs.
+const Case kCases[] = {{2, 30, 700}, {2, 5, 41}, {3, 20, 150}, {3, 400, 40}, {2, 12, 90, 1e-9}, {2, 30, 300, 0.045}};
 
 TEST(PairStream, EveryCellIsThatOfTheMatricesBothTrianglesWhateverTheThreads)
 {
@@ -79,8 +82,8 @@ TEST(PairStream, EveryCellIsThatOfTheMatricesBothTrianglesWhateverTheThreads)
         const std::string what =
             std::to_string(k.dims) + "D, " + std::to_string(k.p) + " landmarks, n = " + std::to_string(k.n);
         // The matrices of the loops that keep them.
-        auto kept = RandomSample(static_cast<std::uint64_t>(k.n + k.p), k.p, k.dims, k.n, 0.1);
-        auto keptAligned = RandomSample(static_cast<std::uint64_t>(k.n + 3 * k.p), k.p, k.dims, k.n, 0.1);
+        auto kept = RandomSample(static_cast<std::uint64_t>(k.n + k.p), k.p, k.dims, k.n, k.sigma);
+        auto keptAligned = RandomSample(static_cast<std::uint64_t>(k.n + 3 * k.p), k.p, k.dims, k.n, k.sigma);
         Tmatrix P = Half(k.n), T = Half(k.n);
         GaugeDisplay quiet;
         const TDistanceRun runP = PairwiseProcrustesDistances(*kept, k.n, k.dims, P, quiet, 2);
@@ -90,8 +93,8 @@ TEST(PairStream, EveryCellIsThatOfTheMatricesBothTrianglesWhateverTheThreads)
         for (const int threads : kThreadCounts)
             for (const bool whole : {false, true}) {
                 const std::string how = what + ", " + std::to_string(threads) + " threads" + (whole ? ", whole" : "");
-                auto data = RandomSample(static_cast<std::uint64_t>(k.n + k.p), k.p, k.dims, k.n, 0.1);
-                auto aligned = RandomSample(static_cast<std::uint64_t>(k.n + 3 * k.p), k.p, k.dims, k.n, 0.1);
+                auto data = RandomSample(static_cast<std::uint64_t>(k.n + k.p), k.p, k.dims, k.n, k.sigma);
+                auto aligned = RandomSample(static_cast<std::uint64_t>(k.n + 3 * k.p), k.p, k.dims, k.n, k.sigma);
                 RecordingPlatform platform;
                 const PairStream stream(*data, *aligned, k.n, k.dims, k.p);
                 Capture capture(k.n, whole);
@@ -125,8 +128,8 @@ TEST(PairStream, EveryCellIsThatOfTheMatricesBothTrianglesWhateverTheThreads)
             }
 
         // Single pairs and whole rows, in either order of the specimens.
-        auto data = RandomSample(static_cast<std::uint64_t>(k.n + k.p), k.p, k.dims, k.n, 0.1);
-        auto aligned = RandomSample(static_cast<std::uint64_t>(k.n + 3 * k.p), k.p, k.dims, k.n, 0.1);
+        auto data = RandomSample(static_cast<std::uint64_t>(k.n + k.p), k.p, k.dims, k.n, k.sigma);
+        auto aligned = RandomSample(static_cast<std::uint64_t>(k.n + 3 * k.p), k.p, k.dims, k.n, k.sigma);
         const PairStream stream(*data, *aligned, k.n, k.dims, k.p);
         std::vector<double> row(static_cast<std::size_t>(k.n));
         for (const int r : {1, 2, k.n / 2, k.n}) {

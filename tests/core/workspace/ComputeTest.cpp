@@ -18,6 +18,7 @@
 #include <tuple>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <regex>
 #include <thread>
 
@@ -572,6 +573,73 @@ TEST(Compute, FitsToAGivenReferenceInReferenceMode)
     s.ws.ReferenceMode = false;
     s.ws.ComputeBtnClick();
     EXPECT_EQ("Consensus configuration", s.ws.Reference->ID());
+}
+
+// A specimen 90 degrees from the reference, fitted at unit size, is no
+// number made of a rounding residue after the stereographic projection: it
+// stays where the fit put it, sqrt(2) from the reference. In 3D its points
+// lie apart from the reference's; in 2D it is the reference's complement,
+// by Gram-Schmidt.
+TEST(Compute, ASpecimenAt90DegreesFromTheReferenceStaysInPlaceStereographically)
+{
+    for (const int dims : {2, 3}) {
+        SCOPED_TRACE(dims);
+        Random rnd(97 + static_cast<std::uint64_t>(dims));
+        const int p = 8;
+        Shape reference{dims, std::vector<std::array<double, 3>>(p)};
+        Shape away = reference;
+        for (int i = 0; i < p; ++i)
+            for (int j = 0; j < dims; ++j) {
+                const auto at = static_cast<std::size_t>(i);
+                const auto k = static_cast<std::size_t>(j);
+                if (dims == 2 || i < 4)
+                    reference.points[at][k] = rnd.Normal();
+                if (dims == 2 || i >= 4)
+                    away.points[at][k] = rnd.Normal();
+            }
+        for (Shape* s : {&reference, &away})
+            for (std::size_t j = 0; j < 3; ++j)
+                for (const std::size_t from : {std::size_t{0}, std::size_t{4}}) {
+                    double mean = 0.0;
+                    for (std::size_t i = from; i < from + 4; ++i)
+                        mean += s->points[i][j] / 4;
+                    for (std::size_t i = from; i < from + 4; ++i)
+                        s->points[i][j] -= mean;
+                }
+        if (dims == 2) {
+            // Away from the reference and from its quarter turn.
+            Shape turned = reference;
+            for (auto& q : turned.points)
+                q = {-q[1], q[0], 0.0};
+            for (const Shape* r : {&reference, &turned}) {
+                double rr = 0.0, ar = 0.0;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(p); ++i)
+                    for (std::size_t j = 0; j < 2; ++j) {
+                        rr += r->points[i][j] * r->points[i][j];
+                        ar += away.points[i][j] * r->points[i][j];
+                    }
+                for (std::size_t i = 0; i < static_cast<std::size_t>(p); ++i)
+                    for (std::size_t j = 0; j < 2; ++j)
+                        away.points[i][j] -= ar / rr * r->points[i][j];
+            }
+        }
+        std::vector<Shape> shapes;
+        for (int i = 0; i < 5; ++i)
+            shapes.push_back(SimilarCopy(Perturbed(reference, 0.05, rnd), rnd));
+        shapes.push_back(SimilarCopy(away, rnd));
+        Session s(MakeList(shapes));
+        s.ws.ReferenceMode = true;
+        s.ws.Reference = MakeSpecimen(reference, "ref");
+        s.ws.N1MenuClick();
+        s.ws.StereographicMenuClick();
+        s.ws.ComputeBtnClick();
+        ASSERT_EQ("Results exist", s.display.status);
+        EXPECT_NEAR(std::numbers::pi / 2, s.ws.ProcrustesDToRef->geti(6), 1e-12);
+        EXPECT_NEAR(std::sqrt(2.0), s.ws.TangentDToRef->geti(6), 1e-12);
+        EXPECT_NEAR(1.0, s.ws.AlignedSet->Items(5).csize(), 1e-12);
+        EXPECT_LT(s.ws.DistanceExtents.MaxTangentD, 2.0);
+        EXPECT_LT(s.ws.ReferenceStatistics.Regression.Slope, 2.0);
+    }
 }
 
 TEST(Compute, YieldsAtItsFixedPointsAndAdmitsNoSecondCommand)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -51,15 +50,19 @@ public:
     // depend on the order of the adds.
     void AddShared(std::size_t cell, std::uint32_t count, std::uint64_t key) noexcept
     {
+        // The compiler's atomic builtins: the web build's library has no
+        // std::atomic_ref.
         constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
-        std::atomic_ref<std::uint32_t> n(counts_[cell]);
-        std::uint32_t v = n.load(std::memory_order_relaxed);
-        while (v != most && !n.compare_exchange_weak(v, v + std::min(count, most - v), std::memory_order_relaxed)) { }
+        std::uint32_t* n = &counts_[cell];
+        std::uint32_t v = __atomic_load_n(n, __ATOMIC_RELAXED);
+        while (v != most
+               && !__atomic_compare_exchange_n(n, &v, v + std::min(count, most - v), true, __ATOMIC_RELAXED,
+                                               __ATOMIC_RELAXED)) { }
         if (first_.empty())
             return;
-        std::atomic_ref<std::uint64_t> f(first_[cell]);
-        std::uint64_t k = f.load(std::memory_order_relaxed);
-        while (key < k && !f.compare_exchange_weak(k, key, std::memory_order_relaxed)) { }
+        std::uint64_t* f = &first_[cell];
+        std::uint64_t k = __atomic_load_n(f, __ATOMIC_RELAXED);
+        while (key < k && !__atomic_compare_exchange_n(f, &k, key, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) { }
     }
     std::uint32_t Count(std::size_t cell) const noexcept { return counts_[cell]; }
     bool Marked(std::size_t cell) const noexcept { return counts_[cell] != 0; }

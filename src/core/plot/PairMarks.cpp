@@ -4,7 +4,6 @@
 #include "base/FloatMath.h"
 #include "base/Parallel.h"
 
-#include <atomic>
 #include <limits>
 
 namespace ovalis {
@@ -146,10 +145,10 @@ void PairMarks::Writer::mark(std::size_t cell, std::int32_t i, std::int32_t j) n
     if (slots_.empty()) {
         std::uint64_t& word = store_.bits_[cell >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
-        std::atomic_ref<std::uint64_t> shared(word);
-        // Most dots of a dense plot land on pixels already marked.
-        if (!(shared.load(std::memory_order_relaxed) & bit))
-            shared.fetch_or(bit, std::memory_order_relaxed);
+        // Most dots of a dense plot land on pixels already marked. (Builtins:
+        // the web build's library has no std::atomic_ref.)
+        if (!(__atomic_load_n(&word, __ATOMIC_RELAXED) & bit))
+            __atomic_fetch_or(&word, bit, __ATOMIC_RELAXED);
         return;
     }
     const auto slot = static_cast<std::size_t>((std::uint64_t{cell} * 0x9E3779B97F4A7C15u) >> 53);

@@ -832,7 +832,8 @@ void MainWindowTest::computeFailingPartWayKeepsItsStages()
     s.Compute();
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(1));
-    QCOMPARE(errors[0].text, QStringLiteral("Invalid floating point operation"));
+    QCOMPARE(errors[0].text,
+             QStringLiteral("Invalid floating point operation\nall specimens have the same shape\n\n") + path);
     QCOMPARE(s.Enabled(), QStringList({"Compute", "Aligned", "Centroid", "Consensus", "ProcD", "TanD"}));
     QVERIFY(s.Mirrors());
     QCOMPARE(w.StatusLabel->text(), QStringLiteral("Computing statistics"));
@@ -870,7 +871,9 @@ void MainWindowTest::errorBoxesSayWhereTheCauseLies()
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(3));
     QCOMPARE(errors[0].text, QStringLiteral("Invalid data value (six) for row 2, column 6\n\nLine 3 of ") + bad);
-    QCOMPARE(errors[1].text, QStringLiteral("Invalid floating point operation\n\nSpecimen 3 (ID=w3) of ") + data);
+    QCOMPARE(errors[1].text, QStringLiteral("Invalid floating point operation\n"
+                                            "its landmarks all coincide: its centroid size is 0\n\n"
+                                            "Specimen 3 (ID=w3) of ") + data);
     QCOMPARE(errors[2].text, QStringLiteral("'one' is not a valid floating point value\n"
                                             "Bad decimal character in coordinates?\n\nLine 4 of ") + ref);
 }

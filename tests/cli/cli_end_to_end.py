@@ -400,9 +400,22 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write(b"[Plt]\r\nRadius=2000000000\r\nLabelSize=x\r\n")
     r = run("--quiet", "--plot", out("absurd.png"), "../examples/wings-small-variation.lmk")
     check(r.returncode == 0 and os.path.getsize(out("absurd.png")) > 0 and ours(r.stderr) ==
-          ini + ":2: Warning: the plot options of the settings file are not used: "
-          "'2000000000' is not a valid value for Radius (0 to 1000)\n",
-          "absurd plot options leave the defaults: %d %r" % (r.returncode, r.stderr))
+          ini + ":2: Warning: '2000000000' is not a valid value for Radius (0 to 1000); the default 3 is used\n"
+          + ini + ":3: Warning: 'x' is not a valid integer value for LabelSize (1 to 1000); the default 10 is used\n",
+          "absurd plot options leave their defaults: %d %r" % (r.returncode, r.stderr))
+    # Values out of their range, each named with its key, range and default;
+    # the other keys are used as stored.
+    with open(ini, "wb") as f:
+        f.write(b"[Config]\r\nDecimalChar=;\r\n[Plt]\r\nAxesStyle=-1\r\nPointColor=-5\r\n"
+                b"xMargin=500\r\nyMargin=40\r\nRadius=4\r\n")
+    r = run("--quiet", "--plot", out("ranges.png"), "--plot-size", "800x600", "../examples/wings-small-variation.lmk")
+    check(r.returncode == 0 and os.path.getsize(out("ranges.png")) > 0 and ours(r.stderr) ==
+          ini + ":2: Warning: ';' is not a valid value for DecimalChar (\".\" or \",\"); the default \".\" is used\n"
+          + ini + ":4: Warning: '-1' is not a valid value for AxesStyle (0 to 4); the default 0 is used\n"
+          + ini + ":5: Warning: '-5' is not a valid value for PointColor (0 to 16777215); the default 0 is used\n"
+          + ini + ":6: Warning: '500' is not a valid value for xMargin (0 to 399) in a picture 800 pixels wide; "
+          "25 is used\n",
+          "settings out of range: %d %r" % (r.returncode, r.stderr))
     os.remove(ini)
     plain = write("plain", b"not a folder")
     r = run("--quiet", "--plot", out("plain.png"), "../examples/wings-small-variation.lmk",

@@ -181,7 +181,8 @@ char ApplyNumberFormats()
     SetDecimalChar(!stored.empty() && stored[0] == ',' ? ',' : '.');
     if (!stored.empty() && stored[0] != ',' && stored[0] != '.')
         warnAbout("Config", "DecimalChar",
-                  "'" + Excerpt(stored) + "' is not a valid value for DecimalChar (\".\" or \",\"); the default \".\" is used");
+                  "'" + Excerpt(stored)
+                      + "' is not a valid value for DecimalChar (\".\" or \",\"); the default \".\" is used");
     return DecimalChar();
 }
 

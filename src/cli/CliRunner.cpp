@@ -105,8 +105,9 @@ private:
 
 // The decimal character and the plot options stored in the settings file,
 // read without writing to it (nothing a command-line run does is remembered).
-// Settings that cannot be used leave their defaults, with a warning.
-std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
+// Settings that cannot be used leave their defaults, with a warning; so do
+// margins that leave the planned picture no room.
+std::unique_ptr<TOptionsOrd> readSettings(const Options& o, std::ostream& err)
 {
     const TIniFile& ini = OpenIniFileAt(IniFolder(false, "") + "/" + kProgramName + ".ini");
     struct Closer {
@@ -115,15 +116,22 @@ std::unique_ptr<TOptionsOrd> readSettings(std::ostream& err)
     if (!ini.Kept())
         err << "Warning: the settings file is not used: " << ini.NotKeptReason() << "\n";
     ApplyNumberFormats();
+    std::unique_ptr<TOptionsOrd> options;
     try {
-        return std::make_unique<TOptionsOrd>(kPlotSection);
+        options = std::make_unique<TOptionsOrd>(kPlotSection);
     } catch (const Error& e) {
         err << WarningText(std::string("the plot options of the settings file are not used: ") + e.what(), e.Place())
             << "\n";
+        options = std::make_unique<TOptionsOrd>(std::string());
+        options->name = kPlotSection;
     }
-    auto defaults = std::make_unique<TOptionsOrd>(std::string());
-    defaults->name = kPlotSection;
-    return defaults;
+    std::vector<SettingsWarning> warnings = TakeSettingsWarnings();
+    if (o.plot)
+        for (SettingsWarning& w : FitMargins(*options, o.plotWidth, o.plotHeight))
+            warnings.push_back(std::move(w));
+    for (const SettingsWarning& w : warnings)
+        err << WarningText(w.message, w.place) << "\n";
+    return options;
 }
 
 } // namespace
@@ -157,7 +165,7 @@ int Run(const Options& o, Streams s)
     // The header's date shows a four-digit year, as in the desktop report.
     WidenShortDateFormat();
     WidenShortDateFormat();
-    const std::unique_ptr<TOptionsOrd> plotOptions = readSettings(s.err);
+    const std::unique_ptr<TOptionsOrd> plotOptions = readSettings(o, s.err);
     if (o.decimal)
         SetDecimalChar(*o.decimal);
 

@@ -409,6 +409,13 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
         plotOptions_ = std::make_unique<TOptionsOrd>(std::string());
         plotOptions_->name = kPlotSection;
     }
+    // Stored values that are not used, each with its key and line, in one box.
+    if (const std::vector<SettingsWarning> warnings = TakeSettingsWarnings(); !warnings.empty()) {
+        QStringList texts;
+        for (const SettingsWarning& w : warnings)
+            texts << ErrorText(w.message, w.place);
+        CurrentDialogs().ErrorBox(this, texts.join(QStringLiteral("\n\n")));
+    }
     ws_->SetEnabled(WorkspaceCommand::Compute, false);
     addProc_ = report_->Sink();
     commandLineFile_ = CommandLineDataFile(args, programPath);

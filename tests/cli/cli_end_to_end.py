@@ -337,11 +337,43 @@ with tempfile.TemporaryDirectory() as tmp:
           "a line without '=' is skipped with a warning: %d %r" % (r.returncode, r.stderr))
     r = run("--quiet", "core/workspace/data/one-point.lmk")
     check(r.returncode == 1 and r.stderr == "core/workspace/data/one-point.lmk: specimen 3 (ID=wing3): "
-          "Invalid floating point operation\n", "an analysis error names its specimen: %r" % r.stderr)
+          "Invalid floating point operation\nits landmarks all coincide: its centroid size is 0\n",
+          "an analysis error names its specimen: %r" % r.stderr)
     r = run("--quiet", "--reference", write("ref.kmx", b"1 1 8 0\n0 0 1 0 1 1 zero 1\n"),
             "core/workspace/data/one-point.lmk")
     check(r.returncode == 1 and r.stderr == out("ref.kmx") + ":2: Invalid data value (zero) for row 1, column 7\n",
           "a reference's reading error names its line: %r" % r.stderr)
+
+    # Messages that say what is wrong: the program's own text where there is
+    # one, led by the place and followed by the cause.
+    triangles = b"LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n2 0\n0 1\nLM=3\n0 0\n1 1\n0 2\n"
+    said = [
+        (["shift.kmx"], b"1 3L 6 0\nextra a b c\n0 0 1 0 0 1\n0 0 2 0 0 1\n0 0 1 1 0 2\n",
+         "%(f)s:2: More row labels (4) than rows (3)\n"),
+        (["dims.kmx"], b"1 3 9 0 DIM=3 DIM=2\n0 0 0 1 0 0 0 1 0\n0 0 0 2 0 0 0 1 1\n0 0 0 1 1 0 0 2 1\n",
+         "%(f)s:1: Contradicting dimension items in the header: DIM=3 and DIM=2\n"),
+        (["same.lmk"], b"LM=3\n0 0\n1 0\n0 1\nLM=3\n1 1\n3 1\n1 3\nLM=3\n0 0\n0 1\n-1 0\n",
+         "%(f)s: Invalid floating point operation\nall specimens have the same shape\n"),
+        (["tiny.lmk"], b"LM=3\n0 0\n1e-310 0\n0 1e-310\n" + triangles,
+         "%(f)s: specimen 1 (ID=0): Coordinates too small: the centroid size lies below the normal range "
+         "of the computer's numbers (about 2.2E-308)\n"),
+        (["--reference", "%(r)s", "plane.lmk"], triangles,
+         "%(r)s: The reference has 3 3D landmarks, the data have 3 2D landmarks.\n"),
+        (["radii.lmk"], b"LM=3\n0 0\n1 0\n0 1\nOUTLINES=1\nRADII=2\n0 0 1 1\n1 2 3\n" + triangles,
+         "%(f)s:8: Error in file,\nmore radii on this line than the 2 of RADII=2\n"),
+        (["points.lmk"], b"LM=3\n0 0\n1 0\n0 1\nOUTLINES=1\nPOINTS=2\n1 2\n3\n" + triangles,
+         "%(f)s:8: Error in file,\noutline point 2 of POINTS=2 needs x and y\n"),
+        (["chain.lmk"], b"LM=3\n0 0\n1 0\n0 1\nOUTLINES=1\nCHAIN=10\n1 2\n0123\n" + triangles,
+         "%(f)s:9: Error in file,\nCHAIN=10 announces 10 codes, but the next keyword line follows after 4\n"),
+    ]
+    ref3 = write("ref3.lmk", b"LM3=3\n0 0 0\n1 0 0\n0 1 0\n")
+    for args, data, expected in said:
+        names = {"r": ref3}
+        args = [a % names for a in args]
+        names["f"] = write(args[-1], data)
+        r = run("--quiet", *(args[:-1] + [names["f"]]))
+        check(r.returncode == 1 and r.stderr == expected % names,
+              "%s: exit %d, %r" % (args[-1], r.returncode, r.stderr))
 
     # Hostile files end in a short message and exit status 1.
     hostile = [
@@ -356,7 +388,8 @@ with tempfile.TemporaryDirectory() as tmp:
     # sequences in the input reach the terminal escaped.
     long_id = b"LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1 0\n0 1\nLM=3\n2 2\n2 2\n2 2\nID=" + b"i" * 100000 + b"\n"
     hostile.append((write("long-id.lmk", long_id),
-                    ": specimen 3 (ID=" + "i" * 60 + "\u2026): Invalid floating point operation\n"))
+                    ": specimen 3 (ID=" + "i" * 60 + "\u2026): Invalid floating point operation\n"
+                    "its landmarks all coincide: its centroid size is 0\n"))
     hostile.append((write("escape.lmk", b"LM=3\n0 0\n1 0\n0 1\nBAD\x1b]0;title\x07=1\n"),
                     ":5: Error in file,\nunrecognized parameter: BAD\\x1B]0;TITLE\\x07\n"))
     os.symlink("/dev/zero", out("zero.lmk"))
@@ -383,9 +416,22 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write(b"[Plt]\r\nRadius=2000000000\r\nLabelSize=x\r\n")
     r = run("--quiet", "--plot", out("absurd.png"), "../examples/wings-small-variation.lmk")
     check(r.returncode == 0 and os.path.getsize(out("absurd.png")) > 0 and ours(r.stderr) ==
-          ini + ":2: Warning: the plot options of the settings file are not used: "
-          "'2000000000' is not a valid value for Radius (0 to 1000)\n",
-          "absurd plot options leave the defaults: %d %r" % (r.returncode, r.stderr))
+          ini + ":2: Warning: '2000000000' is not a valid value for Radius (0 to 1000); the default 3 is used\n"
+          + ini + ":3: Warning: 'x' is not a valid integer value for LabelSize (1 to 1000); the default 10 is used\n",
+          "absurd plot options leave their defaults: %d %r" % (r.returncode, r.stderr))
+    # Values out of their range, each named with its key, range and default;
+    # the other keys are used as stored.
+    with open(ini, "wb") as f:
+        f.write(b"[Config]\r\nDecimalChar=;\r\n[Plt]\r\nAxesStyle=-1\r\nPointColor=-5\r\n"
+                b"xMargin=500\r\nyMargin=40\r\nRadius=4\r\n")
+    r = run("--quiet", "--plot", out("ranges.png"), "--plot-size", "800x600", "../examples/wings-small-variation.lmk")
+    check(r.returncode == 0 and os.path.getsize(out("ranges.png")) > 0 and ours(r.stderr) ==
+          ini + ":2: Warning: ';' is not a valid value for DecimalChar (\".\" or \",\"); the default \".\" is used\n"
+          + ini + ":4: Warning: '-1' is not a valid value for AxesStyle (0 to 4); the default 0 is used\n"
+          + ini + ":5: Warning: '-5' is not a valid value for PointColor (0 to 16777215); the default 0 is used\n"
+          + ini + ":6: Warning: '500' is not a valid value for xMargin (0 to 399) in a picture 800 pixels wide; "
+          "25 is used\n",
+          "settings out of range: %d %r" % (r.returncode, r.stderr))
     os.remove(ini)
     plain = write("plain", b"not a folder")
     r = run("--quiet", "--plot", out("plain.png"), "../examples/wings-small-variation.lmk",

@@ -354,11 +354,16 @@ void MainWindowTest::startUpAppliesTheStoredSettings()
 void MainWindowTest::startUpGoesOnAfterFailedSteps()
 {
     SetStyle(QStringLiteral("Sky"));
-    Session s({}, "[Style]\r\nName=Nope\r\n[Plt]\r\nRadius=big\r\n");
+    Session s({}, "[Style]\r\nName=Nope\r\n[Plt]\r\nRadius=big\r\nAxesStyle=-1\r\n");
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(2));
     QCOMPARE(errors[0].text, QStringLiteral("Style 'Nope' not found"));
-    QCOMPARE(errors[1].text, QStringLiteral("'big' is not a valid integer value"));
+    // One box for the stored values not used, each naming its key and line.
+    const QString ini = QString::fromStdString(IniFile()->FileName());
+    QCOMPARE(errors[1].text,
+             QStringLiteral("'big' is not a valid integer value for Radius (0 to 1000); the default 3 is used\n\n"
+                            "Line 4 of ") + ini + QStringLiteral("\n\n'-1' is not a valid value for AxesStyle (0 to 4); "
+                            "the default 0 is used\n\nLine 5 of ") + ini);
     QCOMPARE(ActiveStyleName(), QStringLiteral("Sky"));
     // Every later step ran: plot options at their defaults, the report sink
     // bound, Compute disabled.
@@ -375,7 +380,9 @@ void MainWindowTest::startUpGoesOnAfterFailedSteps()
     QCOMPARE(quoted.size(), std::size_t(2));
     QCOMPARE(quoted[0].text, QStringLiteral("Style '") + QString(60, QLatin1Char('N')) + QChar(0x2026) +
                                  QStringLiteral("' not found"));
-    QCOMPARE(quoted[1].text, QStringLiteral("'5000' is not a valid value for Radius (0 to 1000)"));
+    QCOMPARE(quoted[1].text,
+             QStringLiteral("'5000' is not a valid value for Radius (0 to 1000); the default 3 is used\n\nLine 4 of ")
+                 + QString::fromStdString(IniFile()->FileName()));
     QCOMPARE(again.window->PlotOptions()->radius, 3);
 }
 
@@ -940,7 +947,8 @@ void MainWindowTest::computeFailingPartWayKeepsItsStages()
     s.Compute();
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(1));
-    QCOMPARE(errors[0].text, QStringLiteral("Invalid floating point operation"));
+    QCOMPARE(errors[0].text,
+             QStringLiteral("Invalid floating point operation\nall specimens have the same shape\n\n") + path);
     QCOMPARE(s.Enabled(), QStringList({"Compute", "Aligned", "Centroid", "Consensus", "ProcD", "TanD"}));
     QVERIFY(s.Mirrors());
     QCOMPARE(w.StatusLabel->text(), QStringLiteral("Computing statistics"));
@@ -978,7 +986,9 @@ void MainWindowTest::errorBoxesSayWhereTheCauseLies()
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(3));
     QCOMPARE(errors[0].text, QStringLiteral("Invalid data value (six) for row 2, column 6\n\nLine 3 of ") + bad);
-    QCOMPARE(errors[1].text, QStringLiteral("Invalid floating point operation\n\nSpecimen 3 (ID=w3) of ") + data);
+    QCOMPARE(errors[1].text, QStringLiteral("Invalid floating point operation\n"
+                                            "its landmarks all coincide: its centroid size is 0\n\n"
+                                            "Specimen 3 (ID=w3) of ") + data);
     QCOMPARE(errors[2].text, QStringLiteral("'one' is not a valid floating point value\n"
                                             "Bad decimal character in coordinates?\n\nLine 4 of ") + ref);
 }

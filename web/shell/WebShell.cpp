@@ -191,6 +191,8 @@ void sendPlotOptions()
 }
 
 // The plot options of the settings file; its defaults when they do not read.
+// Stored values that are not used (these or the decimal character read
+// before) are named in the error area as warnings.
 void loadPlotOptions()
 {
     Shell& s = shell();
@@ -201,6 +203,8 @@ void loadPlotOptions()
         s.options = std::make_unique<TOptionsOrd>(std::string());
         s.options->name = kPlotSection;
     }
+    for (const SettingsWarning& w : TakeSettingsWarnings())
+        sendText(TextKind::Error, PlacedMessage("Warning: " + w.message, w.place));
     sendPlotOptions();
 }
 

@@ -56,7 +56,15 @@ test_that("the core's errors become R errors with their message and place", {
   expect_identical(e$id, "wing04")
   expect_identical(e$file, attr(wings, "file"))
   expect_match(conditionMessage(e), paste0(attr(wings, "file"), ": specimen 4 (ID=wing04): "), fixed = TRUE)
+  expect_match(conditionMessage(e), "Invalid floating point operation\nits landmarks all coincide: its centroid size is 0$")
   expect_identical(deparse(conditionCall(e)), "ovalis(flat)")
+
+  # Specimens all of one shape: the program's message, led by the data's
+  # name and followed by the cause.
+  same <- array(rep(as.vector(wings[, , 1]), 3), c(dim(wings)[1:2], 3))
+  e <- tryCatch(ovalis(same), error = identity)
+  expect_s3_class(e, "ovalis_error")
+  expect_identical(conditionMessage(e), "same: Invalid floating point operation\nall specimens have the same shape")
 
   # Without a file, the expression names the data.
   plain <- array(as.vector(flat), dim(flat))

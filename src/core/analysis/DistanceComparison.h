@@ -23,6 +23,10 @@
 
 namespace ovalis {
 
+// The cause that follows "Invalid floating point operation" when every
+// distance is 0.
+inline constexpr const char* kAllOfOneShape = "all specimens have the same shape";
+
 // Smallest, largest and summed value of a run of distances, in run order;
 // the first value sets both extremes, later ones replace them only when
 // strictly smaller or larger.

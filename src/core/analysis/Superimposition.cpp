@@ -63,7 +63,7 @@ void NormaliseShape(TSpecimen& s)
 {
     s.Normalize();
     if (s.csize() == 0.0)
-        fp::raise(FloatingPointError::Kind::InvalidOperation);
+        throw FloatingPointError(FloatingPointError::Kind::InvalidOperation, kLandmarksCoincide);
 }
 
 std::string AlignedID(const TSpecimen& x, int position)

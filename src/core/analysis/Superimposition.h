@@ -17,6 +17,10 @@
 
 namespace ovalis {
 
+// The cause that follows "Invalid floating point operation" for a specimen
+// whose landmarks all lie at one point.
+inline constexpr const char* kLandmarksCoincide = "its landmarks all coincide: its centroid size is 0";
+
 // The workspace items a superimposition reads and writes.
 struct SuperimpositionItems {
     TdataList& DataSet;

@@ -61,6 +61,11 @@ public:
     enum class Kind { DivisionByZero, InvalidOperation, Overflow };
 
     explicit FloatingPointError(Kind kind) : Error(message(kind)), kind_(kind) {}
+    // The fault's message followed, on a line of its own, by its cause in the data.
+    FloatingPointError(Kind kind, const std::string& cause)
+        : Error(std::string(message(kind)) + "\n" + cause), kind_(kind)
+    {
+    }
     Kind kind() const noexcept { return kind_; }
 
     static const char* message(Kind kind) noexcept

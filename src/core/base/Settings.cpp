@@ -2,13 +2,16 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/InputText.h"
 #include "base/Paths.h"
 #include "base/ProgramInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <tuple>
 
 namespace ovalis {
 
@@ -16,6 +19,16 @@ namespace {
 
 std::unique_ptr<TIniFile> gIni;
 bool gExeFolder = false;
+std::vector<SettingsWarning> gWarnings;
+
+// A stored value of key that is not used; the default is.
+void warnAbout(std::string_view section, std::string_view key, const std::string& message)
+{
+    ErrorPlace place;
+    if (gIni)
+        place = {gIni->FileName(), gIni->LineOf(section, key), 0, {}};
+    gWarnings.push_back({message, std::move(place)});
+}
 
 // The value of key made into a number by convert; an error that the value
 // causes names the settings file and the key's line.
@@ -104,6 +117,25 @@ std::int32_t IniReadIntIn(std::string_view section, std::string_view key, std::i
     });
 }
 
+std::int32_t IniReadIntOr(std::string_view section, std::string_view key, std::int32_t def, std::int32_t low,
+                          std::int32_t high)
+{
+    const std::string text = IniReadString(section, key, std::to_string(def));
+    const std::string tail = Format(" for %s (%d to %d); the default %d is used", {key, low, high, def});
+    std::int32_t v = 0;
+    try {
+        v = StrToInt(text);
+    } catch (const ConversionError& e) {
+        warnAbout(section, key, e.what() + tail);
+        return def;
+    }
+    if (v < low || v > high) {
+        warnAbout(section, key, Format("'%d' is not a valid value", {v}) + tail);
+        return def;
+    }
+    return v;
+}
+
 void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value)
 {
     IniWriteString(section, key, std::to_string(value));
@@ -147,7 +179,22 @@ char ApplyNumberFormats()
     SetDecimalChar('.');
     const std::string stored = IniReadString("Config", "DecimalChar", ".");
     SetDecimalChar(!stored.empty() && stored[0] == ',' ? ',' : '.');
+    if (!stored.empty() && stored[0] != ',' && stored[0] != '.')
+        warnAbout("Config", "DecimalChar",
+                  "'" + Excerpt(stored)
+                      + "' is not a valid value for DecimalChar (\".\" or \",\"); the default \".\" is used");
     return DecimalChar();
+}
+
+std::vector<SettingsWarning> TakeSettingsWarnings()
+{
+    std::vector<SettingsWarning> taken;
+    taken.swap(gWarnings);
+    // In the order of the file, as a reader looks for them.
+    std::stable_sort(taken.begin(), taken.end(), [](const SettingsWarning& a, const SettingsWarning& b) {
+        return std::tie(a.place.file, a.place.line) < std::tie(b.place.file, b.place.line);
+    });
+    return taken;
 }
 
 std::string RememberedFolder() { return StripTrailingBackslash(IniReadString("Files", "Directory", "")); }

@@ -4,6 +4,7 @@
 // writes do nothing.
 #pragma once
 
+#include "base/Errors.h"
 #include "base/IniFile.h"
 
 #include <cstdint>
@@ -41,6 +42,11 @@ std::int32_t IniReadInt(std::string_view section, std::string_view key, std::int
 // ConversionError naming the key and the range.
 std::int32_t IniReadIntIn(std::string_view section, std::string_view key, std::int32_t def, std::int32_t low,
                           std::int32_t high);
+// As IniReadIntIn, but a stored text that is no integer, or a value outside
+// [low, high], is not used: def is, and a warning naming the key, the range
+// and the default is kept for TakeSettingsWarnings.
+std::int32_t IniReadIntOr(std::string_view section, std::string_view key, std::int32_t def, std::int32_t low,
+                          std::int32_t high);
 void IniWriteInt(std::string_view section, std::string_view key, std::int32_t value);
 std::uint8_t IniReadByte(std::string_view section, std::string_view key, std::uint8_t def);
 void IniWriteByte(std::string_view section, std::string_view key, std::uint8_t value);
@@ -55,8 +61,19 @@ bool TextToBool(std::string_view text);
 std::string BoolToText(bool value);
 
 // Decimal character from [Config] DecimalChar ("." unless it starts with ",");
-// the list separator follows. Returns the decimal character now in force.
+// the list separator follows. Returns the decimal character now in force. A
+// value that starts with another character leaves a warning.
 char ApplyNumberFormats();
+
+// A stored setting that was not used, and where it lies (the settings file
+// and the key's line).
+struct SettingsWarning {
+    std::string message;
+    ErrorPlace place;
+};
+// The warnings left by the reads since the last call, by their line in the
+// settings file; each program shows them as its warnings.
+std::vector<SettingsWarning> TakeSettingsWarnings();
 
 // The remembered data folder ([Files] Directory): read with a trailing
 // separator removed, written as the folder of a chosen file.

@@ -44,6 +44,18 @@ void readPoints(TextFile& file, Point* points, std::int32_t n)
 // An outline point or end point: a real number rounded to an integer.
 std::int32_t roundedItem(std::string_view item) { return fp::roundToInt32(StrToFloat(item)); }
 
+// Outline data never hold "=": such a line is the next keyword line, met
+// while the elements an outline's count announces were still being read.
+bool isKeywordLine(std::string_view line) { return line.find('=') != std::string_view::npos; }
+
+ElmkException groupEndsEarly(const char* keyword, long long written, long long count, const char* elements,
+                             long long found)
+{
+    return ElmkException("Error in file,\n" + std::string(keyword) + "=" + std::to_string(written) + " announces "
+                         + std::to_string(count) + " " + elements + ", but the next keyword line follows after "
+                         + std::to_string(found));
+}
+
 // The reading state of one call of ReadLandmarkFile.
 class LandmarkReader {
 public:
@@ -275,7 +287,8 @@ LandmarkReader::Step LandmarkReader::outlines()
         else if (keyword_ == "CHAIN")
             step = outlineChain(list);
         else
-            throw ElmkException("Error in file,\nPOINTS= or CHAIN= or RADII= not found");
+            throw ElmkException("Error in file,\nPOINTS= or CHAIN= or RADII= not found\n(outline "
+                                + std::to_string(g + 1) + " of OUTLINES=" + std::to_string(k) + ")");
         if (step != Step::Next)
             return step;
     }
@@ -295,16 +308,23 @@ LandmarkReader::Step LandmarkReader::outlinePoints(TOutlineList& list, TOutlineK
     if (kind == TOutlineKind::OutlineXY) {
         std::unique_ptr<TStringList> items;
         for (std::uint32_t i = 1; i <= n; ++i) {
-            SplitItems(file_.ReadLine(), ' ', items);
-            for (std::size_t k = 0; k < 2; ++k)
-                if (items->size() <= k)
-                    throw ListIndexError(static_cast<long long>(k));
+            const bool atEnd = file_.Eof();
+            const std::string_view line = file_.ReadLine();
+            if (isKeywordLine(line))
+                throw groupEndsEarly("POINTS", p, p, "outline points", i - 1);
+            SplitItems(line, ' ', items);
+            if (items->size() < 2)
+                throw ElmkException("Error in file,\noutline point " + std::to_string(i) + " of POINTS="
+                                    + std::to_string(p)
+                                    + (atEnd ? " missing at the end of the file" : " needs x and y"));
             o.putPij(i, 1, roundedItem((*items)[0]));
             o.putPij(i, 2, roundedItem((*items)[1]));
         }
     } else {
         for (std::uint32_t i = 1; i <= n; ++i) {
             const std::string_view line = file_.ReadLine();
+            if (isKeywordLine(line))
+                throw groupEndsEarly("RADIIXY", p, p, "radius end points", i - 1);
             o.putRij(i, 1, roundedItem(GetItem(line, 1, &file_)));
             o.putRij(i, 2, roundedItem(GetItem(line, 2, &file_)));
         }
@@ -338,9 +358,14 @@ LandmarkReader::Step LandmarkReader::outlineRadii(TOutlineList& list)
         if (file_.SeekEoln())
             file_.ReadLine();
         const std::string_view line = Trim(file_.ReadLine());
+        if (isKeywordLine(line))
+            throw groupEndsEarly("RADII", r, count, "radii", i);
         const int items = CountItems(line);
         std::size_t pos = 0;
         for (int k = 0; k < items; ++k) {
+            if (i == count)
+                throw ElmkException("Error in file,\nmore radii on this line than the " + std::to_string(count)
+                                    + " of RADII=" + std::to_string(r));
             while (line[pos] == ' ')
                 ++pos;
             const std::size_t end = std::min(line.find(' ', pos), line.size());
@@ -370,12 +395,19 @@ LandmarkReader::Step LandmarkReader::outlineChain(TOutlineList& list)
     TOutline& o = list.Add(std::make_unique<TOutline>(static_cast<std::uint32_t>(c), start[0], start[1],
                                                       TOutlineKind::OutlineChain, 0.0, 0.0));
     std::uint32_t i = 0;
+    std::int64_t codeLine = 0;     // the line of the last code
+    std::uint32_t codesOnLine = 0; // codes read on that line
     while (i < static_cast<std::uint32_t>(c) && !file_.Eof()) {
         if (file_.SeekEoln())
             file_.ReadLine();
         const int ch = file_.ReadChar();
-        if (ch >= '0' && ch <= '7')
+        if (ch == '=')
+            throw groupEndsEarly("CHAIN", c, c, "codes", i - (codeLine == file_.Line() ? codesOnLine : 0));
+        if (ch >= '0' && ch <= '7') {
             o.Puti(++i, static_cast<std::uint8_t>(ch - '0'));
+            codesOnLine = codeLine == file_.Line() ? codesOnLine + 1 : 1;
+            codeLine = file_.Line();
+        }
     }
     if (c > 0) // the rest of the last code's line; without codes the next line is not touched
         file_.ReadLine();

@@ -124,13 +124,34 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
         m.missingLine = m.headerLine;
     }
     const std::size_t dimItem = m.missingFlag == 0 ? 4 : 5;
-    if (itemCount > dimItem && upper(h[dimItem].substr(0, 4)) == "DIM=")
+    const bool dimGiven = itemCount > dimItem && upper(h[dimItem].substr(0, 4)) == "DIM=";
+    if (dimGiven)
         m.dims = StrToInt(h[dimItem].substr(4));
+    // A later dimension item that says otherwise leaves the file's shape in
+    // doubt: which one was meant cannot be told.
+    for (std::size_t k = dimItem + 1; k < itemCount; ++k) {
+        if (upper(h[k].substr(0, 4)) != "DIM=")
+            continue;
+        const std::int32_t d = StrToInt(h[k].substr(4));
+        if (d == m.dims)
+            continue;
+        if (dimGiven)
+            throw ElmkException("Contradicting dimension items in the header: DIM=" + std::to_string(m.dims)
+                                + " and DIM=" + std::to_string(d));
+        throw ElmkException("Dimension item DIM=" + std::to_string(d) + " out of its place in the header (item "
+                            + std::to_string(k + 1) + "), so the dimension would be " + std::to_string(m.dims));
+    }
 
     if (rowMode != 0)
         m.rowLabels = std::make_unique<PackedStrings>();
-    if (rowMode == 'L')
+    if (rowMode == 'L') {
         readLabelBlock(file, *m.rowLabels, m.rows, "End of file reading row labels.");
+        // Surplus labels would give every row its neighbour's name.
+        if (m.rowLabels->size() > static_cast<std::size_t>(m.rows))
+            throw errorAt("More row labels (" + std::to_string(m.rowLabels->size()) + ") than rows ("
+                              + std::to_string(m.rows) + ")",
+                          file.Line());
+    }
     if (columnLabels) {
         m.columnLabels = std::make_unique<PackedStrings>();
         readLabelBlock(file, *m.columnLabels, m.columns, "End of file reading column labels.");

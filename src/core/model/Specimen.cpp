@@ -286,6 +286,9 @@ void TSpecimen::Normalize()
     Centroids();
     // A size beyond the doubles, or one whose reciprocal is, cannot be
     // scaled to 1: stop before anything moves.
+    // Below the normal doubles the coordinates have lost digits already.
+    if (csize_ > 0.0 && csize_ < DBL_MIN)
+        throw ElmkException(kCoordinatesTooSmall);
     if (!(csize_ <= DBL_MAX) || (csize_ > 0.0 && !std::isfinite(1.0 / csize_)))
         fp::raise(FloatingPointError::Kind::Overflow);
     MinMax();

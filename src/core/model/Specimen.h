@@ -16,6 +16,10 @@
 
 namespace ovalis {
 
+// A specimen whose size lies below the normal range of doubles.
+inline constexpr const char* kCoordinatesTooSmall = "Coordinates too small: the centroid size lies below the "
+                                                    "normal range of the computer's numbers (about 2.2E-308)";
+
 // A set of landmark numbers 0..255.
 using TSetOfByte = std::bitset<256>;
 

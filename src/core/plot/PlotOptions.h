@@ -3,10 +3,13 @@
 // fields the last drawing left behind.
 #pragma once
 
+#include "base/Settings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovalis {
 
@@ -17,6 +20,8 @@ inline constexpr TColor kBlack = 0;
 inline constexpr TColor kRed = 255;
 inline constexpr TColor kBlue = 16711680;
 inline constexpr TColor kWhite = 16777215;
+inline constexpr TColor kMostColor = kWhite; // the largest 24-bit colour
+inline constexpr std::int32_t kDefaultMargin = 25;
 
 class TOptions {
 public:
@@ -39,8 +44,8 @@ public:
     bool PointFill = false;
     bool LabelPoints = false;
     std::int32_t LabelSize = 10;  // points
-    std::int32_t xMargin = 25;
-    std::int32_t yMargin = 25;
+    std::int32_t xMargin = kDefaultMargin;
+    std::int32_t yMargin = kDefaultMargin;
     TColor BackgroundColor = kWhite;
 
     // The data rectangle and scale of the last drawing; meaningless between
@@ -100,5 +105,11 @@ std::string TooLargePictureMessage(std::int64_t width, std::int64_t height);
 
 // The section the program keeps its plot options in.
 inline constexpr const char* kPlotSection = "Plt";
+
+// Margins that leave a picture of width x height pixels no room for the data
+// (twice the margin at least the side) are not used for it: the default is,
+// or none when even that leaves no room. Returns a warning for each, at the
+// key's line of the run's settings file when one is open.
+std::vector<SettingsWarning> FitMargins(TOptions& o, std::int32_t width, std::int32_t height);
 
 } // namespace ovalis

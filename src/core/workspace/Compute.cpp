@@ -262,6 +262,19 @@ void Workspace::ComputeBtnClick()
     CommandScope scope(*this);
     if (!scope.Acquired() || !DataSet)
         return;
+    try {
+        computeRestoring();
+    } catch (FloatingPointError& e) {
+        // A fault of the whole data set (not of one specimen) is the data file's.
+        ErrorPlace& place = e.Place();
+        if (place.file.empty() && place.specimen == 0 && place.line == 0)
+            place.file = DataFileName;
+        throw;
+    }
+}
+
+void Workspace::computeRestoring()
+{
     if (!RestoreOnCancel) {
         Snapshot none;
         AlignedSet.reset();

@@ -273,6 +273,7 @@ private:
     std::unique_ptr<Snapshot> takeSnapshot();
     void restore(Snapshot& s);
     void compute(Snapshot& before);
+    void computeRestoring();
     StreamedStatistics streamPairs(std::int32_t n);
     void saveDistances(const std::string& path, bool procrustes);
     // One pass over the streamed pairs to the consumers, the gauge moving

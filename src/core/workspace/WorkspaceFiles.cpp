@@ -195,8 +195,10 @@ bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> 
         const std::int32_t refDims = Reference->nDims();
         Reference.reset();
         ReferenceLandmarkCount = 0;
-        throw ElmkException(Format("The reference has %d %dD landmarks, the data have %d %dD landmarks.",
-                                   {refLandmarks, refDims, DataLandmarkCount, DataDimensionCount}));
+        ElmkException e(Format("The reference has %d %dD landmarks, the data have %d %dD landmarks.",
+                               {refLandmarks, refDims, DataLandmarkCount, DataDimensionCount}));
+        e.Place().file = fn;
+        throw e;
     }
     LandmarkCount = referenceCount;
     return true;

@@ -315,7 +315,8 @@ TEST(Superimposition, OtherErrorsPassThroughAndHideTheGauge)
     Random rnd(3);
     const Shape s = RandomShape(rnd, 5, 2);
     Alignment run(MakeList({s, Perturbed(s, 0.1, rnd), AtOnePoint(s)}));
-    EXPECT_THROW_MSG(run.Gls(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_THROW_MSG(run.Gls(), FloatingPointError,
+                     std::string("Invalid floating point operation\n") + kLandmarksCoincide);
     EXPECT_FALSE(run.display.gaugeShown);
     EXPECT_EQ(0, run.platform.busyDepth);
     EXPECT_TRUE(run.platform.errors.empty());
@@ -340,6 +341,9 @@ TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
         const Shape s = RandomShape(rnd, 5, dims);
         const Shape point = AtOnePoint(s);
         const Shape huge = BeyondTheDoubles(s);
+        Shape tiny = s;
+        for (auto& q : tiny.points)
+            q = {q[0] * 1e-312, q[1] * 1e-312, q[2] * 1e-312};
         struct Case {
             const char* what;
             std::vector<Shape> data;
@@ -348,7 +352,8 @@ TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
             const char* message;
             ErrorPlace place;
         };
-        const char* const invalid = "Invalid floating point operation";
+        const std::string coincide = std::string("Invalid floating point operation\n") + kLandmarksCoincide;
+        const char* const invalid = coincide.c_str();
         const char* const overflow = "Floating point overflow";
         const Case cases[] = {
             {"GLS, 3rd", {s, Perturbed(s, 0.1, rnd), point, s}, false, nullptr, invalid, {"data.lmk", 0, 3, "wing3 "}},
@@ -359,6 +364,8 @@ TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
             {"huge, GLS, 1st", {huge, s, s}, false, nullptr, overflow, {"data.lmk", 0, 1, "wing1 "}},
             {"huge, to a reference, 3rd", {s, s, huge}, true, &s, overflow, {"data.lmk", 0, 3, "wing3 "}},
             {"a huge reference", {s, s, s}, true, &huge, overflow, {"ref.lmk", 0, 1, "Ref"}},
+            {"tiny, GLS, 2nd", {s, tiny, s}, false, nullptr, kCoordinatesTooSmall, {"data.lmk", 0, 2, "wing2 "}},
+            {"a tiny reference", {s, s, s}, true, &tiny, kCoordinatesTooSmall, {"ref.lmk", 0, 1, "Ref"}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(dims) + "D");
@@ -370,7 +377,7 @@ TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
             try {
                 c.toReference ? run.ToReference() : run.Gls();
                 ADD_FAILURE() << "no error";
-            } catch (const FloatingPointError& e) {
+            } catch (const Error& e) {
                 EXPECT_STREQ(c.message, e.what());
                 EXPECT_EQ(c.place.file, e.Place().file);
                 EXPECT_EQ(0, e.Place().line);

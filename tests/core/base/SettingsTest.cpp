@@ -226,6 +226,28 @@ TEST_F(SettingsTest, TextToBool)
     EXPECT_EQ("False", BoolToText(false));
 }
 
+TEST_F(SettingsTest, IntegersThatCannotBeUsedLeaveTheirDefaultWithAWarning)
+{
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "[Plt]\r\nRadius=x\r\nxMargin=-1\r\nLabelSize=12\r\n";
+    }
+    OpenIniFileAt(path_);
+    TakeSettingsWarnings();
+    EXPECT_EQ(3, IniReadIntOr("Plt", "Radius", 3, 0, 1000));
+    EXPECT_EQ(25, IniReadIntOr("plt", "XMARGIN", 25, 0, 10000));
+    EXPECT_EQ(12, IniReadIntOr("Plt", "LabelSize", 10, 1, 1000));
+    EXPECT_EQ(7, IniReadIntOr("Plt", "Missing", 7, 0, 10));
+    const std::vector<SettingsWarning> w = TakeSettingsWarnings();
+    ASSERT_EQ(2u, w.size());
+    EXPECT_EQ("'x' is not a valid integer value for Radius (0 to 1000); the default 3 is used", w[0].message);
+    EXPECT_EQ(2, w[0].place.line);
+    EXPECT_EQ("'-1' is not a valid value for XMARGIN (0 to 10000); the default 25 is used", w[1].message);
+    EXPECT_EQ(3, w[1].place.line);
+    EXPECT_EQ(path_, w[1].place.file);
+    EXPECT_TRUE(TakeSettingsWarnings().empty());
+}
+
 TEST_F(SettingsTest, DecimalCharacterFromTheIniFile)
 {
     struct Case {
@@ -237,8 +259,19 @@ TEST_F(SettingsTest, DecimalCharacterFromTheIniFile)
                    Case{",x", ',', ';'}}) {
         OpenIniFileAt(path_);
         IniWriteString("Config", "DecimalChar", c.stored);
+        TakeSettingsWarnings();
         EXPECT_EQ(c.decimal, ApplyNumberFormats()) << c.stored;
         EXPECT_EQ(c.list, ListSeparator()) << c.stored;
+        // Only a character other than "." and "," is named.
+        const std::vector<SettingsWarning> w = TakeSettingsWarnings();
+        if (c.stored[0] == ';') {
+            ASSERT_EQ(1u, w.size());
+            EXPECT_EQ("';' is not a valid value for DecimalChar (\".\" or \",\"); the default \".\" is used",
+                      w[0].message);
+            EXPECT_EQ(path_, w[0].place.file);
+        } else {
+            EXPECT_TRUE(w.empty()) << c.stored;
+        }
     }
     CloseIniFile();
     EXPECT_EQ('.', ApplyNumberFormats()) << "no INI file: the default";

@@ -188,7 +188,8 @@ TEST(LandmarkReader, FormatErrors)
         {triangle + "CURVES=1\nPOINTS=1\n1 1\nCURVES=1\n", "Error in file,\nCURVES given more than once\nfor same specimen"},
         {triangle + "CURVES=1\nPOINT=1\n", "Error in file,\nPOINTS= not found"},
         {triangle + "OUTLINES=0\nOUTLINES=1\n", "Error in file,\nOUTLINES given more than once\nfor same specimen"},
-        {triangle + "OUTLINES=1\nSPLINE=3\n", "Error in file,\nPOINTS= or CHAIN= or RADII= not found"},
+        {triangle + "OUTLINES=1\nSPLINE=3\n",
+         "Error in file,\nPOINTS= or CHAIN= or RADII= not found\n(outline 1 of OUTLINES=1)"},
         {triangle + "IMAGE=a\nIMAGE=b\n", "Error in file,\nIMAGE given more than once\nfor same specimen"},
         {triangle + "COMMENT=a\nCOMMENT=b\n", "Error in file,\nCOMMENT given more than once\nfor same specimen"},
         {triangle + "VARIABLES=a\nVARIABLES=b\n", "Error in file,\nVARIABLES given more than once\nfor same specimen"},
@@ -229,11 +230,6 @@ TEST(LandmarkReader, PlatformErrors)
     EXPECT_THROW_MSG(readData(triangle + "SCALE=big\n"), ConversionError, "'big' is not a valid floating point value");
     EXPECT_THROW_MSG(readData(triangle + "OUTLINES=1\nPOINTS=1\n1,5 2\n"), ConversionError,
                      "'1,5' is not a valid floating point value");
-    EXPECT_THROW_MSG(readData(triangle + "OUTLINES=1\nPOINTS=2\n7\n8 9\n"), ListIndexError,
-                     "List index out of bounds (1)");
-    // More radii than announced: the subscript error of the radius vector.
-    EXPECT_THROW_MSG(readData(triangle + "OUTLINES=1\nRADII=2\n0 0 0 0\n1 2 3\n"), ElmkException,
-                     test::Subscript("TVect.puti: 3"));
     EXPECT_TRUE(platform.errors.empty());
     // A RADIIXY end point with one item: error box, then the empty item fails.
     EXPECT_THROW_MSG(readData(triangle + "OUTLINES=1\nRADIIXY=1\n7\n"), ConversionError,
@@ -278,7 +274,7 @@ TEST(LandmarkReader, LinesWithoutEqualsAreSkippedWithOneBox)
     RecordingPlatform platform;
     EXPECT_THROW_MSG(readData(kTriangle + "CURVES=1\n1 1\n"), ElmkException, "Error in file,\nPOINTS= not found");
     EXPECT_THROW_MSG(readData(kTriangle + "OUTLINES=1\nx\n"), ElmkException,
-                     "Error in file,\nPOINTS= or CHAIN= or RADII= not found");
+                     "Error in file,\nPOINTS= or CHAIN= or RADII= not found\n(outline 1 of OUTLINES=1)");
     EXPECT_THROW_MSG(readData("title\n" + kTriangle), ElmkException,
                      "Invalid format: a lmk file must begin with LM= or LM3=");
     EXPECT_TRUE(platform.errors.empty());
@@ -293,6 +289,38 @@ TEST(LandmarkReader, NegativeGroupCountsMeanNoGroups)
     ASSERT_TRUE(s.OutlineList());
     EXPECT_EQ(0, s.OutlineList()->Count());
     EXPECT_EQ("after ", s.ID());
+}
+
+// Mended: outline data that do not match their count say so, with the
+// count, before a container's subscript error or a list index could.
+TEST(LandmarkReader, OutlineCountsThatDoNotMatchWhatFollows)
+{
+    struct Case {
+        std::string group;
+        std::string message;
+    };
+    const std::string next = "LM=3\n0 0\n3 0\n0 4\n";
+    const Case cases[] = {
+        {"POINTS=2\n7\n8 9\n", "outline point 1 of POINTS=2 needs x and y"},
+        {"POINTS=3\n1 2\n" + next, "POINTS=3 announces 3 outline points, but the next keyword line follows after 1"},
+        {"RADIIXY=2\n1 2\nID=x\n",
+         "RADIIXY=2 announces 2 radius end points, but the next keyword line follows after 1"},
+        {"RADII=2\n0 0 0 0\n1 2 3\n", "more radii on this line than the 2 of RADII=2"},
+        {"RADII=-2\n0 0 0 0\n1\n2 3\n", "more radii on this line than the 2 of RADII=-2"},
+        {"RADII=-4\n0 0 0 0\n1 2\n" + next, "RADII=-4 announces 4 radii, but the next keyword line follows after 2"},
+        {"CHAIN=10\n1 1\n0123\n" + next, "CHAIN=10 announces 10 codes, but the next keyword line follows after 4"},
+        // The digit of LM3= is no code.
+        {"CHAIN=10\n1 1\n01\n23\nLM3=3\n", "CHAIN=10 announces 10 codes, but the next keyword line follows after 4"},
+    };
+    RecordingPlatform platform;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        EXPECT_THROW_MSG(readData(kTriangle + "OUTLINES=1\n" + c.group + next), ElmkException,
+                         "Error in file,\n" + c.message);
+    }
+    EXPECT_THROW_MSG(readData(kTriangle + "OUTLINES=1\nPOINTS=3\n1 2\n3 4\n"), ElmkException,
+                     "Error in file,\noutline point 3 of POINTS=3 missing at the end of the file");
+    EXPECT_TRUE(platform.errors.empty());
 }
 
 TEST(LandmarkReader, OutlineGroupsEndAtTheEndOfTheFile)

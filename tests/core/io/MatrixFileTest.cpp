@@ -130,6 +130,21 @@ TEST(MatrixReader, Errors)
         // Mended: DIM= other than 2 or 3 is refused instead of dividing by it.
         {"1 1 6 0 DIM=0\n" + row, "Error: number of dimensions (DIM=0) must be 2 or 3"},
         {"1 1 8 0 DIM=4\n0 0 0 0 1 1 1 1\n", "Error: number of dimensions (DIM=4) must be 2 or 3"},
+        // Mended: one row label too many would shift every name by one.
+        {"1 2L 6 0\nextra a b\n" + row + row, "More row labels (3) than rows (2)"},
+        {"1 2L 6 0\na\nb c\n" + row + row, "More row labels (3) than rows (2)"},
+        {"1 2L 6L 0\na\nc1 c2 c3 c4 c5 c6\n" + row + row, "More row labels (7) than rows (2)"},
+        // Mended: two dimension items that disagree.
+        {"1 1 6 0 DIM=2 DIM=3\n" + row, "Contradicting dimension items in the header: DIM=2 and DIM=3"},
+        {"1 1 9 1 -9 dim=3 DIM=2\n0 0 0 1 0 0 0 1 0\n",
+         "Contradicting dimension items in the header: DIM=3 and DIM=2"},
+        {"1 1 6 0 x DIM=3\n" + row,
+         "Dimension item DIM=3 out of its place in the header (item 6), so the dimension would be 2"},
+        // A line that begins with a quote is a comment only before the
+        // header; among the rows it is read as values (a B label may be
+        // quoted).
+        {"\"c\n1 2 6 0\n" + row + "\"between rows\n" + row,
+         "Invalid data value (between rows) for row 2, column 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -138,6 +153,31 @@ TEST(MatrixReader, Errors)
     EXPECT_THROW_MSG(readData("1 x 6 0\n"), ConversionError, "'x' is not a valid integer value");
     EXPECT_THROW_MSG(readData("1 1 6 0 DIM=three\n"), ConversionError, "'three' is not a valid integer value");
     EXPECT_THROW(readData("1 -1 6 0\n"), RangeError);
+}
+
+TEST(MatrixReader, LabelAndDimensionChecksLeaveGoodFilesAlone)
+{
+    const std::string rows = "0 0 1 0 0 1\n0 0 2 0 0 2\n";
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), ids(*readData("1 2L 6 0\na\nb\n" + rows)));
+    EXPECT_EQ((std::vector<std::string>{"left wing", "b"}),
+              ids(*readData("1 2B 6 0\n\"left wing\" 0 0 1 0 0 1\nb 0 0 2 0 0 2\n")));
+    EXPECT_EQ(3, readData("1 1 9 0 DIM=3 dim=3\n0 0 0 1 0 0 0 1 0\n")->Items(0).nDims());
+    EXPECT_EQ(2, readData("1 1 6 0 x DIM=2\n0 0 1 0 0 1\n")->Items(0).nDims());
+    // Column labels are discarded: a surplus there shifts nothing.
+    EXPECT_EQ(2, readData("1 2 6L 0\nc1 c2 c3 c4 c5 c6 c7\n" + rows)->Count());
+}
+
+TEST(MatrixReader, SurplusRowLabelsNameTheirLine)
+{
+    TextFile f = TextFile::FromText("\"c\n1 2L 6 0\nx\ny z\n0 0 1 0 0 1\n0 0 2 0 0 2\n");
+    std::unique_ptr<TdataList> list;
+    try {
+        MatrixToSpecimens(f, list);
+        FAIL() << "no error";
+    } catch (const ElmkException& e) {
+        EXPECT_STREQ("More row labels (3) than rows (2)", e.what());
+        EXPECT_EQ(4, e.Place().line);
+    }
 }
 
 TEST(MatrixReader, HugeHeaderCountsAllocateNothingLarge)

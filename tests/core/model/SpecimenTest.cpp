@@ -140,26 +140,54 @@ TEST(Specimen, CentroidSizeAndNormaliseAtEveryScale)
     }
 }
 
-// A size beyond the doubles (coordinates whose sum overflows, or a spread
-// of subnormal numbers whose reciprocal overflows) stops the normalisation
-// before anything moves.
+// A size beyond the doubles (coordinates whose sum overflows) or below
+// their normal range (a spread of subnormal numbers, whose reciprocal
+// overflows or which have lost digits) stops the normalisation before
+// anything moves, saying which.
 TEST(Specimen, NormaliseRefusesASizeBeyondTheDoubles)
 {
     const double big = std::numeric_limits<double>::max();
-    const double cases[][3][2] = {
-        {{big, 0}, {big, 1}, {-big, 0}},
-        {{0, 0}, {1e-320, 0}, {0, 1e-320}},
+    const double least = std::numeric_limits<double>::min();
+    struct Case {
+        double points[3][2];
+        const char* message;
     };
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {{{big, 0}, {big, 1}, {-big, 0}}, "Floating point overflow"},
+        {{{0, 0}, {1e-320, 0}, {0, 1e-320}}, kCoordinatesTooSmall},
+        {{{0, 0}, {1e-309, 0}, {0, 1e-309}}, kCoordinatesTooSmall},
+        {{{0, 0}, {least / 2, 0}, {0, 0}}, kCoordinatesTooSmall},
+    };
+    for (const Case& k : cases) {
+        const auto& c = k.points;
         TSpecimen s(3, 2);
         for (int i = 1; i <= 3; ++i)
             s.PutXY(i, {c[i - 1][0], c[i - 1][1]});
-        EXPECT_THROW_MSG(s.Normalize(), FloatingPointError, "Floating point overflow");
+        try {
+            s.Normalize();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(k.message, e.what());
+        }
         for (int i = 1; i <= 3; ++i) {
             EXPECT_EQ(c[i - 1][0], s.GetXY(i).x);
             EXPECT_EQ(c[i - 1][1], s.GetXY(i).y);
         }
     }
+}
+
+TEST(Specimen, NormaliseKeepsTheSmallestNormalSizes)
+{
+    // Sizes from the least normal double on are scaled as any other.
+    const double least = std::numeric_limits<double>::min();
+    TSpecimen s(3, 2);
+    s.PutXY(1, {0, 0});
+    s.PutXY(2, {4 * least, 0});
+    s.PutXY(3, {0, 4 * least});
+    s.Normalize();
+    EXPECT_DOUBLE_EQ(1.0, s.csize());
+    s.Centroids();
+    EXPECT_NEAR(1.0, s.csize(), 1e-15);
 }
 
 TEST(Specimen, NormalizeSquare)

@@ -130,39 +130,97 @@ TEST_F(PlotOptionsTest, SaveWritesTheKeysInTheirOrderButNeverImage)
     EXPECT_NE(std::string::npos, readIni().find("VisPointColor=255"));
 }
 
-TEST_F(PlotOptionsTest, AStoredValueThatIsNoIntegerIsAConversionError)
-{
-    writeIni("[Plt]\nRadius=3.5\n");
-    EXPECT_THROW_MSG(TOptionsOrd("Plt"), ConversionError, "'3.5' is not a valid integer value");
-    writeIni("[Plt]\nAxesStyle=300\n");
-    EXPECT_THROW_MSG(TOptionsOrd("Plt"), RangeError, "Range check error");
-}
-
-// Sizes far beyond any plot are refused like text that is no number; the
-// defaults the programs fall back on then read nothing, not even a section
-// named "".
-TEST_F(PlotOptionsTest, AbsurdSizesAreRefusedAndTheDefaultsReadNothing)
+// A stored value that is no integer, or lies outside its range (sizes far
+// beyond any plot, a line style beyond the five, a colour that is no 24-bit
+// colour), leaves that key's default with a warning naming the key, the
+// range and the default at the key's line; every other key is read as
+// stored. The defaults read nothing, not even a section named "".
+TEST_F(PlotOptionsTest, AValueThatCannotBeUsedLeavesItsDefaultWithAWarning)
 {
     struct Case {
         const char* stored;
         const char* message;
+        std::int32_t TOptionsOrd::*field; // nullptr: AxesStyle
+        std::int32_t value;
     };
     const Case cases[] = {
-        {"Radius=2000000000", "'2000000000' is not a valid value for Radius (0 to 1000)"},
-        {"Radius=-1", "'-1' is not a valid value for Radius (0 to 1000)"},
-        {"LabelSize=0", "'0' is not a valid value for LabelSize (1 to 1000)"},
-        {"xMargin=10001", "'10001' is not a valid value for xMargin (0 to 10000)"},
-        {"yMargin=-2147483648", "'-2147483648' is not a valid value for yMargin (0 to 10000)"},
-        {"AxesWidth=1001", "'1001' is not a valid value for AxesWidth (0 to 1000)"},
+        {"Radius=3.5", "'3.5' is not a valid integer value for Radius (0 to 1000); the default 3 is used",
+         &TOptionsOrd::radius, 3},
+        {"Radius=2000000000", "'2000000000' is not a valid value for Radius (0 to 1000); the default 3 is used",
+         &TOptionsOrd::radius, 3},
+        {"Radius=-1", "'-1' is not a valid value for Radius (0 to 1000); the default 3 is used", &TOptionsOrd::radius,
+         3},
+        {"LabelSize=0", "'0' is not a valid value for LabelSize (1 to 1000); the default 10 is used",
+         &TOptionsOrd::LabelSize, 10},
+        {"xMargin=10001", "'10001' is not a valid value for xMargin (0 to 10000); the default 25 is used",
+         &TOptionsOrd::xMargin, 25},
+        {"yMargin=-2147483648", "'-2147483648' is not a valid value for yMargin (0 to 10000); the default 25 is used",
+         &TOptionsOrd::yMargin, 25},
+        {"AxesWidth=1001", "'1001' is not a valid value for AxesWidth (0 to 1000); the default 1 is used",
+         &TOptionsOrd::AxesWidth, 1},
+        {"PointColor=-1", "'-1' is not a valid value for PointColor (0 to 16777215); the default 0 is used",
+         &TOptionsOrd::PointColor, 0},
+        {"BackgroundColor=16777216",
+         "'16777216' is not a valid value for BackgroundColor (0 to 16777215); the default 16777215 is used",
+         &TOptionsOrd::BackgroundColor, 16777215},
+        {"AxesColor=x", "'x' is not a valid integer value for AxesColor (0 to 16777215); the default 0 is used",
+         &TOptionsOrd::AxesColor, 0},
+        {"VisPointColor=-255", "'-255' is not a valid value for VisPointColor (0 to 16777215); the default 255 is used",
+         &TOptionsOrd::VisPointColor, 255},
+        {"AxesStyle=-1", "'-1' is not a valid value for AxesStyle (0 to 4); the default 0 is used", nullptr, 0},
+        {"AxesStyle=5", "'5' is not a valid value for AxesStyle (0 to 4); the default 0 is used", nullptr, 0},
+        {"AxesStyle=300", "'300' is not a valid value for AxesStyle (0 to 4); the default 0 is used", nullptr, 0},
     };
+    TakeSettingsWarnings();
     for (const Case& c : cases) {
-        writeIni(std::string("[Plt]\n") + c.stored + "\n");
-        EXPECT_THROW_MSG(TOptionsOrd("Plt"), ConversionError, c.message);
+        SCOPED_TRACE(c.stored);
+        writeIni(std::string("[Plt]\nPointFill=True\n") + c.stored + "\nAxesWidth=2\n");
+        const TOptionsOrd o("Plt");
+        const std::vector<SettingsWarning> warnings = TakeSettingsWarnings();
+        ASSERT_EQ(1u, warnings.size());
+        EXPECT_EQ(c.message, warnings[0].message);
+        EXPECT_EQ(path_, warnings[0].place.file);
+        EXPECT_EQ(3, warnings[0].place.line);
+        EXPECT_EQ(c.value, c.field ? o.*c.field : o.AxesStyle);
+        // The keys around it are used.
+        EXPECT_TRUE(o.PointFill);
+        if (c.field != &TOptionsOrd::AxesWidth)
+            EXPECT_EQ(2, o.AxesWidth);
     }
+    writeIni("[Plt]\nAxesStyle=4\nPointColor=16777215\nxMargin=0\n");
+    const TOptionsOrd edges("Plt");
+    EXPECT_TRUE(TakeSettingsWarnings().empty());
+    EXPECT_EQ(4, edges.AxesStyle);
+    EXPECT_EQ(16777215, edges.PointColor);
     writeIni("[]\nRadius=big\nAxesStyle=300\n");
     const TOptionsOrd defaults{std::string()};
     EXPECT_EQ(3, defaults.radius);
     EXPECT_EQ(0, defaults.AxesStyle);
+    EXPECT_TRUE(TakeSettingsWarnings().empty());
+}
+
+TEST_F(PlotOptionsTest, MarginsThatLeaveThePictureNoRoomAreNotUsedForIt)
+{
+    writeIni("[Plt]\nxMargin=400\nyMargin=299\n");
+    TOptionsOrd o("Plt");
+    const std::vector<SettingsWarning> warnings = FitMargins(o, 800, 600);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ("'400' is not a valid value for xMargin (0 to 399) in a picture 800 pixels wide; 25 is used",
+              warnings[0].message);
+    EXPECT_EQ(path_, warnings[0].place.file);
+    EXPECT_EQ(2, warnings[0].place.line);
+    EXPECT_EQ(25, o.xMargin);
+    EXPECT_EQ(299, o.yMargin); // leaves 2 rows
+    // A picture too small even for the default: no margin.
+    TOptionsOrd small("Plt");
+    const std::vector<SettingsWarning> w = FitMargins(small, 40, 20);
+    ASSERT_EQ(2u, w.size());
+    EXPECT_EQ("'299' is not a valid value for yMargin (0 to 9) in a picture 20 pixels high; 0 is used", w[1].message);
+    EXPECT_EQ(0, small.xMargin);
+    EXPECT_EQ(0, small.yMargin);
+    TOptionsOrd fits{std::string()};
+    EXPECT_TRUE(FitMargins(fits, 800, 600).empty());
+    EXPECT_EQ(25, fits.xMargin);
 }
 
 TEST(ParsePictureSize, TakesWidthByHeightWithinTheLimits)

@@ -451,7 +451,18 @@ TEST(Compute, AllZeroProcrustesDistancesStopAtTheRegression)
     // Four copies of a configuration of unit size: rho is exactly 0.
     const Shape diamond{2, {{0.5, 0, 0}, {0, 0.5, 0}, {-0.5, 0, 0}, {0, -0.5, 0}}};
     Session s(MakeList({diamond, diamond, diamond, diamond}));
-    EXPECT_THROW_MSG(s.ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    s.ws.DataFileName = "same.lmk";
+    // The program's message, led by the file and followed by the cause.
+    try {
+        s.ws.ComputeBtnClick();
+        ADD_FAILURE() << "no error";
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ("Invalid floating point operation\nall specimens have the same shape", e.what());
+        EXPECT_EQ("same.lmk", e.Place().file);
+        EXPECT_EQ(0, e.Place().specimen);
+        EXPECT_EQ("same.lmk: Invalid floating point operation\nall specimens have the same shape",
+                  PlacedMessage(e.what(), e.Place()));
+    }
 
     EXPECT_EQ("Largest possible Procrustes d = 1.570796", s.report.lines.back());
     EXPECT_EQ("status:Computing statistics", s.display.events[s.display.Find("status:Computing statistics")]);
@@ -934,8 +945,10 @@ TEST(ComputeStreaming, AFailureStopsTheCommandWhereTheKeepingComputeStops)
     Session kept(MakeList({diamond, diamond, diamond, diamond}));
     Session streamed(MakeList({diamond, diamond, diamond, diamond}));
     streamed.ws.Matrices = MatrixKeeping::Stream;
-    EXPECT_THROW_MSG(kept.ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
-    EXPECT_THROW_MSG(streamed.ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_THROW_MSG(kept.ws.ComputeBtnClick(), FloatingPointError,
+                     "Invalid floating point operation\nall specimens have the same shape");
+    EXPECT_THROW_MSG(streamed.ws.ComputeBtnClick(), FloatingPointError,
+                     "Invalid floating point operation\nall specimens have the same shape");
     EXPECT_EQ(kept.report.lines, streamed.report.lines);
     EXPECT_EQ(kept.display.Enabled(), streamed.display.Enabled());
     EXPECT_EQ("Computing statistics", streamed.display.status);

@@ -2,6 +2,7 @@
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Settings.h"
+#include "analysis/Superimposition.h"
 #include "io/DataFiles.h"
 #include "workspace/Workspace.h"
 
@@ -134,7 +135,7 @@ TEST_F(WorkspaceTest, ErrorsPointAtTheLineOrTheSpecimen)
         ws.ComputeBtnClick();
         ADD_FAILURE() << "no error";
     } catch (const FloatingPointError& e) {
-        EXPECT_STREQ("Invalid floating point operation", e.what());
+        EXPECT_EQ(std::string("Invalid floating point operation\n") + kLandmarksCoincide, e.what());
         EXPECT_EQ(onePoint, e.Place().file);
         EXPECT_EQ(3, e.Place().specimen);
         EXPECT_EQ("wing3 ", e.Place().specimenId);

@@ -129,8 +129,9 @@ TDistanceRun PairwiseTangentDistances(const TdataList& aligned, std::int32_t n, 
 TRegression TRegressionSums::Finish(double count) const
 {
     TRegression r;
-    // Every Procrustes distance 0: no line to fit, and the reason is the data's.
-    if (Sxx == 0.0)
+    // Every Procrustes distance 0 but for rounding: no line to fit, and the
+    // reason is the data's.
+    if (Sxx <= count * (kRoundingDistance * kRoundingDistance))
         throw FloatingPointError(FloatingPointError::Kind::InvalidOperation, kAllOfOneShape);
     r.Slope = fp::div(Sxy, Sxx);
     r.Correlation = fp::div(Sxy, fp::sqrt(Sxx * Syy));

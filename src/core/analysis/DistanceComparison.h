@@ -27,6 +27,12 @@ namespace ovalis {
 // distance is 0.
 inline constexpr const char* kAllOfOneShape = "all specimens have the same shape";
 
+// Procrustes distances (of unit-size shapes) whose root mean square lies
+// below this are rounding residue: copies of one shape, moved, turned or
+// scaled, come out near 1e-16 to 1e-14 apart, while shapes that differ in
+// their ninth digit stay far above it.
+inline constexpr double kRoundingDistance = 1e-13;
+
 // Smallest, largest and summed value of a run of distances, in run order;
 // the first value sets both extremes, later ones replace them only when
 // strictly smaller or larger.
@@ -119,8 +125,8 @@ struct TRegressionSums {
         Suv += later.Suv;
     }
     // Slope, uncentered correlation, root mean squared difference and
-    // squared Pearson correlation over `count` values; Sxx = 0 raises the
-    // invalid operation.
+    // squared Pearson correlation over `count` values; x values that are
+    // all 0 or rounding residue raise the invalid operation.
     TRegression Finish(double count) const;
 };
 

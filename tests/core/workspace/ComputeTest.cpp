@@ -478,6 +478,42 @@ TEST(Compute, AllZeroProcrustesDistancesStopAtTheRegression)
     EXPECT_FALSE(s.ws.Busy());
 }
 
+// Copies of one shape, moved, turned and scaled, are a few rounding units
+// apart, not 0: they stop at the regression all the same, kept or streamed,
+// while a specimen that differs in its ninth digit is compared as usual.
+TEST(Compute, CopiesOfOneShapeStopWhileShapesANinthDigitApartAreCompared)
+{
+    struct Case {
+        int dims, landmarks;
+        double spread; // of the last specimen's landmarks
+        bool ofOneShape;
+    };
+    for (const Case c : {Case{2, 3, 0.0, true}, Case{2, 30, 0.0, true}, Case{3, 4, 0.0, true},
+                         Case{3, 400, 0.0, true}, Case{2, 3, 1e-9, false}, Case{3, 400, 1e-9, false}}) {
+        for (const MatrixKeeping keeping : {MatrixKeeping::Keep, MatrixKeeping::Stream}) {
+            SCOPED_TRACE(Format("%dD, %d landmarks, spread %e, %s", {c.dims, c.landmarks, c.spread,
+                                keeping == MatrixKeeping::Keep ? "kept" : "streamed"}));
+            Random rnd(17);
+            const Shape shape = RandomShape(rnd, c.landmarks, c.dims);
+            std::vector<Shape> copies;
+            for (int i = 0; i < 5; ++i)
+                copies.push_back(SimilarCopy(shape, rnd));
+            copies.push_back(SimilarCopy(Perturbed(shape, c.spread, rnd), rnd));
+            Session s(MakeList(copies));
+            s.ws.Matrices = keeping;
+            if (c.ofOneShape) {
+                EXPECT_THROW_MSG(s.ws.ComputeBtnClick(), FloatingPointError,
+                                 std::string("Invalid floating point operation\n") + kAllOfOneShape);
+                EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+            } else {
+                s.ws.ComputeBtnClick();
+                EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
+                EXPECT_GT(s.ws.DistanceExtents.MaxProcrustesD, 1e-11);
+            }
+        }
+    }
+}
+
 TEST(Compute, SuperimpositionFailureStopsTheCommand)
 {
     Random rnd(4);

@@ -345,7 +345,8 @@ TEST_F(WorkspaceTest, EnabledCommandsFollowTheState)
 TEST_F(WorkspaceTest, ComputeThatFailsPartWay)
 {
     ws.do_data("core/workspace/data/identical.lmk");
-    EXPECT_THROW_MSG(ws.ComputeBtnClick(), FloatingPointError, "Invalid floating point operation");
+    EXPECT_THROW_MSG(ws.ComputeBtnClick(), FloatingPointError,
+                     std::string("Invalid floating point operation\n") + kAllOfOneShape);
     EXPECT_EQ((std::vector<WC>{WC::Compute, WC::SaveAlignedSpecimens, WC::SaveCentroidSize, WC::SaveConsensus,
                                WC::SaveProcrustesDistances, WC::SaveTangentDistances}),
               display.Enabled());

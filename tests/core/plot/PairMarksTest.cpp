@@ -34,6 +34,25 @@ std::size_t CellOf(const PixelMap& m, double x, double y)
     return static_cast<std::size_t>(cy * m.width + cx);
 }
 
+// A map of width x height pixels on which the largest distances of the
+// stream's first row span spanX and spanY pixels.
+PixelMap MapOverFirstRow(const PairStream& stream, int n, int width, int height, double spanX, double spanY)
+{
+    double maxX = 0, maxY = 0;
+    for (int j = 2; j <= n; ++j) {
+        maxX = std::max(maxX, stream.ProcrustesDistance(1, j));
+        maxY = std::max(maxY, stream.TangentDistance(1, j));
+    }
+    PixelMap map;
+    map.minX = 0.0;
+    map.maxY = maxY;
+    map.factX = spanX / maxX;
+    map.factY = spanY / maxY;
+    map.width = width;
+    map.height = height;
+    return map;
+}
+
 TEST(PairMarks, MergedMarksAreThoseOfOneRunInPairOrder)
 {
     // Rows 2..7, each split between two markers, against one marking them
@@ -123,18 +142,7 @@ TEST(PairMarker, APassMarksTheSameDotsOnAnyNumberOfThreads)
     auto aligned = RandomSample(8, p, 2, n, 0.2);
     const PairStream stream(*data, *aligned, n, 2, p);
     // Over the distances of the first row, and beyond.
-    double maxX = 0, maxY = 0;
-    for (int j = 2; j <= n; ++j) {
-        maxX = std::max(maxX, stream.ProcrustesDistance(1, j));
-        maxY = std::max(maxY, stream.TangentDistance(1, j));
-    }
-    PixelMap map;
-    map.minX = 0.0;
-    map.maxY = maxY;
-    map.factX = 400 / maxX;
-    map.factY = 320 / maxY;
-    map.width = 400;
-    map.height = 320;
+    const PixelMap map = MapOverFirstRow(stream, n, 400, 320, 400, 320);
     std::vector<std::vector<std::int32_t>> results;
     for (const int threads : {1, 2, 8}) {
         PairMarker marker(map, true, threads);
@@ -164,18 +172,7 @@ TEST(PairMarker, CountsAreOneStoreOfFourBytesAPixelOnAnyNumberOfThreads)
     auto data = RandomSample(11, p, 2, n, 0.3);
     auto aligned = RandomSample(12, p, 2, n, 0.3);
     const PairStream stream(*data, *aligned, n, 2, p);
-    double maxX = 0, maxY = 0;
-    for (int j = 2; j <= n; ++j) {
-        maxX = std::max(maxX, stream.ProcrustesDistance(1, j));
-        maxY = std::max(maxY, stream.TangentDistance(1, j));
-    }
-    PixelMap map;
-    map.minX = 0.0;
-    map.maxY = maxY;
-    map.factX = 30 / maxX;
-    map.factY = 20 / maxY;
-    map.width = 32;
-    map.height = 24;
+    const PixelMap map = MapOverFirstRow(stream, n, 32, 24, 30, 20);
     const std::size_t cells = 32 * 24;
     std::vector<std::uint32_t> first;
     for (const int threads : {1, 3, 8}) {

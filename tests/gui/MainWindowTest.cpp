@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -552,6 +554,14 @@ void MainWindowTest::nothingIsClipped()
     QVERIFY(w.Data_lab->text().startsWith(QStringLiteral("a-data")));
     QVERIFY(w.Data_lab->text().endsWith(QStringLiteral(".lmk")));
     QCOMPARE(w.Data_lab->toolTip(), QStringLiteral("a-data-file-with-a-very-long-name-indeed.lmk"));
+    // Pointing at the label shows it.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint inside = w.Data_lab->rect().center();
+    QHelpEvent help(QEvent::ToolTip, inside, w.Data_lab->mapToGlobal(inside));
+    QApplication::sendEvent(w.Data_lab, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("a-data-file-with-a-very-long-name-indeed.lmk"));
+    QToolTip::hideText();
     w.SetDataLabel("wings.lmk");
     QVERIFY(!w.Data_lab->Elided());
     QVERIFY(w.Data_lab->toolTip().isEmpty());

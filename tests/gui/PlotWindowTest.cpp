@@ -505,7 +505,7 @@ private slots:
     void aSteppedDotIsRingedUntilThePointerNamesAnother()
     {
         openWindow();
-        window_->PlotPB->setFocus();
+        QCOMPARE(window_->focusWidget(), window_->PlotPB);  // the keys reach the dots at once
         const QImage before = window_->PlotPB->grab().toImage();
         QTest::keyClick(window_->PlotPB, Qt::Key_End);
         const Ticoords p = DataToPixel(*options_, data_.procrustes->Getij(4, 3), data_.tangent->Getij(4, 3));

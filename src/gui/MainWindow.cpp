@@ -65,6 +65,7 @@ const QColor kGaugeColour(0, 255, 0);  // lime green
 struct CommandStopped {};
 
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // The report's numbers of a regression, in a line that fits the window.
 QString verdictText(const TRegression& r)
@@ -73,7 +74,6 @@ QString verdictText(const TRegression& r)
     return QStringLiteral("Slope %1, uncentered r %2, RMS error %3")
         .arg(number(r.Slope), number(r.Correlation), number(r.Error));
 }
-QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // A frame whose left edge lies outside the window (the "Data" frame): its
 // caption moves in by what is cut off and a little more, so that it shows

@@ -1401,6 +1401,8 @@ struct Shown {
     QImage picture;
     QPoint dot;
     QStringList hover;
+    QString stepped;  // the status line after End: the last pair
+    QPoint steppedAt;
     QByteArray saved;
 };
 
@@ -1422,6 +1424,10 @@ void ShowResults(MatrixKeeping keeping, Shown& seen)
     seen.picture = plot->ScreenImage();
     seen.dot = FirstDot(*plot);
     seen.hover = plot->DotTextAt(seen.dot.x(), seen.dot.y());
+    QTest::keyClick(plot->PlotPB, Qt::Key_End);
+    seen.stepped = plot->StatusLine->FullText();
+    if (const auto named = plot->NamedDot())
+        seen.steppedAt = QPoint(named->x, named->y);
     s.world.dialogs.AnswerSaveFile(s.world.Path(QStringLiteral("d.csv")));
     w.mniProcrustesdistances->trigger();
     seen.saved = GuiWorld::Read(s.world.Path(QStringLiteral("d.csv")));
@@ -1440,6 +1446,9 @@ void MainWindowTest::streamedPairsPlotHoverAndSaveAsWhenKept()
     QVERIFY(!kept.hover.isEmpty());
     QCOMPARE(streamed.dot, kept.dot);
     QCOMPARE(streamed.hover, kept.hover);
+    QVERIFY2(kept.stepped.startsWith(QStringLiteral("Specimens 19 (")), qPrintable(kept.stepped));
+    QCOMPARE(streamed.stepped, kept.stepped);
+    QCOMPARE(streamed.steppedAt, kept.steppedAt);
     QVERIFY(streamed.picture == kept.picture);
     QVERIFY(!kept.saved.isEmpty());
     QCOMPARE(streamed.saved, kept.saved);

@@ -454,10 +454,10 @@ std::optional<QPoint> PlotWindow::screenPixelOf(std::int32_t i, std::int32_t j) 
 {
     if (!screenLayout_ || !source_)
         return std::nullopt;
-    const std::optional<std::pair<double, double>> distances = DotDistances(source_(), i, j);
-    if (!distances)
-        return std::nullopt;
     try {
+        const std::optional<std::pair<double, double>> distances = DotDistances(source_(), i, j);
+        if (!distances)
+            return std::nullopt;
         const Ticoords p = DataToPixel(*screenLayout_, distances->first, distances->second);
         return QPoint(p.x, p.y);
     } catch (const std::exception&) {

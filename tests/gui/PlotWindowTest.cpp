@@ -445,6 +445,16 @@ private slots:
         QCOMPARE(window_->DotTextAt(p.x, p.y),
                  (QStringList{"Specimens 1 and 3", "Procrustes distance 0.100000, tangent distance 0.090000",
                               "One of 19899 dots on this pixel"}));
+        // Stepped to, a dot says the same of its pixel.
+        QTest::keyClick(window_->PlotPB, Qt::Key_Right);
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimens 1 and 2; Procrustes distance 0.020000, tangent distance 0.010000"));
+        QTest::keyClick(window_->PlotPB, Qt::Key_Right);
+        QCOMPARE(window_->StatusLine->FullText(), QString("Specimens 1 and 3; Procrustes distance 0.100000, "
+                                                          "tangent distance 0.090000; One of 19899 dots on this pixel"));
+        QTest::keyClick(window_->PlotPB, Qt::Key_End);
+        QCOMPARE(window_->StatusLine->FullText(), QString("Specimens 199 and 200; Procrustes distance 0.100000, "
+                                                          "tangent distance 0.090000; One of 19899 dots on this pixel"));
     }
 
     // The keys alone reach every dot: the pairs as the lower triangle of the

@@ -27,9 +27,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QHelpEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>

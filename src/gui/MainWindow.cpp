@@ -56,7 +56,7 @@ constexpr const char* kInitialStyle = "Iceberg Classico";
 constexpr const char* kSettingsNotKept = "Settings will not be kept";
 constexpr int kKeyR = 82;
 constexpr int kClientWidth = 339;
-constexpr int kClientHeight = 158;  // with the verdict's line above the status panel
+constexpr int kClientHeight = 158;     // with the verdict's line above the status panel
 const QColor kGaugeColour(0, 255, 0);  // lime green
 
 // Thrown out of the event pump of a running command when the program is
@@ -652,8 +652,14 @@ bool MainWindow::confirmLargeSave(const std::string& path, void (Workspace::*sav
     return CurrentDialogs().Confirm(this, question, QStringLiteral("Save"));
 }
 
-void MainWindow::mniProcrustesdistancesClick() { SaveMatrixAs(&Workspace::SaveProcrustesDistances, "procrustes"); }
-void MainWindow::mniTangentdistancesClick() { SaveMatrixAs(&Workspace::SaveTangentDistances, "tangent"); }
+void MainWindow::mniProcrustesdistancesClick()
+{
+    SaveMatrixAs(&Workspace::SaveProcrustesDistances, "procrustes");
+}
+void MainWindow::mniTangentdistancesClick()
+{
+    SaveMatrixAs(&Workspace::SaveTangentDistances, "tangent");
+}
 // The vectors of distances to the reference take the matrices' dialog.
 void MainWindow::ProcrustesdtoreferenceMenuClick()
 {

@@ -81,7 +81,7 @@ private:
 
 QString messageOf(const std::exception& e) { return DisplayText(e.what()); }
 
-using DotKey = std::pair<std::int32_t, std::int32_t>;  // (i, j); j = 0: specimen i to the reference
+using DotKey = std::pair<std::int32_t, std::int32_t>; // (i, j); j = 0: specimen i to the reference
 
 bool isStepKey(int key)
 {
@@ -119,7 +119,7 @@ std::optional<DotKey> steppedDot(int key, std::optional<DotKey> from, std::int32
     case Qt::Key_Right: return j + 1 < i ? DotKey{i, j + 1} : i < n ? DotKey{i + 1, 1} : *from;
     case Qt::Key_Left: return j > 1 ? DotKey{i, j - 1} : i > 2 ? DotKey{i - 1, i - 2} : *from;
     case Qt::Key_Down: return i < n ? DotKey{i + 1, j} : *from;
-    default: return i - 1 > j ? DotKey{i - 1, j} : i > 2 ? DotKey{i - 1, i - 2} : *from;  // Up
+    default: return i - 1 > j ? DotKey{i - 1, j} : i > 2 ? DotKey{i - 1, i - 2} : *from; // Up
     }
 }
 

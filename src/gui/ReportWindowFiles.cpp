@@ -76,8 +76,8 @@ std::optional<QString> ReportWindow::askSaveFile(const QString& filter, const QS
     setup.defaultExt = ext;  // the command's own type: an RTF file is never named .TXT
     setup.helpContext = kHelpSaveListing;
     if (DataFileName)
-        setup.fileName =
-            SuggestedFileName(QFile::decodeName(QByteArray::fromStdString(DataFileName())), QStringLiteral("report"), setup);
+        setup.fileName = SuggestedFileName(QFile::decodeName(QByteArray::fromStdString(DataFileName())),
+                                           QStringLiteral("report"), setup);
     const auto chosen = CurrentDialogs().SaveFile(this, setup);
     if (!chosen)
         return std::nullopt;

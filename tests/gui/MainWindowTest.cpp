@@ -755,7 +755,7 @@ void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
         QString file;     // answered in the dialog
         QString written;  // the file that must exist afterwards
         QString filter;
-        QString fileName;  // offered by the dialog: from the data file's name, with the extension it would append
+        QString fileName; // offered by the dialog: from the data file's name, with the extension it would append
         QString title;
         QString defaultExt;
         QString line;  // the report line before the path ("" for none)
@@ -841,7 +841,7 @@ void MainWindowTest::everySaveSuggestsANameFromTheDataFile()
         QAction* item;
         QString name;
     } saves[] = {
-        {w.SaveConsensusMenu, "wings-small-variation-consensus.kmx"},  // the first save of the run
+        {w.SaveConsensusMenu, "wings-small-variation-consensus.kmx"}, // the first save of the run
         {report.SaveRtMnu, "wings-small-variation-report.rtf"},
         {report.SaveTxtMnu, "wings-small-variation-report.txt"},
         {report.PdfMnu, "wings-small-variation-report.pdf"},
@@ -1401,7 +1401,7 @@ struct Shown {
     QImage picture;
     QPoint dot;
     QStringList hover;
-    QString stepped;  // the status line after End: the last pair
+    QString stepped; // the status line after End: the last pair
     QPoint steppedAt;
     QByteArray saved;
 };

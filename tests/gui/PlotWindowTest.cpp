@@ -450,11 +450,13 @@ private slots:
         QCOMPARE(window_->StatusLine->FullText(),
                  QString("Specimens 1 and 2; Procrustes distance 0.020000, tangent distance 0.010000"));
         QTest::keyClick(window_->PlotPB, Qt::Key_Right);
-        QCOMPARE(window_->StatusLine->FullText(), QString("Specimens 1 and 3; Procrustes distance 0.100000, "
-                                                          "tangent distance 0.090000; One of 19899 dots on this pixel"));
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimens 1 and 3; Procrustes distance 0.100000, "
+                         "tangent distance 0.090000; One of 19899 dots on this pixel"));
         QTest::keyClick(window_->PlotPB, Qt::Key_End);
-        QCOMPARE(window_->StatusLine->FullText(), QString("Specimens 199 and 200; Procrustes distance 0.100000, "
-                                                          "tangent distance 0.090000; One of 19899 dots on this pixel"));
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimens 199 and 200; Procrustes distance 0.100000, "
+                         "tangent distance 0.090000; One of 19899 dots on this pixel"));
     }
 
     // The keys alone reach every dot: the pairs as the lower triangle of the
@@ -463,7 +465,7 @@ private slots:
     void theKeysStepThroughTheDots_data()
     {
         QTest::addColumn<bool>("toReference");
-        QTest::addColumn<QString>("keys");  // R L D U H E, from nothing named
+        QTest::addColumn<QString>("keys"); // R L D U H E, from nothing named
         QTest::addColumn<int>("i");
         QTest::addColumn<int>("j");
         QTest::newRow("first pair") << false << "R" << 2 << 1;
@@ -504,8 +506,9 @@ private slots:
         QVERIFY(named);
         QCOMPARE(named->i, i);
         QCOMPARE(named->j, j);
-        const Ticoords p = toReference ? DataToPixel(*options_, data_.procrustesToRef->geti(i), data_.tangentToRef->geti(i))
-                                       : DataToPixel(*options_, data_.procrustes->Getij(i, j), data_.tangent->Getij(i, j));
+        const Ticoords p = toReference
+                               ? DataToPixel(*options_, data_.procrustesToRef->geti(i), data_.tangentToRef->geti(i))
+                               : DataToPixel(*options_, data_.procrustes->Getij(i, j), data_.tangent->Getij(i, j));
         QCOMPARE(QPoint(named->x, named->y), QPoint(p.x, p.y));
         // Named as pointing at it names it.
         QCOMPARE(window_->StatusLine->FullText(), window_->DotTextAt(p.x, p.y).join("; "));
@@ -515,14 +518,15 @@ private slots:
     void aSteppedDotIsRingedUntilThePointerNamesAnother()
     {
         openWindow();
-        QCOMPARE(window_->focusWidget(), window_->PlotPB);  // the keys reach the dots at once
+        QCOMPARE(window_->focusWidget(), window_->PlotPB); // the keys reach the dots at once
         const QImage before = window_->PlotPB->grab().toImage();
         QTest::keyClick(window_->PlotPB, Qt::Key_End);
         const Ticoords p = DataToPixel(*options_, data_.procrustes->Getij(4, 3), data_.tangent->Getij(4, 3));
         const int r = options_->radius + 4;
         const auto ringed = [&](const QImage& image) {
             int dark = 0;
-            for (const QPoint& q : {QPoint(p.x + r, p.y), QPoint(p.x - r, p.y), QPoint(p.x, p.y + r), QPoint(p.x, p.y - r)})
+            for (const QPoint& q :
+                 {QPoint(p.x + r, p.y), QPoint(p.x - r, p.y), QPoint(p.x, p.y + r), QPoint(p.x, p.y - r)})
                 dark += qGray(image.pixel(q)) < 128;
             return dark;
         };

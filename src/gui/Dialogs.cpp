@@ -301,6 +301,21 @@ QString WithoutDot(const QString& ext)
     return ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
 }
 
+QString SuggestedFileName(const QString& dataFile, const QString& what, const FileDialogSetup& setup)
+{
+    const QString base = QFileInfo(dataFile).completeBaseName();
+    if (base.isEmpty())
+        return {};
+    QString ext = WithoutDot(setup.defaultExt);
+    if (ext.isEmpty() || !MatchesFilterEntry(setup.filter, setup.filterIndex, QStringLiteral("x.") + ext)) {
+        const QString own = WithoutDot(FilterEntryExtension(setup.filter, setup.filterIndex));
+        if (isPlainExtension(own))
+            ext = own;
+    }
+    const QString name = base + QLatin1Char('-') + what;
+    return isPlainExtension(ext) ? name + QLatin1Char('.') + ext.toLower() : name;
+}
+
 QString DisplayText(std::string_view bytes)
 {
     const auto utf8 = QUtf8StringView(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -104,6 +104,13 @@ bool MatchesFilterEntry(const QString& filter, int index, const QString& fileNam
 // An extension without its leading dot ("KMX" for ".KMX" and "KMX").
 QString WithoutDot(const QString& ext);
 
+// The name a save dialog offers for a file made from the data file
+// dataFile (any folder) that holds what: "wings-plot.png" for "wings.lmk"
+// and "plot", with the extension the dialog appends to a bare name (its
+// default extension where the type in force lists it, else that type's
+// own), in lower case. Empty without a data file.
+QString SuggestedFileName(const QString& dataFile, const QString& what, const FileDialogSetup& setup);
+
 // Text from the program's 8-bit world for a window: UTF-8 when it is valid
 // UTF-8, otherwise Windows-1252.
 QString DisplayText(std::string_view bytes);

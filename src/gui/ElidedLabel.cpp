@@ -15,6 +15,12 @@ void ElidedLabel::SetFullText(const QString& text)
     fit();
 }
 
+void ElidedLabel::SetHint(const QString& hint)
+{
+    hint_ = hint;
+    fit();
+}
+
 bool ElidedLabel::Elided() const
 {
     return text() != full_;
@@ -37,7 +43,7 @@ void ElidedLabel::fit()
 {
     const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
     setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
+    setToolTip(shown == full_ ? hint_ : full_);
 }
 
 } // namespace ovalis::gui

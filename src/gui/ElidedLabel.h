@@ -14,6 +14,8 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
 
     void SetFullText(const QString& text);
+    // The tooltip while the whole text shows (none by default).
+    void SetHint(const QString& hint);
     const QString& FullText() const noexcept { return full_; }
     // True when the label shows less than its whole text.
     bool Elided() const;
@@ -25,6 +27,7 @@ protected:
 private:
     void fit();
     QString full_;
+    QString hint_;
     Qt::TextElideMode mode_;
 };
 

@@ -56,7 +56,7 @@ constexpr const char* kInitialStyle = "Iceberg Classico";
 constexpr const char* kSettingsNotKept = "Settings will not be kept";
 constexpr int kKeyR = 82;
 constexpr int kClientWidth = 339;
-constexpr int kClientHeight = 138;
+constexpr int kClientHeight = 158;     // with the verdict's line above the status panel
 const QColor kGaugeColour(0, 255, 0);  // lime green
 
 // Thrown out of the event pump of a running command when the program is
@@ -66,6 +66,14 @@ struct CommandStopped {};
 
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The report's numbers of a regression, in a line that fits the window.
+QString verdictText(const TRegression& r)
+{
+    const auto number = [](double v) { return DisplayText(FormatFixed(v, 6)); };
+    return QStringLiteral("Slope %1, uncentered r %2, RMS error %3")
+        .arg(number(r.Slope), number(r.Correlation), number(r.Error));
+}
 
 // A frame whose left edge lies outside the window (the "Data" frame): its
 // caption moves in by what is cut off and a little more, so that it shows
@@ -201,6 +209,11 @@ void MainWindow::buildControls()
     ComputeBtn = button(GroupBox2, QStringLiteral("&Compute"), QStringLiteral("Align data and compute distances"));
     ViewPlotBtn = button(GroupBox2, QStringLiteral("View &plot"), QStringLiteral("Plot tangent vs. Procrustes d"));
 
+    VerdictLabel = new ElidedLabel(client, Qt::ElideRight);
+    VerdictLabel->setObjectName(QStringLiteral("VerdictLabel"));
+    VerdictLabel->SetHint(QStringLiteral("Regression through the origin of the pairs' tangent distances on their "
+                                         "Procrustes distances, as in the report"));
+
     StatusPanel = new QWidget(client);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusLabel = new QLabel(QStringLiteral("status ..."), StatusPanel);
@@ -254,6 +267,8 @@ void MainWindow::placeControls()
     // The longest phase of a compute stops short of the gauge.
     need(advance(QStringLiteral("Computing statistics")) + 7, 140 - 5);
     need(menuBar()->sizeHint().width(), kClientWidth);
+    need(advance(verdictText({0.999999, 0.999999, 0.999999, 0.0})), kClientWidth - 10);
+    need(fm.height(), 18);
 
     const auto at = [scale](int x, int y, int w, int h) {
         return QRect(qRound(x * scale), qRound(y * scale), qRound(w * scale), qRound(h * scale));
@@ -268,6 +283,7 @@ void MainWindow::placeControls()
     GroupBox2->setGeometry(at(212, 0, 125, 89));
     ComputeBtn->setGeometry(at(16, 25, 89, 25));
     ViewPlotBtn->setGeometry(at(16, 56, 89, 25));
+    VerdictLabel->setGeometry(at(5, 102, kClientWidth - 10, 18));
     StatusPanel->setGeometry(at(0, kClientHeight - 34, kClientWidth, 34));
     StatusLabel->setGeometry(at(5, 7, 250, 20));
     // The gauge leaves room beside it for "Cancel".
@@ -394,6 +410,7 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
     ws_->RestoreOnCancel = true;
     report_ = new ReportWindow(this);
     report_->ProtectedFile = [this](const std::string& path) { return ws_ ? ws_->ProtectedInput(path) : std::nullopt; };
+    report_->DataFileName = [this] { return ws_ && ws_->DataSet ? ws_->DataFileName : std::string(); };
     WidenShortDateFormat();
     step([this] {
         ApplyNumberFormats();
@@ -520,6 +537,7 @@ void MainWindow::ViewPlotBtnClick()
             return marks;
         };
         hooks.ProtectedFile = [this](const std::string& path) { return ws_->ProtectedInput(path); };
+        hooks.DataFileName = [this] { return ws_->DataFileName; };
         auto* plot = new PlotWindow([this] { return PlotInputsOf(*ws_); }, plotOptions_, hooks);
         plot->show();
     });
@@ -561,13 +579,20 @@ void MainWindow::setSaveFilter(const char* filter)
         saveDialog_.filterIndex = 1;
 }
 
-void MainWindow::saveToRememberedFolder(const char* filter, void (Workspace::*save)(const std::string&))
+QString MainWindow::suggestedName(const char* what) const
+{
+    return SuggestedFileName(ws_->DataSet ? pathText(ws_->DataFileName) : QString(), QString::fromLatin1(what),
+                             saveDialog_);
+}
+
+void MainWindow::saveToRememberedFolder(const char* filter, void (Workspace::*save)(const std::string&),
+                                        const char* what)
 {
     runWorkspaceCommand([&] {
         const std::string folder = RememberedFolder();
         saveDialog_.folder = FolderExists(folder) ? pathText(folder) : QString();
-        saveDialog_.fileName.clear();
         setSaveFilter(filter);
+        saveDialog_.fileName = suggestedName(what);
         if (const auto path = executeSaveDialog())
             (ws_.get()->*save)(*path);
     });
@@ -575,12 +600,12 @@ void MainWindow::saveToRememberedFolder(const char* filter, void (Workspace::*sa
 
 void MainWindow::mniAlignedspecimensClick()
 {
-    saveToRememberedFolder(kFilterAligned, &Workspace::SaveAlignedSpecimens);
+    saveToRememberedFolder(kFilterAligned, &Workspace::SaveAlignedSpecimens, "aligned");
 }
 
 void MainWindow::CentroidsizeMenuClick()
 {
-    saveToRememberedFolder(kFilterCentroidSize, &Workspace::SaveCentroidSizes);
+    saveToRememberedFolder(kFilterCentroidSize, &Workspace::SaveCentroidSizes, "centroid-sizes");
 }
 
 void MainWindow::SaveConsensusMenuClick()
@@ -591,17 +616,20 @@ void MainWindow::SaveConsensusMenuClick()
         setSaveFilter(kFilterConsensus);
         saveDialog_.defaultExt = QStringLiteral("KMX");
         saveDialog_.title = QStringLiteral("Save consensus configuration");
+        // The name of the last save stays offered; before any, one of its own.
+        if (saveDialog_.fileName.isEmpty())
+            saveDialog_.fileName = suggestedName("consensus");
         if (const auto path = executeSaveDialog())
             ws_->SaveConsensus(*path);
     });
 }
 
-void MainWindow::SaveMatrixAs(void (Workspace::*save)(const std::string&))
+void MainWindow::SaveMatrixAs(void (Workspace::*save)(const std::string&), const char* what)
 {
     runWorkspaceCommand([&] {
         setSaveFilter(kFilterDistances);
         saveDialog_.folder = pathText(RememberedFolder());
-        saveDialog_.fileName = QStringLiteral("*.kmx");
+        saveDialog_.fileName = suggestedName(what);
         if (const auto path = executeSaveDialog(); path && confirmLargeSave(*path, save))
             (ws_.get()->*save)(*path);
     });
@@ -624,11 +652,23 @@ bool MainWindow::confirmLargeSave(const std::string& path, void (Workspace::*sav
     return CurrentDialogs().Confirm(this, question, QStringLiteral("Save"));
 }
 
-void MainWindow::mniProcrustesdistancesClick() { SaveMatrixAs(&Workspace::SaveProcrustesDistances); }
-void MainWindow::mniTangentdistancesClick() { SaveMatrixAs(&Workspace::SaveTangentDistances); }
+void MainWindow::mniProcrustesdistancesClick()
+{
+    SaveMatrixAs(&Workspace::SaveProcrustesDistances, "procrustes");
+}
+void MainWindow::mniTangentdistancesClick()
+{
+    SaveMatrixAs(&Workspace::SaveTangentDistances, "tangent");
+}
 // The vectors of distances to the reference take the matrices' dialog.
-void MainWindow::ProcrustesdtoreferenceMenuClick() { SaveMatrixAs(&Workspace::SaveProcrustesDToReference); }
-void MainWindow::TangentdtoreferenceMenuClick() { SaveMatrixAs(&Workspace::SaveTangentDToReference); }
+void MainWindow::ProcrustesdtoreferenceMenuClick()
+{
+    SaveMatrixAs(&Workspace::SaveProcrustesDToReference, "procrustes-to-reference");
+}
+void MainWindow::TangentdtoreferenceMenuClick()
+{
+    SaveMatrixAs(&Workspace::SaveTangentDToReference, "tangent-to-reference");
+}
 
 // ---- window commands ---------------------------------------------------------------
 
@@ -687,6 +727,15 @@ void MainWindow::SetCommandEnabled(WorkspaceCommand command, bool enabled)
 {
     enabled_[static_cast<std::size_t>(command)] = enabled;
     applyEnabled();
+    if (command == WorkspaceCommand::ViewPlot)
+        showVerdict();
+}
+
+// The results are current while their plot can be viewed.
+void MainWindow::showVerdict()
+{
+    const bool current = enabled_[static_cast<std::size_t>(WorkspaceCommand::ViewPlot)];
+    VerdictLabel->SetFullText(current && ws_ ? verdictText(ws_->PairStatistics.Regression) : QString());
 }
 
 QWidget* MainWindow::commandWidget(WorkspaceCommand c) const
@@ -754,6 +803,7 @@ void MainWindow::SetDecimalMark(char decimal)
 {
     DecimalPeriodMnu->setChecked(decimal == '.');
     DecimalCommaMnu->setChecked(decimal == ',');
+    showVerdict();
 }
 
 void MainWindow::ClosePlotWindow()

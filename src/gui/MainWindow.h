@@ -74,6 +74,9 @@ public:
     QGroupBox* GroupBox2;
     QPushButton* ComputeBtn;
     QPushButton* ViewPlotBtn;
+    // A line of its own above the status panel: the verdict of the pairs'
+    // regression while the results are current.
+    ElidedLabel* VerdictLabel;
     QWidget* StatusPanel;
     QLabel* StatusLabel;
     QProgressBar* Gauge;
@@ -156,12 +159,16 @@ private:
     // The save dialog as set up; the chosen path, or nothing when cancelled.
     std::optional<std::string> executeSaveDialog();
     void setSaveFilter(const char* filter);
-    void saveToRememberedFolder(const char* filter, void (Workspace::*save)(const std::string&));
-    void SaveMatrixAs(void (Workspace::*save)(const std::string&));
+    // The name the save dialog offers for a file of what ("aligned") made
+    // from the data file, as the dialog is set up now.
+    QString suggestedName(const char* what) const;
+    void saveToRememberedFolder(const char* filter, void (Workspace::*save)(const std::string&), const char* what);
+    void SaveMatrixAs(void (Workspace::*save)(const std::string&), const char* what);
     // For a distance matrix of more than LargeSaveBytes: the size said and
     // the user asked. False when the user declines.
     bool confirmLargeSave(const std::string& path, void (Workspace::*save)(const std::string&));
     void applyEnabled();
+    void showVerdict();
     // Busy or not: the enabled commands; once idle, the gauge and a pending
     // close.
     void busyChanged();

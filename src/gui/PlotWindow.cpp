@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -80,6 +81,48 @@ private:
 
 QString messageOf(const std::exception& e) { return DisplayText(e.what()); }
 
+using DotKey = std::pair<std::int32_t, std::int32_t>; // (i, j); j = 0: specimen i to the reference
+
+bool isStepKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
+}
+
+// The dot a step key goes to from `from` (nothing named yet: the first, or
+// with End the last). The pairs (i, j), j < i, go as the lower triangle of the
+// distance matrix reads: Right and Left along a row and on to the next or
+// previous one, Down and Up to the same column of the next or previous row;
+// to the reference the specimens go 1 to n, Right and Down onward. Home and
+// End: the first and the last. Nothing when there is no dot.
+std::optional<DotKey> steppedDot(int key, std::optional<DotKey> from, std::int32_t n, bool toReference)
+{
+    const DotKey first = toReference ? DotKey{1, 0} : DotKey{2, 1};
+    const DotKey last = toReference ? DotKey{n, 0} : DotKey{n, n - 1};
+    if (n < first.first)
+        return std::nullopt;
+    if (!from || key == Qt::Key_Home || key == Qt::Key_End)
+        return key == Qt::Key_End ? last : first;
+    const auto [i, j] = *from;
+    if (toReference) {
+        const bool onward = key == Qt::Key_Right || key == Qt::Key_Down;
+        return DotKey{std::clamp(onward ? i + 1 : i - 1, 1, n), 0};
+    }
+    switch (key) {
+    case Qt::Key_Right: return j + 1 < i ? DotKey{i, j + 1} : i < n ? DotKey{i + 1, 1} : *from;
+    case Qt::Key_Left: return j > 1 ? DotKey{i, j - 1} : i > 2 ? DotKey{i - 1, i - 2} : *from;
+    case Qt::Key_Down: return i < n ? DotKey{i + 1, j} : *from;
+    default: return i - 1 > j ? DotKey{i - 1, j} : i > 2 ? DotKey{i - 1, i - 2} : *from; // Up
+    }
+}
+
 } // namespace
 
 // The drawing area: paints the plot, names the dot under the mouse and
@@ -91,6 +134,8 @@ public:
         setObjectName("PlotPB");
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
+        // The keys step through the dots.
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -102,8 +147,15 @@ protected:
     }
     void leaveEvent(QEvent* event) override
     {
-        window_.StatusLine->SetFullText({});
+        window_.leftPlot();
         QWidget::leaveEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isStepKey(event->key()))
+            window_.stepDot(event->key());
+        else
+            QWidget::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -158,18 +210,18 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
         return a;
     };
     QMenu* file = menuBar()->addMenu("&File");
-    item(file, "SavePlotMenu", "Save plot...", [this] { SavePlotClick(); });
+    item(file, "SavePlotMenu", "Save plot...", [this] { SavePlotClick(); })->setShortcut(QKeySequence::Save);
     item(file, "SavePlotAtSizeMenu", "Save plot at size...", [this] { SavePlotAtSizeClick(); });
-    item(file, "PrintPlotMenu", "Print plot...", [this] { PrintPlotClick(); });
+    item(file, "PrintPlotMenu", "Print plot...", [this] { PrintPlotClick(); })->setShortcut(QKeySequence::Print);
     item(file, "ViewReportMenu", "View report...", [this] {
         if (hooks_.ViewReport)
             hooks_.ViewReport();
     });
     item(file, "CloseMenu", "Close", [this] { close(); });
-    QMenu* edit = menuBar()->addMenu("Edit");
-    item(edit, "CopyBitmapMenu", "Copy bitmap", [this] { CopyBitmapClick(); });
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    item(edit, "CopyBitmapMenu", "Copy bitmap", [this] { CopyBitmapClick(); })->setShortcut(QKeySequence::Copy);
     item(edit, "CopyMetafileMenu", "Copy metafile", [this] { CopyMetafileClick(); });
-    QMenu* opts = menuBar()->addMenu("Options");
+    QMenu* opts = menuBar()->addMenu("&Options");
     item(opts, "PlotOptionsMenu", "Plot options", [this] { PlotOptionsClick(); });
     item(opts, "PlotDefaultsMenu", "Plot defaults", [this] { PlotDefaultsClick(); });
     equalScalesAction_ = item(opts, "EqualScalesMenu", "Equal scales", [this] { EqualScalesClick(); });
@@ -197,6 +249,7 @@ PlotWindow::PlotWindow(std::function<PlotInputs()> source, std::unique_ptr<TOpti
     resize(345, 285 + menuBar()->sizeHint().height());
     RestoreWindowPlacement(this, IniFile(), "lmkPlt");
     KeepOnScreen(this);
+    PlotPB->setFocus();
 }
 
 PlotWindow::~PlotWindow() = default;
@@ -245,7 +298,7 @@ void PlotWindow::markPairs()
         marks_ = marks;
     else
         failed_ = map;
-    StatusLine->clear();
+    showNamedDot(std::nullopt);
     repaintPlot();
 }
 
@@ -256,7 +309,27 @@ void PlotWindow::paintPlot(QWidget& area)
     if (stale_ || screen_.size() != area.size() * ratio || screen_.devicePixelRatio() != ratio)
         drawScreen(area);
     QPainter(&area).drawImage(0, 0, screen_);
+    paintStepMark(area);
     drawn_ = true;
+}
+
+void PlotWindow::paintStepMark(QWidget& area) const
+{
+    if (!stepped_ || !named_ || !screenLayout_)
+        return;
+    const std::optional<QPoint> p = screenPixelOf(named_->i, named_->j);
+    if (!p)
+        return;
+    // A ring around the dot, dark on light and light on dark, over the
+    // picture only.
+    QPainter painter(&area);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double r = screenLayout_->radius + 4.0;
+    painter.setPen(QPen(Qt::white, 4));
+    painter.drawEllipse(QPointF(*p), r, r);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawEllipse(QPointF(*p), r, r);
 }
 
 void PlotWindow::drawScreen(QWidget& area)
@@ -272,10 +345,13 @@ void PlotWindow::drawScreen(QWidget& area)
         painter.setFont(area.font());
         PainterCanvas canvas(painter);
         wanted_.reset();
+        screenLayout_.reset();
         try {
             const PlotExtent extent = drawPlot(canvas, area.width(), area.height(), &dots_, true);
             actualWidth_ = extent.ActualWidth;
             actualHeight_ = extent.ActualHeight;
+            if (options_)
+                screenLayout_ = *options_;
         } catch (const Abort&) {
         } catch (const std::exception& e) {
             boxes.messages.push_back(messageOf(e));
@@ -289,7 +365,7 @@ void PlotWindow::drawScreen(QWidget& area)
             image = complete_.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             image.setDevicePixelRatio(ratio);
         }
-        StatusLine->setText(QStringLiteral("Drawing the dots of the pairs ..."));
+        StatusLine->SetFullText(QStringLiteral("Drawing the dots of the pairs ..."));
         QTimer::singleShot(0, this, [this] { markPairs(); });
         screen_ = image;
         stale_ = true;
@@ -313,26 +389,103 @@ void PlotWindow::repaintPlot()
     PlotPB->update();
 }
 
-void PlotWindow::PlotChanged() { repaintPlot(); }
+void PlotWindow::PlotChanged()
+{
+    nameDot(std::nullopt, false, std::nullopt);
+    repaintPlot();
+}
 
-QStringList PlotWindow::DotTextAt(int x, int y) const
+std::optional<DotIndex::Dot> PlotWindow::dotAt(int x, int y) const
+{
+    return stale_ ? std::nullopt : dots_.DotAt(x, y);
+}
+
+QStringList PlotWindow::describe(const DotIndex::Dot& dot) const
 {
     QStringList lines;
-    const std::optional<DotIndex::Dot> dot = stale_ ? std::nullopt : dots_.DotAt(x, y);
-    if (dot && source_)
-        for (const std::string& line : DescribeDot(source_(), *dot))
+    if (source_)
+        for (const std::string& line : DescribeDot(source_(), dot))
             lines << DisplayText(line);
     return lines;
 }
 
+QStringList PlotWindow::DotTextAt(int x, int y) const
+{
+    const std::optional<DotIndex::Dot> dot = dotAt(x, y);
+    return dot ? describe(*dot) : QStringList();
+}
+
 void PlotWindow::hoverAt(const QPoint& position, const QPoint& global)
 {
-    const QStringList lines = DotTextAt(position.x(), position.y());
+    // Between the dots the status line keeps the last one, so that its
+    // text can be read to the end.
+    if (const std::optional<DotIndex::Dot> dot = dotAt(position.x(), position.y()))
+        nameDot(dot, false, global);
+    else
+        QToolTip::hideText();
+}
+
+void PlotWindow::leftPlot()
+{
+    nameDot(std::nullopt, false, std::nullopt);
+}
+
+void PlotWindow::nameDot(const std::optional<DotIndex::Dot>& dot, bool stepped, std::optional<QPoint> tipAt)
+{
+    // The mark of a stepped dot goes or moves.
+    if (stepped_ || stepped)
+        PlotPB->update();
+    named_ = dot;
+    stepped_ = dot && stepped;
+    showNamedDot(tipAt);
+}
+
+void PlotWindow::showNamedDot(std::optional<QPoint> tipAt)
+{
+    const QStringList lines = named_ ? describe(*named_) : QStringList();
     StatusLine->SetFullText(lines.join("; "));
     if (lines.isEmpty())
         QToolTip::hideText();
-    else
-        QToolTip::showText(global, lines.join('\n'), PlotPB);
+    else if (tipAt)
+        QToolTip::showText(*tipAt, lines.join('\n'), PlotPB);
+}
+
+std::optional<QPoint> PlotWindow::screenPixelOf(std::int32_t i, std::int32_t j) const
+{
+    if (!screenLayout_ || !source_)
+        return std::nullopt;
+    try {
+        const std::optional<std::pair<double, double>> distances = DotDistances(source_(), i, j);
+        if (!distances)
+            return std::nullopt;
+        const Ticoords p = DataToPixel(*screenLayout_, distances->first, distances->second);
+        return QPoint(p.x, p.y);
+    } catch (const std::exception&) {
+        // A value the drawing could not place has no dot.
+        return std::nullopt;
+    }
+}
+
+void PlotWindow::stepDot(int key)
+{
+    const std::int32_t n = source_ ? source_().SpecimenCount : 0;
+    std::optional<DotKey> from;
+    if (named_ && (named_->j == 0) == mode_.DistanceToReference && named_->i <= n)
+        from = DotKey{named_->i, named_->j};
+    const std::optional<DotKey> to = steppedDot(key, from, n, mode_.DistanceToReference);
+    if (!to)
+        return;
+    DotIndex::Dot dot{to->first, to->second, 0, 0, 1};
+    const std::optional<QPoint> pixel = screenPixelOf(dot.i, dot.j);
+    if (pixel) {
+        dot.x = pixel->x();
+        dot.y = pixel->y();
+        // The company it has on its pixel, as the mouse would find it.
+        if (const std::optional<DotIndex::Dot> there = dotAt(dot.x, dot.y);
+            there && there->x == dot.x && there->y == dot.y)
+            dot.count = there->count;
+    }
+    nameDot(dot, true, pixel ? std::optional<QPoint>(PlotPB->mapToGlobal(*pixel)) : std::nullopt);
 }
 
 void PlotWindow::runCommand(const std::function<void()>& command)
@@ -378,6 +531,9 @@ void PlotWindow::savePlotAs(std::int32_t width, std::int32_t height)
     setup.title = QStringLiteral("Save picture as");
     setup.filter = QString::fromLatin1(kPictureFilter);
     setup.folder = QString::fromLocal8Bit(RememberedFolder().c_str());
+    if (hooks_.DataFileName)
+        setup.fileName = SuggestedFileName(QFile::decodeName(QByteArray::fromStdString(hooks_.DataFileName())),
+                                           QStringLiteral("plot"), setup);
     const std::optional<FileDialogResult> chosen = CurrentDialogs().SaveFile(this, setup);
     if (!chosen)
         return;
@@ -535,6 +691,8 @@ void PlotWindow::DistanceToReferenceClick()
 {
     mode_.DistanceToReference = !mode_.DistanceToReference;
     toReferenceAction_->setChecked(mode_.DistanceToReference);
+    // A pair is no dot of the other mode.
+    nameDot(std::nullopt, false, std::nullopt);
     repaintPlot();
 }
 

@@ -38,6 +38,9 @@ struct PlotWindowHooks {
     // Why a picture may not be saved to a path (the program's data file,
     // say); nullopt when it may.
     std::function<std::optional<std::string>(const std::string& path)> ProtectedFile;
+    // The data file the plot shows, whose name the save dialog's suggested
+    // name is made from; empty for none.
+    std::function<std::string()> DataFileName;
 };
 
 class PlotWindow : public QMainWindow {
@@ -82,6 +85,9 @@ public:
     // What the window says about the dot under (x, y) of the drawing area
     // (the tooltip's lines); empty where there is none.
     QStringList DotTextAt(int x, int y) const;
+    // The dot the status line names (the last one pointed at or stepped to
+    // with the keys), in the drawing area's pixels where it is drawn.
+    std::optional<DotIndex::Dot> NamedDot() const noexcept { return named_; }
     // Writes the plot, drawn anew at the size of the last drawing or at
     // width x height, as PNG, SVG, PDF, BMP or EMF by the extension; another
     // extension raises ElmkException.
@@ -102,6 +108,19 @@ private:
     void paintPlot(QWidget& area);
     void drawScreen(QWidget& area);
     void hoverAt(const QPoint& position, const QPoint& global);
+    void leftPlot();
+    // The arrow keys, Home and End step through the dots.
+    void stepDot(int key);
+    std::optional<DotIndex::Dot> dotAt(int x, int y) const;
+    QStringList describe(const DotIndex::Dot& dot) const;
+    // Makes dot (or none) the named one and shows it, with its tooltip at
+    // tipAt (global) when given.
+    void nameDot(const std::optional<DotIndex::Dot>& dot, bool stepped, std::optional<QPoint> tipAt);
+    void showNamedDot(std::optional<QPoint> tipAt);
+    // Where the screen's drawing puts the dot of pair (i, j), or of specimen
+    // i with j = 0; nothing when it is not drawn.
+    std::optional<QPoint> screenPixelOf(std::int32_t i, std::int32_t j) const;
+    void paintStepMark(QWidget& area) const;
     // On screen a drawing of streamed pairs runs no pass: it notes the map
     // it wants, and a pass follows outside the paint.
     PlotExtent drawPlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, DotIndex* index = nullptr,
@@ -126,6 +145,13 @@ private:
     QImage complete_;  // the last picture with every dot
     bool stale_ = true;  // screen_ needs drawing anew
     DotIndex dots_;      // of screen_
+    // The layout of screen_'s drawing (a picture saved since may have laid
+    // the options out anew).
+    std::optional<TOptionsOrd> screenLayout_;
+    // The dot the status line names; stepped_ when the keys chose it, which
+    // marks it on the screen.
+    std::optional<DotIndex::Dot> named_;
+    bool stepped_ = false;
     // Streamed pairs: the dots of the last pass for the screen, the map a
     // drawing on screen still wants, the one whose pass failed (not tried
     // again until the layout changes), and whether a pass runs.

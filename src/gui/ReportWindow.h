@@ -78,6 +78,9 @@ public:
     // Why a save to a path is refused (the program's data file, say);
     // nullopt, or no function, when it may go on.
     std::function<std::optional<std::string>(const std::string& path)> ProtectedFile;
+    // The data file of the analysis, whose name the save dialogs' suggested
+    // names are made from; empty, or no function, for none.
+    std::function<std::string()> DataFileName;
 
     bool Reallyexit = false;
     std::string ProgramName;

@@ -75,6 +75,9 @@ std::optional<QString> ReportWindow::askSaveFile(const QString& filter, const QS
     setup.folder = DisplayText(RememberedFolder());
     setup.defaultExt = ext;  // the command's own type: an RTF file is never named .TXT
     setup.helpContext = kHelpSaveListing;
+    if (DataFileName)
+        setup.fileName = SuggestedFileName(QFile::decodeName(QByteArray::fromStdString(DataFileName())),
+                                           QStringLiteral("report"), setup);
     const auto chosen = CurrentDialogs().SaveFile(this, setup);
     if (!chosen)
         return std::nullopt;

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -42,9 +43,11 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -273,6 +276,8 @@ private slots:
     void sessionFollowsTheFourStates();
     void reportCarriesTheSessionWithHeadings();
     void saveCommandsSetUpTheirDialogsAndReport();
+    void everySaveSuggestsANameFromTheDataFile();
+    void theVerdictShowsWhileTheResultsAreCurrent();
     void cancelledAndRefusedSaves();
     void savesNeverReplaceTheDataOrReferenceFile();
     void largeAndTooLargeMatrixSaves();
@@ -447,7 +452,7 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
     Session s;
     MainWindow& w = *s.window;
     QCOMPARE(w.objectName(), QStringLiteral("OvalisF"));
-    QCOMPARE(w.centralWidget()->size(), QSize(339, 138));
+    QCOMPARE(w.centralWidget()->size(), QSize(339, 158));
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QCOMPARE(w.font().family(), QStringLiteral("Arial"));
     QCOMPARE(w.font().pointSize(), 9);
@@ -474,7 +479,9 @@ void MainWindowTest::windowHasItsSizeCaptionsAndHints()
         QCOMPARE(b.button->geometry(), b.geometry);
     }
     QVERIFY(!w.CloseBtn->icon().isNull());
-    QCOMPARE(w.StatusPanel->geometry(), QRect(0, 104, 339, 34));
+    QCOMPARE(w.StatusPanel->geometry(), QRect(0, 124, 339, 34));
+    // Above it the verdict's own line, across the window.
+    QCOMPARE(w.VerdictLabel->geometry(), QRect(5, 102, 329, 18));
     // Beside the gauge, the button that cancels a compute.
     QCOMPARE(w.Gauge->geometry(), QRect(140, 4, 55, 28));
     QVERIFY(w.CancelBtn->isHidden());
@@ -502,6 +509,7 @@ void MainWindowTest::nothingIsClipped()
     // The longest texts the labels get.
     w.SetStatusText("Computing statistics");
     w.SetDataSummary("n = 10000 for 999 3D landmarks");
+    w.VerdictLabel->SetFullText(QStringLiteral("Slope 0.999999, uncentered r 0.999999, RMS error 0.000000"));
     for (const char* name : {"Iceberg Classico", "Windows", "Windows10 Dark"}) {
         SetStyle(QString::fromLatin1(name));
         QCoreApplication::processEvents();
@@ -519,6 +527,10 @@ void MainWindowTest::nothingIsClipped()
         QVERIFY(w.Data_lab2->fontMetrics().horizontalAdvance(w.Data_lab2->text()) <= w.Data_lab2->width());
         QVERIFY(w.Data_lab2->geometry().bottom() < w.GroupBox1->height() - 1);
         QVERIFY(w.Data_lab2->y() >= w.ReferenceBtn->geometry().bottom());
+        QVERIFY(!w.VerdictLabel->Elided());
+        QVERIFY(w.VerdictLabel->fontMetrics().height() <= w.VerdictLabel->height());
+        QVERIFY(w.VerdictLabel->y() >= w.GroupBox1->geometry().bottom());
+        QVERIFY(w.VerdictLabel->geometry().bottom() < w.StatusPanel->y());
         QVERIFY(w.menuBar()->sizeHint().width() <= w.width());
         // The "Data" frame's caption shows whole: its first ink stands clear of
         // the window's left edge, where the frame's own edge is cut off.
@@ -542,6 +554,14 @@ void MainWindowTest::nothingIsClipped()
     QVERIFY(w.Data_lab->text().startsWith(QStringLiteral("a-data")));
     QVERIFY(w.Data_lab->text().endsWith(QStringLiteral(".lmk")));
     QCOMPARE(w.Data_lab->toolTip(), QStringLiteral("a-data-file-with-a-very-long-name-indeed.lmk"));
+    // Pointing at the label shows it.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint inside = w.Data_lab->rect().center();
+    QHelpEvent help(QEvent::ToolTip, inside, w.Data_lab->mapToGlobal(inside));
+    QApplication::sendEvent(w.Data_lab, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("a-data-file-with-a-very-long-name-indeed.lmk"));
+    QToolTip::hideText();
     w.SetDataLabel("wings.lmk");
     QVERIFY(!w.Data_lab->Elided());
     QVERIFY(w.Data_lab->toolTip().isEmpty());
@@ -735,29 +755,29 @@ void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
         QString file;     // answered in the dialog
         QString written;  // the file that must exist afterwards
         QString filter;
-        QString fileName;  // offered by the dialog
+        QString fileName; // offered by the dialog: from the data file's name, with the extension it would append
         QString title;
         QString defaultExt;
         QString line;  // the report line before the path ("" for none)
     } saves[] = {
-        {w.mniAlignedspecimens, "aligned.lmk", "aligned.lmk", kFilterAligned, "", "Save as", ".KMX",
-         "Aligned data written to file: "},
-        {w.CentroidsizeMenu, "sizes.KMX", "sizes.KMX", kFilterCentroidSize, "", "Save as", ".KMX",
-         "Centroid sizes written to file: "},
-        {w.mniProcrustesdistances, "pd.csv", "pd.csv", kFilterDistances, "*.kmx", "Save as", ".KMX",
-         "Procrustes distance (radians) written to file: "},
-        {w.mniTangentdistances, "td.m", "td.m", kFilterDistances, "*.kmx", "Save as", ".KMX",
-         "Matrix of tangent distances written to file: "},
-        {w.ProcrustesdtoreferenceMenu, "pref.kmx", "pref.kmx", kFilterDistances, "*.kmx", "Save as", ".KMX",
-         " written to file: "},
-        {w.TangentdtoreferenceMenu, "tref.CSV", "tref.CSV", kFilterDistances, "*.kmx", "Save as", ".KMX",
-         " written to file: "},
+        {w.mniAlignedspecimens, "aligned.lmk", "aligned.lmk", kFilterAligned, "wings-small-variation-aligned.kmx",
+         "Save as", ".KMX", "Aligned data written to file: "},
+        {w.CentroidsizeMenu, "sizes.KMX", "sizes.KMX", kFilterCentroidSize, "wings-small-variation-centroid-sizes.kmx",
+         "Save as", ".KMX", "Centroid sizes written to file: "},
+        {w.mniProcrustesdistances, "pd.csv", "pd.csv", kFilterDistances, "wings-small-variation-procrustes.kmx",
+         "Save as", ".KMX", "Procrustes distance (radians) written to file: "},
+        {w.mniTangentdistances, "td.m", "td.m", kFilterDistances, "wings-small-variation-tangent.kmx", "Save as",
+         ".KMX", "Matrix of tangent distances written to file: "},
+        {w.ProcrustesdtoreferenceMenu, "pref.kmx", "pref.kmx", kFilterDistances,
+         "wings-small-variation-procrustes-to-reference.kmx", "Save as", ".KMX", " written to file: "},
+        {w.TangentdtoreferenceMenu, "tref.CSV", "tref.CSV", kFilterDistances,
+         "wings-small-variation-tangent-to-reference.kmx", "Save as", ".KMX", " written to file: "},
         // Folder and file name as the last command left them.
         {w.SaveConsensusMenu, "consensus", "consensus.KMX", kFilterConsensus, folder + "/tref.CSV",
          "Save consensus configuration", "KMX", ""},
         // The consensus command's title and extension stay.
-        {w.CentroidsizeMenu, "sizes.m", "sizes.m", kFilterCentroidSize, "", "Save consensus configuration", "KMX",
-         "Centroid sizes written to file: "},
+        {w.CentroidsizeMenu, "sizes.m", "sizes.m", kFilterCentroidSize, "wings-small-variation-centroid-sizes.kmx",
+         "Save consensus configuration", "KMX", "Centroid sizes written to file: "},
     };
     QString expectedFolder = kExamples;  // remembered from the open dialog
     for (const auto& save : saves) {
@@ -794,11 +814,92 @@ void MainWindowTest::saveCommandsSetUpTheirDialogsAndReport()
     d.AnswerCancel();
     w.mniTangentdistances->trigger();
     QCOMPARE(d.Requests().back().file.filterIndex, 3);
+    QCOMPARE(d.Requests().back().file.fileName, QStringLiteral("wings-small-variation-tangent.csv"));
     d.AnswerCancel();
     w.mniAlignedspecimens->trigger();
     QCOMPARE(d.Requests().back().file.filterIndex, 1);
     // The consensus as a matrix file; the MATLAB form of a matrix.
     QVERIFY(GuiWorld::Read(folder + QStringLiteral("/td.m")).startsWith("td.mMx = ["));
+}
+
+// The report, plot and consensus dialogs offer names of their own too;
+// without data there is no name to offer.
+void MainWindowTest::everySaveSuggestsANameFromTheDataFile()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    ReportWindow& report = *w.Report();
+    const auto offered = [&d](QAction* item) {
+        item->trigger();
+        return d.RequestsOf(Kind::SaveFile).back().file.fileName;
+    };
+    QCOMPARE(offered(report.SaveRtMnu), QString());
+    s.Open(kWings);
+    s.Compute();
+    const struct {
+        QAction* item;
+        QString name;
+    } saves[] = {
+        {w.SaveConsensusMenu, "wings-small-variation-consensus.kmx"}, // the first save of the run
+        {report.SaveRtMnu, "wings-small-variation-report.rtf"},
+        {report.SaveTxtMnu, "wings-small-variation-report.txt"},
+        {report.PdfMnu, "wings-small-variation-report.pdf"},
+    };
+    for (const auto& save : saves)
+        QCOMPARE(offered(save.item), save.name);
+    w.ViewPlotBtn->click();
+    auto* plot = qobject_cast<PlotWindow*>(FindForm(QStringLiteral("lmkPltF")));
+    QVERIFY(plot);
+    plot->SavePlotClick();
+    QCOMPARE(d.RequestsOf(Kind::SaveFile).back().file.fileName, QStringLiteral("wings-small-variation-plot.png"));
+    // A data file that does not load leaves no name.
+    writeFile(s.world.Path(QStringLiteral("broken.lmk")), "LM=3\r\n");
+    s.Open(s.world.Path(QStringLiteral("broken.lmk")));
+    QCOMPARE(offered(report.SaveRtMnu), QString());
+}
+
+// Beside the status text, which stays as it is, a line of its own says how
+// well the tangent distances follow the Procrustes ones: the pairs'
+// regression with the report's numbers, while those results are current.
+void MainWindowTest::theVerdictShowsWhileTheResultsAreCurrent()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    // The numbers of the report's pair regression, its first one.
+    const auto reported = [&s](const char* label) {
+        for (const QString& line : s.Report())
+            if (line.startsWith(QLatin1String(label)))
+                return line.mid(static_cast<int>(std::strlen(label))).trimmed();
+        return QString();
+    };
+    const auto expected = [&] {
+        return QStringLiteral("Slope %1, uncentered r %2, RMS error %3")
+            .arg(reported("Slope:"), reported("Correlation (uncentered):"), reported("root MS error:"));
+    };
+    QCOMPARE(w.VerdictLabel->FullText(), QString());
+    s.Open(kWings);
+    QCOMPARE(w.VerdictLabel->FullText(), QString());
+    s.Compute();
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
+    QVERIFY(!reported("Slope:").isEmpty());
+    QCOMPARE(w.VerdictLabel->FullText(), expected());
+    QVERIFY(!w.VerdictLabel->Elided());
+    QVERIFY(w.VerdictLabel->toolTip().startsWith(QStringLiteral("Regression through the origin")));
+    // Results that are no longer current have no verdict.
+    w.CosRhoMenu->trigger();
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+    QCOMPARE(w.VerdictLabel->FullText(), QString());
+    w.N1Menu->trigger();
+    s.Compute();
+    QCOMPARE(w.VerdictLabel->FullText(), expected());
+    // In the decimal character in force, as the report writes numbers.
+    w.DecimalCommaMnu->trigger();
+    QVERIFY(w.VerdictLabel->FullText().contains(QStringLiteral("Slope 0,")));
+    QCOMPARE(w.VerdictLabel->FullText(), expected().replace(QLatin1Char('.'), QLatin1Char(',')));
+    w.DecimalPeriodMnu->trigger();
+    s.Open(kSkulls);
+    QCOMPARE(w.VerdictLabel->FullText(), QString());
 }
 
 // A large matrix save says its size and asks; one larger than the free
@@ -1300,6 +1401,8 @@ struct Shown {
     QImage picture;
     QPoint dot;
     QStringList hover;
+    QString stepped; // the status line after End: the last pair
+    QPoint steppedAt;
     QByteArray saved;
 };
 
@@ -1321,6 +1424,10 @@ void ShowResults(MatrixKeeping keeping, Shown& seen)
     seen.picture = plot->ScreenImage();
     seen.dot = FirstDot(*plot);
     seen.hover = plot->DotTextAt(seen.dot.x(), seen.dot.y());
+    QTest::keyClick(plot->PlotPB, Qt::Key_End);
+    seen.stepped = plot->StatusLine->FullText();
+    if (const auto named = plot->NamedDot())
+        seen.steppedAt = QPoint(named->x, named->y);
     s.world.dialogs.AnswerSaveFile(s.world.Path(QStringLiteral("d.csv")));
     w.mniProcrustesdistances->trigger();
     seen.saved = GuiWorld::Read(s.world.Path(QStringLiteral("d.csv")));
@@ -1339,6 +1446,9 @@ void MainWindowTest::streamedPairsPlotHoverAndSaveAsWhenKept()
     QVERIFY(!kept.hover.isEmpty());
     QCOMPARE(streamed.dot, kept.dot);
     QCOMPARE(streamed.hover, kept.hover);
+    QVERIFY2(kept.stepped.startsWith(QStringLiteral("Specimens 19 (")), qPrintable(kept.stepped));
+    QCOMPARE(streamed.stepped, kept.stepped);
+    QCOMPARE(streamed.steppedAt, kept.steppedAt);
     QVERIFY(streamed.picture == kept.picture);
     QVERIFY(!kept.saved.isEmpty());
     QCOMPARE(streamed.saved, kept.saved);

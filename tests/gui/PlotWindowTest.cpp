@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QPrinter>
@@ -95,6 +97,7 @@ private:
     }
     bool printSelection_ = false;
     QString protected_; // the file the window's hook refuses
+    std::string dataFile_; // the data file the window's hook names
 
     PlotWindow* openWindow()
     {
@@ -105,6 +108,7 @@ private:
                 return "refused: " + p;
             return std::nullopt;
         };
+        hooks.DataFileName = [this] { return dataFile_; };
         window_ = new PlotWindow(
             [this] {
                 ++inputsRead_;
@@ -155,6 +159,7 @@ private slots:
         dialogs_.Clear();
         printSelection_ = false;
         inputsRead_ = 0;
+        dataFile_.clear();
     }
 
     void cleanup()
@@ -405,10 +410,21 @@ private slots:
         QCOMPARE(window_->StatusLine->toolTip(), window_->StatusLine->FullText());
         QCOMPARE(inputsRead_, before + 1);  // the description, not a drawing
 
-        // Away from every dot: nothing.
+        // Away from every dot the status line keeps the pair, so that its
+        // whole text stays within reach; leaving the plot clears it.
+        const QString named = window_->StatusLine->FullText();
         QTest::mouseMove(window_->PlotPB, QPoint(window_->PlotPB->width() - 3, 3));
-        QTRY_VERIFY(window_->StatusLine->text().isEmpty());
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QCOMPARE(window_->StatusLine->FullText(), named);
+        QCOMPARE(window_->StatusLine->toolTip(), named);
+        const Ticoords other = DataToPixel(*options_, data_.procrustes->Getij(4, 1), data_.tangent->Getij(4, 1));
+        QTest::mouseMove(window_->PlotPB, QPoint(other.x, other.y));
+        QTRY_VERIFY(window_->StatusLine->FullText().startsWith("Specimens 1 (w1) and 4 (w4)"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(window_->PlotPB, &leave);
+        QVERIFY(window_->StatusLine->text().isEmpty());
         QVERIFY(window_->StatusLine->toolTip().isEmpty());
+        QVERIFY(!window_->NamedDot());
 
         // To the reference a dot is a specimen.
         window_->findChild<QAction*>("DistanceToReferenceMenu")->trigger();
@@ -429,6 +445,159 @@ private slots:
         QCOMPARE(window_->DotTextAt(p.x, p.y),
                  (QStringList{"Specimens 1 and 3", "Procrustes distance 0.100000, tangent distance 0.090000",
                               "One of 19899 dots on this pixel"}));
+        // Stepped to, a dot says the same of its pixel.
+        QTest::keyClick(window_->PlotPB, Qt::Key_Right);
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimens 1 and 2; Procrustes distance 0.020000, tangent distance 0.010000"));
+        QTest::keyClick(window_->PlotPB, Qt::Key_Right);
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimens 1 and 3; Procrustes distance 0.100000, "
+                         "tangent distance 0.090000; One of 19899 dots on this pixel"));
+        QTest::keyClick(window_->PlotPB, Qt::Key_End);
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimens 199 and 200; Procrustes distance 0.100000, "
+                         "tangent distance 0.090000; One of 19899 dots on this pixel"));
+    }
+
+    // The keys alone reach every dot: the pairs as the lower triangle of the
+    // distance matrix reads (Right and Left along a row and on, Down and Up
+    // a row), the specimens to the reference one after another.
+    void theKeysStepThroughTheDots_data()
+    {
+        QTest::addColumn<bool>("toReference");
+        QTest::addColumn<QString>("keys"); // R L D U H E, from nothing named
+        QTest::addColumn<int>("i");
+        QTest::addColumn<int>("j");
+        QTest::newRow("first pair") << false << "R" << 2 << 1;
+        QTest::newRow("along a row and on") << false << "RRR" << 3 << 2;
+        QTest::newRow("to the last pair") << false << "RRRRRR" << 4 << 3;
+        QTest::newRow("past the last") << false << "RRRRRRR" << 4 << 3;
+        QTest::newRow("End") << false << "E" << 4 << 3;
+        QTest::newRow("back along a row and up") << false << "ELLL" << 3 << 2;
+        QTest::newRow("before the first") << false << "HL" << 2 << 1;
+        QTest::newRow("down a column") << false << "DD" << 3 << 1;
+        QTest::newRow("down past the last row") << false << "DDDD" << 4 << 1;
+        QTest::newRow("down keeps the column") << false << "RRRD" << 4 << 2;
+        QTest::newRow("up keeps the column") << false << "EUU" << 2 << 1;
+        QTest::newRow("up from the row's end") << false << "RRRRRRU" << 3 << 2;
+        QTest::newRow("Home") << false << "RRRRH" << 2 << 1;
+        QTest::newRow("first specimen") << true << "D" << 1 << 0;
+        QTest::newRow("onward") << true << "RDR" << 3 << 0;
+        QTest::newRow("past the last specimen") << true << "ERD" << 4 << 0;
+        QTest::newRow("back") << true << "ELU" << 2 << 0;
+        QTest::newRow("before the first specimen") << true << "HL" << 1 << 0;
+    }
+
+    void theKeysStepThroughTheDots()
+    {
+        QFETCH(bool, toReference);
+        QFETCH(QString, keys);
+        QFETCH(int, i);
+        QFETCH(int, j);
+        openWindow();
+        if (toReference)
+            window_->DistanceToReferenceClick();
+        window_->PlotPB->repaint();
+        const QHash<QChar, Qt::Key> key = {{'R', Qt::Key_Right}, {'L', Qt::Key_Left}, {'D', Qt::Key_Down},
+                                           {'U', Qt::Key_Up},    {'H', Qt::Key_Home}, {'E', Qt::Key_End}};
+        for (const QChar k : keys)
+            QTest::keyClick(window_->PlotPB, key[k]);
+        const std::optional<DotIndex::Dot> named = window_->NamedDot();
+        QVERIFY(named);
+        QCOMPARE(named->i, i);
+        QCOMPARE(named->j, j);
+        const Ticoords p = toReference
+                               ? DataToPixel(*options_, data_.procrustesToRef->geti(i), data_.tangentToRef->geti(i))
+                               : DataToPixel(*options_, data_.procrustes->Getij(i, j), data_.tangent->Getij(i, j));
+        QCOMPARE(QPoint(named->x, named->y), QPoint(p.x, p.y));
+        // Named as pointing at it names it.
+        QCOMPARE(window_->StatusLine->FullText(), window_->DotTextAt(p.x, p.y).join("; "));
+        QCOMPARE(QToolTip::text(), window_->DotTextAt(p.x, p.y).join("\n"));
+    }
+
+    void aSteppedDotIsRingedUntilThePointerNamesAnother()
+    {
+        openWindow();
+        QCOMPARE(window_->focusWidget(), window_->PlotPB); // the keys reach the dots at once
+        const QImage before = window_->PlotPB->grab().toImage();
+        QTest::keyClick(window_->PlotPB, Qt::Key_End);
+        const Ticoords p = DataToPixel(*options_, data_.procrustes->Getij(4, 3), data_.tangent->Getij(4, 3));
+        const int r = options_->radius + 4;
+        const auto ringed = [&](const QImage& image) {
+            int dark = 0;
+            for (const QPoint& q :
+                 {QPoint(p.x + r, p.y), QPoint(p.x - r, p.y), QPoint(p.x, p.y + r), QPoint(p.x, p.y - r)})
+                dark += qGray(image.pixel(q)) < 128;
+            return dark;
+        };
+        QCOMPARE(ringed(before), 0);
+        QCOMPARE(ringed(window_->PlotPB->grab().toImage()), 4);
+        // The picture itself, and so every copy of it, stays without it.
+        QCOMPARE(ringed(window_->ScreenImage()), 0);
+        // The keys go on from a dot the pointer named, and the ring goes.
+        const Ticoords first = DataToPixel(*options_, data_.procrustes->Getij(2, 1), data_.tangent->Getij(2, 1));
+        QTest::mouseMove(window_->PlotPB, QPoint(first.x, first.y));
+        QTRY_COMPARE(window_->NamedDot()->i, 2);
+        QCOMPARE(ringed(window_->PlotPB->grab().toImage()), 0);
+        QTest::keyClick(window_->PlotPB, Qt::Key_Right);
+        QCOMPARE(window_->NamedDot()->i, 3);
+        QCOMPARE(window_->NamedDot()->j, 1);
+        // Another mode, other dots: the keys start again.
+        window_->DistanceToReferenceClick();
+        QVERIFY(!window_->NamedDot());
+        QVERIFY(window_->StatusLine->FullText().isEmpty());
+        window_->PlotPB->repaint();
+        QTest::keyClick(window_->PlotPB, Qt::Key_Right);
+        QCOMPARE(window_->StatusLine->FullText(),
+                 QString("Specimen 1; Distances to the reference: Procrustes 0.050000, tangent 0.040000"));
+    }
+
+    void theMenusHaveTheirKeysAndTheUsualShortcuts()
+    {
+        openWindow();
+        QStringList titles;
+        for (const QAction* menu : window_->menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Options", "&Help"}));
+        const struct {
+            const char* item;
+            QString text;
+            QKeySequence shortcut;
+        } items[] = {
+            {"SavePlotMenu", "Save plot...", QKeySequence::Save},
+            {"PrintPlotMenu", "Print plot...", QKeySequence::Print},
+            {"CopyBitmapMenu", "Copy bitmap", QKeySequence::Copy},
+            {"WindowHelpMenu", "Help on this window", QKeySequence(Qt::Key_F1)},
+            {"CopyMetafileMenu", "Copy metafile", QKeySequence()},
+        };
+        for (const auto& it : items) {
+            const QAction* a = window_->findChild<QAction*>(it.item);
+            QVERIFY2(a, it.item);
+            QCOMPARE(a->text(), it.text);
+            QCOMPARE(a->shortcut(), it.shortcut);
+        }
+        // The shortcuts reach their commands from the plot.
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTest::keySequence(window_->PlotPB, QKeySequence::Save);
+        QCOMPARE(dialogs_.RequestsOf(ScriptedDialogs::Kind::SaveFile).size(), std::size_t{1});
+        QTest::keySequence(window_->PlotPB, QKeySequence::Print);
+        QCOMPARE(dialogs_.RequestsOf(ScriptedDialogs::Kind::SetUpPrinter).size(), std::size_t{1});
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(window_->PlotPB, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(window_->ActualWidth(), window_->ActualHeight()));
+    }
+
+    void theSaveDialogSuggestsANameFromTheDataFile()
+    {
+        dataFile_ = "/data/left wings.lmk";
+        openWindow();
+        window_->SavePlotClick();
+        QCOMPARE(lastSave().fileName, QString("left wings-plot.png"));
+        dataFile_.clear();
+        dialogs_.AnswerText("100x100");
+        window_->SavePlotAtSizeClick();
+        QCOMPARE(lastSave().fileName, QString());
     }
 
     void axisNumbersAreOffUntilTheCheckBoxTurnsThemOn()

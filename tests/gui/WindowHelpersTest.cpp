@@ -41,6 +41,8 @@ private slots:
     void aNewWindowLargerThanTheScreenShrinks();
     void writesNothingWithoutIniOrForANeverShownWindow();
     void convertsFiltersAndMatchesInAnyCase();
+    void suggestedNamesComeFromTheDataFile_data();
+    void suggestedNamesComeFromTheDataFile();
     void fileDialogShowsExtensionsInAnyCase();
     void aPatternIsNoFileName();
     void fileDialogOpensWithItsColumnsWhole();
@@ -233,6 +235,43 @@ void WindowHelpersTest::convertsFiltersAndMatchesInAnyCase()
     QVERIFY(MatchesFilterEntry(save, 1, QStringLiteral("/data/skulls.kmx")));
     QVERIFY(MatchesFilterEntry(save, 3, QStringLiteral("d.Txt")));
     QVERIFY(!MatchesFilterEntry(save, 2, QStringLiteral("a.mat")));
+}
+
+void WindowHelpersTest::suggestedNamesComeFromTheDataFile_data()
+{
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("defaultExt");
+    QTest::addColumn<QString>("expected");
+    const QString matrices = QStringLiteral("KMX files (*.KMX)|*.KMX|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV");
+    const QString data = QStringLiteral("Data files (*.LMK,*.KMX)|*.LMK;*.KMX|MATLAB files (*.M)|*.M");
+    const QString pictures = QStringLiteral("Pictures|*.PNG;*.SVG|PNG pictures|*.PNG|SVG drawings|*.SVG");
+    QTest::newRow("default extension") << "/data/wings.lmk" << matrices << 1 << ".KMX" << "wings-procrustes.kmx";
+    QTest::newRow("the type in force") << "/data/wings.lmk" << matrices << 3 << ".KMX" << "wings-procrustes.csv";
+    QTest::newRow("default among the type's") << "wings.lmk" << data << 1 << "KMX" << "wings-procrustes.kmx";
+    QTest::newRow("no default extension") << "wings.lmk" << pictures << 1 << "" << "wings-procrustes.png";
+    QTest::newRow("another type chosen") << "wings.lmk" << pictures << 3 << "" << "wings-procrustes.svg";
+    QTest::newRow("dots in the name") << "/d/wings.2024.kmx" << matrices << 2 << "KMX" << "wings.2024-procrustes.m";
+    QTest::newRow("no extension of its own") << "/d/wings" << matrices << 1 << "" << "wings-procrustes.kmx";
+    QTest::newRow("blanks kept") << "/d/left wings.lmk" << matrices << 1 << "" << "left wings-procrustes.kmx";
+    QTest::newRow("a type without extension") << "wings.lmk" << "All files|*" << 1 << "" << "wings-procrustes";
+    QTest::newRow("no data file") << "" << matrices << 1 << ".KMX" << "";
+    QTest::newRow("a folder only") << "/data/" << matrices << 1 << ".KMX" << "";
+}
+
+void WindowHelpersTest::suggestedNamesComeFromTheDataFile()
+{
+    QFETCH(QString, dataFile);
+    QFETCH(QString, filter);
+    QFETCH(int, filterIndex);
+    QFETCH(QString, defaultExt);
+    QFETCH(QString, expected);
+    FileDialogSetup setup;
+    setup.filter = filter;
+    setup.filterIndex = filterIndex;
+    setup.defaultExt = defaultExt;
+    QCOMPARE(SuggestedFileName(dataFile, QStringLiteral("procrustes"), setup), expected);
 }
 
 void WindowHelpersTest::fileDialogShowsExtensionsInAnyCase()

@@ -4,6 +4,7 @@
 #include "base/FloatMath.h"
 #include "base/Format.h"
 #include "base/Platform.h"
+#include "io/LineRoutines.h"
 
 #include <algorithm>
 #include <bit>
@@ -1034,33 +1035,40 @@ std::string SpecimenID(const PlotInputs& data, std::int32_t i)
     return {};
 }
 
+std::optional<std::pair<double, double>> DotDistances(const PlotInputs& data, std::int32_t i, std::int32_t j)
+{
+    if (i < 1 || i > data.SpecimenCount || j < 0 || j >= i)
+        return std::nullopt;
+    if (j == 0) {
+        if (!data.ProcrustesDToRef || !data.TangentDToRef)
+            return std::nullopt;
+        return std::pair{data.ProcrustesDToRef->geti(i), data.TangentDToRef->geti(i)};
+    }
+    if (data.ProcrustesD && data.TangentD)
+        return std::pair{data.ProcrustesD->Getij(i, j), data.TangentD->Getij(i, j)};
+    if (data.PairDistances)
+        return data.PairDistances(i, j);
+    return std::nullopt;
+}
+
 std::vector<std::string> DescribeDot(const PlotInputs& data, const DotIndex::Dot& dot)
 {
+    // The landmark files store an ID with a blank after it; the ID keeps
+    // it, the window's text does not.
     auto named = [&](std::int32_t i) {
-        const std::string id = SpecimenID(data, i);
+        const std::string id(Trim(SpecimenID(data, i)));
         return id.empty() ? Format("%d", {i}) : Format("%d (%s)", {i, id});
     };
     std::vector<std::string> lines;
-    const std::int32_t n = data.SpecimenCount;
-    if (dot.i < 1 || dot.i > n || dot.j < 0 || dot.j >= dot.i)
+    const std::optional<std::pair<double, double>> distances = DotDistances(data, dot.i, dot.j);
+    if (!distances)
         return lines;
+    const auto [procrustes, tangent] = *distances;
     if (dot.j == 0) {
-        if (!data.ProcrustesDToRef || !data.TangentDToRef)
-            return lines;
         lines.push_back("Specimen " + named(dot.i));
         lines.push_back(Format("Distances to the reference: Procrustes %s, tangent %s",
-                               {FormatFixed(data.ProcrustesDToRef->geti(dot.i), 6),
-                                FormatFixed(data.TangentDToRef->geti(dot.i), 6)}));
+                               {FormatFixed(procrustes, 6), FormatFixed(tangent, 6)}));
     } else {
-        double procrustes = 0, tangent = 0;
-        if (data.ProcrustesD && data.TangentD) {
-            procrustes = data.ProcrustesD->Getij(dot.i, dot.j);
-            tangent = data.TangentD->Getij(dot.i, dot.j);
-        } else if (data.PairDistances) {
-            std::tie(procrustes, tangent) = data.PairDistances(dot.i, dot.j);
-        } else {
-            return lines;
-        }
         lines.push_back("Specimens " + named(dot.j) + " and " + named(dot.i));
         lines.push_back(Format("Procrustes distance %s, tangent distance %s",
                                {FormatFixed(procrustes, 6), FormatFixed(tangent, 6)}));

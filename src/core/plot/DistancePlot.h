@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovalis {
@@ -112,6 +114,11 @@ std::int32_t TickDecimals(const std::vector<double>& values, double step);
 // The ID of specimen i (1-based): from the data set, else the Procrustes
 // distances' row labels, else empty.
 std::string SpecimenID(const PlotInputs& data, std::int32_t i);
+
+// The Procrustes and tangent distances of a dot: of pair (i, j), or of
+// specimen i to the reference when j is 0; nothing when data holds no such
+// dot.
+std::optional<std::pair<double, double>> DotDistances(const PlotInputs& data, std::int32_t i, std::int32_t j);
 
 // What the plot window says about a dot: which pair or specimen it is, its
 // two distances, and how many dots share its pixel; one line each. Empty

@@ -139,3 +139,49 @@ TEST(DescribeDot, NamesThePairWithIdsDistancesAndCompany)
     for (const Dot dot : {Dot{5, 1, 0, 0, 1}, Dot{2, 2, 0, 0, 1}, Dot{0, 0, 0, 0, 1}})
         EXPECT_TRUE(DescribeDot(data.inputs(), dot).empty()) << dot.i << "," << dot.j;
 }
+
+TEST(DescribeDot, ShowsIdsWithoutTheBlanksAroundThemAndLeavesThemStored)
+{
+    PlotData data = PlotData::Four();
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"wing01 ", "Specimen 2 (wing01)"},
+        {"left wing\t  ", "Specimen 2 (left wing)"},
+        {" inner blanks stay ", "Specimen 2 (inner blanks stay)"},
+        {"   ", "Specimen 2"},
+    };
+    for (const auto& c : cases) {
+        TdataList specimens;
+        for (int k = 1; k <= 4; ++k) {
+            auto s = std::make_unique<TSpecimen>(3, 2);
+            s->setID(k == 2 ? c.stored : "x");
+            specimens.Add(std::move(s));
+        }
+        PlotInputs inputs = data.inputs();
+        inputs.Specimens = &specimens;
+        EXPECT_EQ(c.shown, DescribeDot(inputs, {2, 0, 0, 0, 1}).at(0)) << c.stored;
+        EXPECT_EQ("Specimens 1 (x) and " + std::string(c.shown).substr(9), DescribeDot(inputs, {2, 1, 0, 0, 1}).at(0));
+        EXPECT_EQ(c.stored, SpecimenID(inputs, 2));
+    }
+}
+
+TEST(DotDistances, GivesAPairsOrASpecimensDistancesOrNothing)
+{
+    PlotData data = PlotData::Four();
+    const PlotInputs kept = data.inputs();
+    using Distances = std::optional<std::pair<double, double>>;
+    EXPECT_EQ(Distances({0.08, 0.076}), DotDistances(kept, 3, 1));
+    EXPECT_EQ(Distances({0.07, 0.06}), DotDistances(kept, 4, 0));
+    for (const auto& [i, j] : {std::pair{5, 1}, {3, 3}, {1, 2}, {0, 0}, {2, -1}})
+        EXPECT_FALSE(DotDistances(kept, i, j)) << i << "," << j;
+    // Streamed pairs: the pair's distances from the stream.
+    PlotInputs streamed = kept;
+    streamed.ProcrustesD = streamed.TangentD = nullptr;
+    EXPECT_FALSE(DotDistances(streamed, 3, 1));
+    streamed.PairDistances = [](std::int32_t i, std::int32_t j) { return std::pair{i + 0.5, j + 0.25}; };
+    EXPECT_EQ(Distances({3.5, 1.25}), DotDistances(streamed, 3, 1));
+    streamed.ProcrustesDToRef = nullptr;
+    EXPECT_FALSE(DotDistances(streamed, 4, 0));
+}

@@ -82,8 +82,9 @@ struct TickRun {
     double first = 0;  // the first tick's multiple of the step
     std::int64_t count = 0;
     double step = 0;
+    double origin = 0;  // where multiple 0 lies
 
-    double at(std::int64_t m) const noexcept { return (first + static_cast<double>(m)) * step; }
+    double at(std::int64_t m) const noexcept { return origin + (first + static_cast<double>(m)) * step; }
     // Whether the m-th tick lies at a multiple of every steps (-0 counts).
     bool multipleOf(std::int64_t m, std::int64_t every) const noexcept
     {
@@ -146,6 +147,10 @@ std::optional<AxisNumbers> numbersFor(PlotCanvas& surface, double lower, double 
         return std::nullopt;
     AxisNumbers a;
     a.run = ticksWithin(lower, upper, step);
+    // An axis that holds no multiple of the step gets the numbers of its
+    // ends instead.
+    if (a.run.count == 0 && upper > lower)
+        a.run = {0, 2, upper - lower, lower};
     for (std::int64_t m = 0; m < a.run.count; ++m)
         a.values.push_back(a.run.at(m));
     const std::int32_t decimals = TickDecimals(a.values, step);

@@ -514,6 +514,33 @@ TEST(DrawDistancePlot, RealMinimaTicksAndNumbersAreMultiplesOfTheStep)
         }
 }
 
+TEST(DrawDistancePlot, AnAxisBetweenTwoRoundTicksNumbersItsEnds)
+{
+    // Procrustes distances 0.0412 .. 0.0478 and tangent ones 0.0405 ..
+    // 0.0496 hold no multiple of the step, 0.01.
+    PlotData d = PlotData::Pairs(
+        6, [](int i, int j) { return 0.0412 + 0.0066 * ((i * 7 + j * 3) % 11) / 10.0; },
+        [](int i, int j) { return 0.0405 + 0.0091 * ((i * 5 + j) % 11) / 10.0; });
+    TOptionsOrd o = classic();
+    o.AxisNumbers = true;
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {false, false});
+    std::vector<std::string> numbers;
+    for (const auto& t : canvas.texts)
+        if (double v = 0; t.size == 9 && TryStrToFloat(t.text, v))
+            numbers.push_back(t.text);
+    EXPECT_EQ((std::vector<std::string>{"0.0405", "0.0496", "0.0412", "0.0478"}), numbers);
+    // At the ends of the axes.
+    const PixelFrame f = frameOf(o);
+    for (const auto& t : canvas.texts) {
+        const std::int32_t middle = t.y + 6;  // half a line of the made-up font
+        if (t.text == "0.0405")
+            EXPECT_EQ(f.bottom, middle);
+        if (t.text == "0.0496")
+            EXPECT_EQ(f.top, middle);
+    }
+}
+
 TEST(DrawAxes, TicksEveryStepWithEveryTenthTwiceAsLong)
 {
     TOptionsOrd o = classic();

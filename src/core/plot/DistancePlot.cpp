@@ -624,7 +624,7 @@ std::optional<Segment> drawClipped(PlotCanvas& surface, const TOptions& o, doubl
     double t0 = 0, t1 = 1;
     if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
         double insetX = inset / o.FactX, insetY = inset / o.FactY;
-        if (!(2 * insetX < o.max_x - o.min_x && 2 * insetY < o.max_y - o.min_y))
+        if (!(insetX >= 0 && insetY >= 0 && 2 * insetX < o.max_x - o.min_x && 2 * insetY < o.max_y - o.min_y))
             insetX = insetY = 0;
         const double dx = x1 - x0, dy = y1 - y0;
         // Liang-Barsky: each edge bounds the part of [0, 1] inside it.
@@ -1029,25 +1029,27 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
         surface.Pen.Color = kBlue;
         const std::optional<Segment> identity
             = drawClipped(surface, o, reach, 0.0, 0.0, ext.MaxProcrustesD, ext.MaxProcrustesD);
-        if (identity)
+        // A plot with texts names the lines it shows.
+        if (identity) {
             lines.push_back(*identity);
-        // A plot with texts names its lines.
-        if (o.AxisNumbers)
-            legend.lines.push_back({kBlue, kIdentityName});
+            if (o.AxisNumbers)
+                legend.lines.push_back({kBlue, kIdentityName});
+        }
         if (!mode.DistanceToReference) {
             surface.Pen.Color = kRed;
             const double slope = data.RegressionSlope;
             const double intercept = data.RegressionIntercept;
             const std::optional<Segment> regression = drawClipped(surface, o, reach, 0.0, 0.0 * slope + intercept,
                                                                   ext.MaxProcrustesD, slope * ext.MaxProcrustesD + intercept);
-            if (regression)
+            if (regression) {
                 lines.push_back(*regression);
-            if (o.AxisNumbers)
-                legend.lines.push_back({kRed, kRegressionName});
+                if (o.AxisNumbers)
+                    legend.lines.push_back({kRed, kRegressionName});
+            }
             // Where the regression hides Y = X, Y = X shows through it in
             // short strokes, both colours taking turns.
             const std::optional<Segment> shared
-                = identity && regression ? coveredStretch(*identity, *regression, std::max(linePen.Width, 1),
+                = identity && regression && linePen.Style != PenStyle::Clear ? coveredStretch(*identity, *regression, std::max(linePen.Width, 1),
                                                           static_cast<double>(scaled(24, scale)))
                                          : std::nullopt;
             if (shared) {

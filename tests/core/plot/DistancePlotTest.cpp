@@ -384,10 +384,18 @@ TEST(DrawDistancePlot, ALineThatMissesTheDataRectangleIsNotDrawn)
     TOptionsOrd o = classic();
     PlotInputs in = d.inputs();
     in.RegressionIntercept = 1.0;  // far above the distances
-    RecordingCanvas canvas;
-    DrawDistancePlot(canvas, 400, 300, o, in, {false, false});
-    EXPECT_TRUE(canvas.linesOfColor(kRed).empty());
-    EXPECT_EQ(1u, canvas.linesOfColor(kBlue).size());
+    for (const bool numbers : {false, true}) {
+        o.AxisNumbers = numbers;
+        RecordingCanvas canvas;
+        DrawDistancePlot(canvas, 400, 300, o, in, {false, false});
+        EXPECT_TRUE(canvas.linesOfColor(kRed).empty());
+        // Nor named: the legend names Y = X alone.
+        EXPECT_EQ(numbers ? 2u : 1u, canvas.linesOfColor(kBlue).size());
+        EXPECT_TRUE(std::none_of(canvas.texts.begin(), canvas.texts.end(),
+                                 [](const auto& t) { return t.text == "Regression"; }));
+        EXPECT_EQ(numbers, std::any_of(canvas.texts.begin(), canvas.texts.end(),
+                                       [](const auto& t) { return t.text == "Y = X"; }));
+    }
 }
 
 TEST(DrawDistancePlot, WhereTheRegressionCoversYEqualsXItShowsThroughInStrokes)
@@ -405,6 +413,7 @@ TEST(DrawDistancePlot, WhereTheRegressionCoversYEqualsXItShowsThroughInStrokes)
         {0.99, 0, true, false, PenStyle::Dot},  // from the origin while they meet
         {0.8, 0, false, false, PenStyle::Solid},
         {1.3, 0, false, false, PenStyle::Solid},
+        {1.0, 5, false, false, PenStyle::Solid},  // lines of no style, nothing to show through
     };
     for (const Case& c : cases) {
         PlotData d = PlotData::Four();

@@ -588,18 +588,19 @@ struct Segment {
     Ticoords a, b;
 };
 
-// How far the segment runs inside the box, in pixels (Liang-Barsky).
-double lengthInside(const Segment& s, const Box& b)
+// The part [t0, t1] of [0, 1] for which (x + t dx, y + t dy) lies in
+// [left, right] x [low, high], each edge bounding it in turn (Liang-Barsky);
+// nothing when the segment misses the box.
+std::optional<std::pair<double, double>> partInside(double x, double y, double dx, double dy, double left,
+                                                    double right, double low, double high)
 {
-    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
     double t0 = 0, t1 = 1;
     const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {static_cast<double>(s.a.x - b.left), static_cast<double>(b.right - s.a.x),
-                        static_cast<double>(s.a.y - b.top), static_cast<double>(b.bottom - s.a.y)};
+    const double q[] = {x - left, right - x, y - low, high - y};
     for (int k = 0; k < 4; ++k) {
         if (p[k] == 0) {
             if (q[k] < 0)
-                return 0;
+                return std::nullopt;
             continue;
         }
         const double t = q[k] / p[k];
@@ -608,7 +609,18 @@ double lengthInside(const Segment& s, const Box& b)
         else
             t1 = std::min(t1, t);
     }
-    return t1 > t0 ? (t1 - t0) * std::hypot(dx, dy) : 0;
+    if (!(t0 <= t1))
+        return std::nullopt;
+    return std::pair{t0, t1};
+}
+
+// How far the segment runs inside the box, in pixels.
+double lengthInside(const Segment& s, const Box& b)
+{
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    const auto part = partInside(s.a.x, s.a.y, dx, dy, static_cast<double>(b.left), static_cast<double>(b.right),
+                                 static_cast<double>(b.top), static_cast<double>(b.bottom));
+    return part && part->second > part->first ? (part->second - part->first) * std::hypot(dx, dy) : 0;
 }
 
 // ---- reference lines -------------------------------------------------------
@@ -626,25 +638,11 @@ std::optional<Segment> drawClipped(PlotCanvas& surface, const TOptions& o, doubl
         double insetX = inset / o.FactX, insetY = inset / o.FactY;
         if (!(insetX >= 0 && insetY >= 0 && 2 * insetX < o.max_x - o.min_x && 2 * insetY < o.max_y - o.min_y))
             insetX = insetY = 0;
-        const double dx = x1 - x0, dy = y1 - y0;
-        // Liang-Barsky: each edge bounds the part of [0, 1] inside it.
-        const double p[] = {-dx, dx, -dy, dy};
-        const double q[] = {x0 - (o.min_x + insetX), (o.max_x - insetX) - x0, y0 - (o.min_y + insetY),
-                            (o.max_y - insetY) - y0};
-        for (int k = 0; k < 4; ++k) {
-            if (p[k] == 0) {
-                if (q[k] < 0)
-                    return std::nullopt;
-                continue;
-            }
-            const double t = q[k] / p[k];
-            if (p[k] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-        }
-        if (!(t0 <= t1))
+        const auto part = partInside(x0, y0, x1 - x0, y1 - y0, o.min_x + insetX, o.max_x - insetX,
+                                     o.min_y + insetY, o.max_y - insetY);
+        if (!part)
             return std::nullopt;
+        std::tie(t0, t1) = *part;
     }
     const Ticoords a = t0 == 0 ? DataToPixel(o, x0, y0) : DataToPixel(o, x0 + t0 * (x1 - x0), y0 + t0 * (y1 - y0));
     const Ticoords b = t1 == 1 ? DataToPixel(o, x1, y1) : DataToPixel(o, x0 + t1 * (x1 - x0), y0 + t1 * (y1 - y0));

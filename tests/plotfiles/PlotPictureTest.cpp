@@ -124,7 +124,7 @@ TEST_F(PlotExportTest, OutsideTheDataRectangleOnlyAxesNumbersAndDotsAreDrawn)
     };
     for (const Case& c : cases) {
         PlotData d = PlotData::Four();
-        d.procrustesToRef->Puti(2, 0.3);  // Y = X beyond the tangent maximum
+        d.procrustesToRef->Puti(2, 0.3); // Y = X beyond the tangent maximum
         d.slope = c.slope;
         PlotInputs in = d.inputs();
         in.RegressionIntercept = c.intercept;
@@ -154,7 +154,7 @@ TEST_F(PlotExportTest, OutsideTheDataRectangleOnlyAxesNumbersAndDotsAreDrawn)
                     ADD_FAILURE() << c.what << ": " << QColor(p).name().toStdString() << " at " << x << "," << y;
             }
         EXPECT_EQ(0, stray) << c.what;
-        EXPECT_GT(ink, 100) << c.what;  // the axes are there
+        EXPECT_GT(ink, 100) << c.what; // the axes are there
 
         // Both lines are drawn, inside.
         int blue = 0, red = 0;

@@ -79,10 +79,10 @@ void widenDegenerateRange(double& lo, double& hi)
 // (first + m) * step, a product rather than a running sum, so that a tick
 // on an axis end is not lost to rounding.
 struct TickRun {
-    double first = 0;  // the first tick's multiple of the step
+    double first = 0; // the first tick's multiple of the step
     std::int64_t count = 0;
     double step = 0;
-    double origin = 0;  // where multiple 0 lies
+    double origin = 0; // where multiple 0 lies
 
     double at(std::int64_t m) const noexcept { return origin + (first + static_cast<double>(m)) * step; }
     // Whether the m-th tick lies at a multiple of every steps (-0 counts).
@@ -153,7 +153,7 @@ std::optional<AxisNumbers> numbersFor(PlotCanvas& surface, double lower, double 
         a.run = {0, 2, upper - lower, lower};
     for (std::int64_t m = 0; m < a.run.count; ++m)
         a.values.push_back(a.run.at(m));
-    const std::int32_t decimals = TickDecimals(a.values, step);
+    const std::int32_t decimals = TickDecimals(a.values, a.run.step);
     for (const double v : a.values) {
         a.texts.push_back(FormatFixed(v, decimals));
         a.extents.push_back(surface.MeasureText(a.texts.back()));
@@ -318,7 +318,8 @@ void drawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
     const std::int32_t axisPen = scaledPen(2, scale), tickPen = scaledPen(1, scale);
     const double step = TickStep(x1 - x0, y1 - y0);
     const std::int64_t r = scaled(o.radius, scale);
-    auto half = [&](const TickRun& run, std::int64_t m) { return run.multipleOf(numbered ? m : m + 1, 10) ? 2 * r : r; };
+    auto half
+        = [&](const TickRun& run, std::int64_t m) { return run.multipleOf(numbered ? m : m + 1, 10) ? 2 * r : r; };
 
     const Ticoords origin = DataToPixel(o, x0, y0);
     const Ticoords top = DataToPixel(o, x0, y1);
@@ -591,8 +592,8 @@ struct Segment {
 // The part [t0, t1] of [0, 1] for which (x + t dx, y + t dy) lies in
 // [left, right] x [low, high], each edge bounding it in turn (Liang-Barsky);
 // nothing when the segment misses the box.
-std::optional<std::pair<double, double>> partInside(double x, double y, double dx, double dy, double left,
-                                                    double right, double low, double high)
+std::optional<std::pair<double, double>> partInside(double x, double y, double dx, double dy, double left, double right,
+                                                    double low, double high)
 {
     double t0 = 0, t1 = 1;
     const double p[] = {-dx, dx, -dy, dy};
@@ -638,8 +639,8 @@ std::optional<Segment> drawClipped(PlotCanvas& surface, const TOptions& o, doubl
         double insetX = inset / o.FactX, insetY = inset / o.FactY;
         if (!(insetX >= 0 && insetY >= 0 && 2 * insetX < o.max_x - o.min_x && 2 * insetY < o.max_y - o.min_y))
             insetX = insetY = 0;
-        const auto part = partInside(x0, y0, x1 - x0, y1 - y0, o.min_x + insetX, o.max_x - insetX,
-                                     o.min_y + insetY, o.max_y - insetY);
+        const auto part = partInside(x0, y0, x1 - x0, y1 - y0, o.min_x + insetX, o.max_x - insetX, o.min_y + insetY,
+                                     o.max_y - insetY);
         if (!part)
             return std::nullopt;
         std::tie(t0, t1) = *part;
@@ -1037,8 +1038,9 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
             surface.Pen.Color = kRed;
             const double slope = data.RegressionSlope;
             const double intercept = data.RegressionIntercept;
-            const std::optional<Segment> regression = drawClipped(surface, o, reach, 0.0, 0.0 * slope + intercept,
-                                                                  ext.MaxProcrustesD, slope * ext.MaxProcrustesD + intercept);
+            const std::optional<Segment> regression
+                = drawClipped(surface, o, reach, 0.0, 0.0 * slope + intercept, ext.MaxProcrustesD,
+                              slope * ext.MaxProcrustesD + intercept);
             if (regression) {
                 lines.push_back(*regression);
                 if (o.AxisNumbers)
@@ -1046,15 +1048,15 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
             }
             // Where the regression hides Y = X, Y = X shows through it in
             // short strokes, both colours taking turns.
-            const std::optional<Segment> shared
-                = identity && regression && linePen.Style != PenStyle::Clear ? coveredStretch(*identity, *regression, std::max(linePen.Width, 1),
-                                                          static_cast<double>(scaled(24, scale)))
-                                         : std::nullopt;
-            if (shared) {
-                surface.Pen.Color = kBlue;
-                surface.Pen.Style = linePen.Style == PenStyle::Dot ? PenStyle::Dash : PenStyle::Dot;
-                surface.MoveTo(shared->a.x, shared->a.y);
-                surface.LineTo(shared->b.x, shared->b.y);
+            if (identity && regression && linePen.Style != PenStyle::Clear) {
+                const double least = static_cast<double>(scaled(24, scale));
+                if (const std::optional<Segment> shared
+                    = coveredStretch(*identity, *regression, std::max(linePen.Width, 1), least)) {
+                    surface.Pen.Color = kBlue;
+                    surface.Pen.Style = linePen.Style == PenStyle::Dot ? PenStyle::Dash : PenStyle::Dot;
+                    surface.MoveTo(shared->a.x, shared->a.y);
+                    surface.LineTo(shared->b.x, shared->b.y);
+                }
             }
         }
 

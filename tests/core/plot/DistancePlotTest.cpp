@@ -299,10 +299,10 @@ TEST(DrawDistancePlot, ReferenceLinesStayInsideTheDataRectangleInEveryMode)
         const char* what;
         PlotMode mode;
         double slope, intercept;
-        std::int32_t axesWidth;  // the axes' own; the lines keep one pixel
+        std::int32_t axesWidth; // the axes' own; the lines keep one pixel
         double scale;
         bool numbers;
-        bool redCut;  // the regression as given runs past the rectangle
+        bool redCut; // the regression as given runs past the rectangle
     } cases[] = {
         {"real minima", {false, false}, 0.95, 0.0, 1, 1.0, true, true},
         {"real minima, bare", {false, false}, 0.95, 0.0, 1, 1.0, false, true},
@@ -318,7 +318,7 @@ TEST(DrawDistancePlot, ReferenceLinesStayInsideTheDataRectangleInEveryMode)
     };
     for (const Case& c : cases) {
         PlotData d = PlotData::Four();
-        d.procrustesToRef->Puti(2, 0.3);  // Y = X beyond the tangent maximum
+        d.procrustesToRef->Puti(2, 0.3); // Y = X beyond the tangent maximum
         d.slope = c.slope;
         TOptionsOrd o = classic();
         o.AxisNumbers = c.numbers;
@@ -332,7 +332,7 @@ TEST(DrawDistancePlot, ReferenceLinesStayInsideTheDataRectangleInEveryMode)
         const PixelFrame f = frameOf(o);
         // A pen wider than a pixel reaches half its width past the ends.
         const auto pen = static_cast<std::int32_t>(std::lround(c.scale));
-        const std::int32_t inset = pen / 2, most = (pen + 1) / 2;  // an odd pen's half rounds either way
+        const std::int32_t inset = pen / 2, most = (pen + 1) / 2; // an odd pen's half rounds either way
 
         // Every stroke of the lines' colours, names in the legend included.
         std::size_t strokes = 0;
@@ -360,7 +360,7 @@ TEST(DrawDistancePlot, ReferenceLinesStayInsideTheDataRectangleInEveryMode)
             EXPECT_NEAR(dx, dy, 1.5 / std::min(o.FactX, o.FactY)) << c.what;
         }
         if (c.mode.DistanceToReference) {
-            EXPECT_LE(blue[0].y1 - f.top, most) << c.what;  // cut at the top
+            EXPECT_LE(blue[0].y1 - f.top, most) << c.what; // cut at the top
             continue;
         }
         const auto red = canvas.linesOfColor(kRed);
@@ -383,7 +383,7 @@ TEST(DrawDistancePlot, ALineThatMissesTheDataRectangleIsNotDrawn)
     PlotData d = PlotData::Four();
     TOptionsOrd o = classic();
     PlotInputs in = d.inputs();
-    in.RegressionIntercept = 1.0;  // far above the distances
+    in.RegressionIntercept = 1.0; // far above the distances
     for (const bool numbers : {false, true}) {
         o.AxisNumbers = numbers;
         RecordingCanvas canvas;
@@ -403,17 +403,17 @@ TEST(DrawDistancePlot, WhereTheRegressionCoversYEqualsXItShowsThroughInStrokes)
     struct Case {
         double slope;
         std::uint8_t style;
-        bool shown;          // strokes of Y = X over the regression
-        bool wholeLine;      // along all of Y = X
+        bool shown;     // strokes of Y = X over the regression
+        bool wholeLine; // along all of Y = X
         PenStyle strokes;
     } cases[] = {
         {1.0, 0, true, true, PenStyle::Dot},
-        {1.0, 2, true, true, PenStyle::Dash},   // dotted lines get dashes
+        {1.0, 2, true, true, PenStyle::Dash}, // dotted lines get dashes
         {1.0, 1, true, true, PenStyle::Dot},
-        {0.99, 0, true, false, PenStyle::Dot},  // from the origin while they meet
+        {0.99, 0, true, false, PenStyle::Dot}, // from the origin while they meet
         {0.8, 0, false, false, PenStyle::Solid},
         {1.3, 0, false, false, PenStyle::Solid},
-        {1.0, 5, false, false, PenStyle::Solid},  // lines of no style, nothing to show through
+        {1.0, 5, false, false, PenStyle::Solid}, // lines of no style, nothing to show through
     };
     for (const Case& c : cases) {
         PlotData d = PlotData::Four();
@@ -432,15 +432,15 @@ TEST(DrawDistancePlot, WhereTheRegressionCoversYEqualsXItShowsThroughInStrokes)
         EXPECT_EQ(c.strokes, over.pen.Style) << c.slope;
         EXPECT_EQ(1, over.pen.Width);
         // Drawn after the regression, so on top of it.
-        const auto red = std::find_if(canvas.lines.begin(), canvas.lines.end(),
-                                      [](const auto& l) { return l.pen.Color == kRed; });
-        const auto mine = std::find_if(canvas.lines.begin(), canvas.lines.end(),
-                                       [&](const auto& l) { return l.pen == over.pen; });
+        const auto red
+            = std::find_if(canvas.lines.begin(), canvas.lines.end(), [](const auto& l) { return l.pen.Color == kRed; });
+        const auto mine
+            = std::find_if(canvas.lines.begin(), canvas.lines.end(), [&](const auto& l) { return l.pen == over.pen; });
         EXPECT_LT(red - canvas.lines.begin(), mine - canvas.lines.begin());
         // On Y = X, from the origin.
         EXPECT_EQ(identity.x0, over.x0);
         EXPECT_EQ(identity.y0, over.y0);
-        EXPECT_LE(std::abs((over.x1 - identity.x0) + (over.y1 - identity.y0)), 1) << c.slope;  // at 45 degrees
+        EXPECT_LE(std::abs((over.x1 - identity.x0) + (over.y1 - identity.y0)), 1) << c.slope; // at 45 degrees
         if (c.wholeLine) {
             EXPECT_EQ(identity.x1, over.x1);
             EXPECT_EQ(identity.y1, over.y1);
@@ -466,12 +466,8 @@ TEST(DrawDistancePlot, RealMinimaTicksAndNumbersAreMultiplesOfTheStep)
         double lowP, highP, lowT, highT;
         double step;
     } cases[] = {
-        {0.0365, 0.086, 0.0363, 0.0858, 0.01},
-        {0.04, 0.18, 0.038, 0.171, 0.01},
-        {0.388, 0.95, 0.38, 0.93, 0.1},
-        {0.0234567, 0.29, 0.0111, 0.3, 0.01},
-        {2.5, 17.3, 2.45, 16.0, 1.0},
-        {31.7, 402.0, 29.9, 380.0, 100.0},
+        {0.0365, 0.086, 0.0363, 0.0858, 0.01}, {0.04, 0.18, 0.038, 0.171, 0.01}, {0.388, 0.95, 0.38, 0.93, 0.1},
+        {0.0234567, 0.29, 0.0111, 0.3, 0.01},  {2.5, 17.3, 2.45, 16.0, 1.0},     {31.7, 402.0, 29.9, 380.0, 100.0},
     };
     for (const Case& c : cases)
         for (const bool numbers : {true, false}) {
@@ -501,8 +497,8 @@ TEST(DrawDistancePlot, RealMinimaTicksAndNumbersAreMultiplesOfTheStep)
                     across.push_back(pixelToData(o, l.x0, f.bottom).first);
             }
             auto expectOnMultiples = [&](const std::vector<double>& ticks, double lower, double upper, double fact) {
-                const auto count = static_cast<std::size_t>(std::floor(upper / c.step + 1e-9) -
-                                                            std::ceil(lower / c.step - 1e-9) + 1);
+                const auto count = static_cast<std::size_t>(std::floor(upper / c.step + 1e-9)
+                                                            - std::ceil(lower / c.step - 1e-9) + 1);
                 EXPECT_EQ(count, ticks.size()) << lower;
                 for (const double t : ticks)
                     EXPECT_LE(multiple(t), 0.6 / fact / c.step) << lower << " " << t;
@@ -542,7 +538,7 @@ TEST(DrawDistancePlot, AnAxisBetweenTwoRoundTicksNumbersItsEnds)
     // At the ends of the axes.
     const PixelFrame f = frameOf(o);
     for (const auto& t : canvas.texts) {
-        const std::int32_t middle = t.y + 6;  // half a line of the made-up font
+        const std::int32_t middle = t.y + 6; // half a line of the made-up font
         if (t.text == "0.0405")
             EXPECT_EQ(f.bottom, middle);
         if (t.text == "0.0496")
@@ -594,15 +590,17 @@ TEST(DrawAxes, TicksFallOnMultiplesOfTheStepWhereverTheAxisStarts)
 {
     struct Case {
         double lower, upper;
-        std::vector<double> ticks;  // each once, upward
-        std::vector<bool> tenth;    // twice as long
+        std::vector<double> ticks; // each once, upward
+        std::vector<bool> tenth;   // twice as long
     } cases[] = {
         {-0.02, 0.035, {-0.02, -0.01, 0.0, 0.01, 0.02, 0.03}, {false, true, false, false, false, false}},
         {0.0365, 0.085, {0.04, 0.05, 0.06, 0.07, 0.08}, {false, false, false, false, false}},
         {0.04, 0.1, {0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.1}, {false, false, false, false, false, true, false}},
-        {0.081, 0.2, {0.09, 0.1, 0.11, 0.12, 0.13, 0.14, 0.15, 0.16, 0.17, 0.18, 0.19, 0.2},
+        {0.081,
+         0.2,
+         {0.09, 0.1, 0.11, 0.12, 0.13, 0.14, 0.15, 0.16, 0.17, 0.18, 0.19, 0.2},
          {true, false, false, false, false, false, false, false, false, false, true, false}},
-        {0.0365, 0.0395, {}, {}},  // narrower than a step, between two
+        {0.0365, 0.0395, {}, {}}, // narrower than a step, between two
         {0.388, 0.95, {0.4, 0.5, 0.6, 0.7, 0.8, 0.9}, {false, false, false, false, false, true}},
         {12.5, 47.0, {20.0, 30.0, 40.0}, {false, false, false}},
     };
@@ -1158,7 +1156,7 @@ TEST(DrawDistancePlot, DensityColoursPaintEachPixelsDotByItsCountTheFullestLast)
 TEST(DrawDistancePlot, TheKeysCountsGroupTheirDigitsApartFromTheDecimalCharacter)
 {
     struct Case {
-        std::int32_t n;  // all pairs on one pixel
+        std::int32_t n; // all pairs on one pixel
         char decimal;
         const char* most;
     } cases[] = {
@@ -1166,7 +1164,8 @@ TEST(DrawDistancePlot, TheKeysCountsGroupTheirDigitsApartFromTheDecimalCharacter
     };
     for (const Case& c : cases) {
         test::DecimalScope decimal(c.decimal);
-        PlotData d = PlotData::Pairs(c.n, [](int, int) { return 0.1; }, [](int, int) { return 0.09; });
+        PlotData d = PlotData::Pairs(
+            c.n, [](int, int) { return 0.1; }, [](int, int) { return 0.09; });
         d.extents.MaxProcrustesD = d.extents.MaxTangentD = 0.2;
         TOptionsOrd o = classic();
         o.DensityColors = true;
@@ -1250,7 +1249,7 @@ TEST(DrawDistancePlot, ALegendNamesBothLinesWhereFewestDotsAre)
     ASSERT_EQ(2u, strokes.size());
     EXPECT_EQ(strokes[1].y0, strokes[1].y1);
     EXPECT_LT(strokes[1].x1, only->x);
-    EXPECT_EQ(only->y + 6, strokes[1].y0);  // half a line of the made-up font
+    EXPECT_EQ(only->y + 6, strokes[1].y0); // half a line of the made-up font
     expectApartAndInside(toReference, 600, 500);
     o.AxisNumbers = false;
     RecordingCanvas none;

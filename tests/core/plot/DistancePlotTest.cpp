@@ -506,16 +506,27 @@ TEST(DrawDistancePlot, RealMinimaTicksAndNumbersAreMultiplesOfTheStep)
             expectOnMultiples(up, o.min_y, o.max_y, o.FactY);
             expectOnMultiples(across, o.min_x, o.max_x, o.FactX);
 
-            // The numbers: exact multiples, more than one up each axis.
-            std::size_t numbered = 0;
+            // The numbers: left of the axis and below it, each a multiple
+            // of their spacing (0.05, 0.10, ... rather than 0.04, 0.09, ...).
+            std::vector<double> side, below;
             for (const auto& t : canvas.texts) {
                 double v = 0;
                 if (t.size != 9 || !TryStrToFloat(t.text, v))
                     continue;
-                ++numbered;
-                EXPECT_LE(multiple(v), 1e-9) << t.text;
+                if (t.y > f.bottom)
+                    below.push_back(v);
+                else if (t.x < f.left)
+                    side.push_back(v); // not the key's counts, inside
             }
-            EXPECT_EQ(numbers, numbered >= 4) << c.lowP;
+            for (const std::vector<double>* axis : {&side, &below}) {
+                EXPECT_EQ(numbers, axis->size() >= 2) << c.lowP;
+                for (std::size_t m = 1; m < axis->size(); ++m) {
+                    const double spacing = (*axis)[m] - (*axis)[m - 1];
+                    EXPECT_GT(spacing, 0) << c.lowP;
+                    for (const double v : *axis)
+                        EXPECT_NEAR(std::round(v / spacing), v / spacing, 1e-6) << v << " by " << spacing;
+                }
+            }
         }
 }
 

@@ -108,6 +108,66 @@ TEST_F(PlotExportTest, ThePictureHasDotsWhereDataToPixelPutsThemAndBothLinesToTh
     EXPECT_EQ(QColor(Qt::black).rgb(), image.pixel(300, 275));
 }
 
+TEST_F(PlotExportTest, OutsideTheDataRectangleOnlyAxesNumbersAndDotsAreDrawn)
+{
+    struct Case {
+        const char* what;
+        PlotMode mode;
+        double slope, intercept;
+        bool numbers;
+    } cases[] = {
+        {"real minima", {false, false}, 0.95, 0.0, true},
+        {"real minima, bare", {false, false}, 0.95, 0.0, false},
+        {"real minima, steep", {false, false}, 1.7, -0.05, true},
+        {"equal scales, steep and below", {true, false}, 1.6, -0.02, true},
+        {"to the reference", {true, true}, 0.95, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        PlotData d = PlotData::Four();
+        d.procrustesToRef->Puti(2, 0.3); // Y = X beyond the tangent maximum
+        d.slope = c.slope;
+        PlotInputs in = d.inputs();
+        in.RegressionIntercept = c.intercept;
+        TOptionsOrd o = test::ClassicOptions();
+        o.AxisNumbers = c.numbers;
+        o.PointColor = kGreen;
+        o.radius = 4;
+        SavePlotPicture(path("plot.png"), 640, 480, o, in, c.mode);
+        const QImage image(QString::fromStdString(path("plot.png")));
+        ASSERT_EQ(QSize(640, 480), image.size()) << c.what;
+        const Ticoords low = DataToPixel(o, o.min_x, o.min_y), high = DataToPixel(o, o.max_x, o.max_y);
+        const QRect frame(QPoint(low.x, high.y), QPoint(high.x, low.y));
+
+        // Beyond the frame: the background, the dots' rims, and the black
+        // axes, ticks and texts with their grey edges; no line's colour.
+        const QRgb green = ToQColor(kGreen).rgb();
+        int stray = 0, ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (frame.contains(x, y) || p == green)
+                    continue;
+                const bool grey = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+                stray += !grey;
+                ink += grey && qGray(p) < 128;
+                if (!grey && stray <= 3)
+                    ADD_FAILURE() << c.what << ": " << QColor(p).name().toStdString() << " at " << x << "," << y;
+            }
+        EXPECT_EQ(0, stray) << c.what;
+        EXPECT_GT(ink, 100) << c.what; // the axes are there
+
+        // Both lines are drawn, inside.
+        int blue = 0, red = 0;
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                blue += image.pixel(x, y) == QColor(0, 0, 255).rgb();
+                red += image.pixel(x, y) == QColor(255, 0, 0).rgb();
+            }
+        EXPECT_GT(blue, 100) << c.what;
+        EXPECT_EQ(!c.mode.DistanceToReference, red > 100) << c.what;
+    }
+}
+
 TEST_F(PlotExportTest, EachExtensionWritesItsFormatInAnyLetterCase)
 {
     PlotData d = PlotData::Four();

@@ -257,6 +257,20 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args)
 
 std::string FormatFixed(double value, int decimals) { return fixed(value, decimals); }
 
+std::string FormatCount(long long value)
+{
+    const std::string digits = std::to_string(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const char separator = gDecimal == ',' ? '.' : ',';
+    std::string out(digits, 0, sign);
+    for (std::size_t k = sign; k < digits.size(); ++k) {
+        if (k > sign && (digits.size() - k) % 3 == 0)
+            out += separator;
+        out += digits[k];
+    }
+    return out;
+}
+
 std::string FormatScientific(double value)
 {
     char buf[kScientificMaxSize];

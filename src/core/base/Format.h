@@ -73,6 +73,10 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
 std::string FormatFixed(double value, int decimals);  // "%.*f"
 std::string FormatScientific(double value);           // "%e"
 
+// A count with its digits in groups of three, set apart by ',' with the
+// decimal character '.' and by '.' with ',': 1,234,567 or 1.234.567.
+std::string FormatCount(long long value);
+
 // Appends FormatScientific(value) to out without building a temporary.
 void AppendScientific(std::string& out, double value);
 

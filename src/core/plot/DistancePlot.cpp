@@ -75,39 +75,38 @@ void widenDegenerateRange(double& lo, double& hi)
     }
 }
 
-// The ticks from the lower corner upward while within the upper one.
-// Positions are lower + m * step rather than a running sum, so a tick that
-// falls on the axis end is not lost to rounding.
-template <typename Tick>
-void upwardTicks(double lower, double upper, double step, Tick&& tick)
-{
-    if (!std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(step) || !(step > 0))
-        return;
-    const double slack = step * 1e-9;
-    for (std::int64_t m = 0; m <= kMostTicks; ++m) {
-        const double t = lower + static_cast<double>(m) * step;
-        if (!(t <= upper + slack))
-            break;
-        tick(t, m);
-    }
-}
+// The ticks of one axis: the multiples of the step within it, so that they
+// fall on round values wherever the axis starts. The m-th, from 0, lies at
+// (first + m) * step, a product rather than a running sum, so that a tick
+// on an axis end is not lost to rounding.
+struct TickRun {
+    double first = 0; // the first tick's multiple of the step
+    std::int64_t count = 0;
+    double step = 0;
+    double origin = 0; // where multiple 0 lies
 
-// Ticks along one axis, counted k = 1, 2, ... in each of two runs: the
-// upward one, then from -step downward while within the lower corner.
-template <typename Tick>
-void tickRuns(double lower, double upper, double step, Tick&& tick)
-{
-    upwardTicks(lower, upper, step, [&](double t, std::int64_t m) { tick(t, static_cast<std::int32_t>(m + 1)); });
-    if (!std::isfinite(lower) || !std::isfinite(step) || !(step > 0))
-        return;
-    const double slack = step * 1e-9;
-    std::int32_t k = 0;
-    for (std::int64_t m = 1; m <= kMostTicks; ++m) {
-        const double t = -static_cast<double>(m) * step;
-        if (!(t >= lower - slack))
-            break;
-        tick(t, ++k);
+    double at(std::int64_t m) const noexcept { return origin + (first + static_cast<double>(m)) * step; }
+    // Whether the m-th tick lies at a multiple of every steps (-0 counts).
+    bool multipleOf(std::int64_t m, std::int64_t every) const noexcept
+    {
+        return std::fmod(first + static_cast<double>(m), static_cast<double>(every)) == 0;
     }
+};
+
+TickRun ticksWithin(double lower, double upper, double step)
+{
+    TickRun run;
+    run.step = step;
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(step) || !(step > 0))
+        return run;
+    // A bound a hair wide of a multiple counts as on it.
+    constexpr double kSlack = 1e-9;
+    const double first = std::ceil(lower / step - kSlack), last = std::floor(upper / step + kSlack);
+    if (!std::isfinite(first) || !std::isfinite(last) || !(last >= first))
+        return run;
+    run.first = first;
+    run.count = static_cast<std::int64_t>(std::fmin(last - first, static_cast<double>(kMostTicks))) + 1;
+    return run;
 }
 
 // ---- axis numbers and titles ----------------------------------------------
@@ -118,8 +117,9 @@ struct Box {
     bool meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
 };
 
-// The numbers of one axis's upward ticks.
+// The numbers of one axis's ticks.
 struct AxisNumbers {
+    TickRun run;
     std::vector<double> values;
     std::vector<std::string> texts;
     std::vector<TextExtent> extents;
@@ -141,14 +141,20 @@ struct Frame {
     std::int64_t left, right, top, bottom;
 };
 
-// The numbers of the upward ticks; nothing for an axis of absurdly many.
+// The numbers of the ticks; nothing for an axis of absurdly many.
 std::optional<AxisNumbers> numbersFor(PlotCanvas& surface, double lower, double upper, double step)
 {
     if (!((upper - lower) / step < static_cast<double>(kMostTicks)))
         return std::nullopt;
     AxisNumbers a;
-    upwardTicks(lower, upper, step, [&](double t, std::int64_t) { a.values.push_back(t); });
-    const std::int32_t decimals = TickDecimals(a.values, step);
+    a.run = ticksWithin(lower, upper, step);
+    // An axis that holds no multiple of the step gets the numbers of its
+    // ends instead.
+    if (a.run.count == 0 && upper > lower)
+        a.run = {0, 2, upper - lower, lower};
+    for (std::int64_t m = 0; m < a.run.count; ++m)
+        a.values.push_back(a.run.at(m));
+    const std::int32_t decimals = TickDecimals(a.values, a.run.step);
     for (const double v : a.values) {
         a.texts.push_back(FormatFixed(v, decimals));
         a.extents.push_back(surface.MeasureText(a.texts.back()));
@@ -207,26 +213,33 @@ std::optional<Decoration> layOutDecoration(PlotCanvas& surface, const TOptionsOr
     return std::nullopt;
 }
 
-// Which upward ticks carry a number: every s-th from the first, s from 1,
-// 2, 5, 10, 20, 50, ... the smallest that keeps neighbours apart and at
-// most kMostNumbers on the axis. With s dividing 10 every long tick has one.
-std::vector<std::size_t> numberedTicks(const std::vector<std::int64_t>& at, const std::vector<std::int64_t>& size,
-                                       std::int64_t space)
+// Which ticks of the run carry a number: those at multiples of s steps, s
+// from 1, 2, 5, 10, 20, 50, ... the smallest that keeps neighbours apart and
+// at most kMostNumbers on the axis. With s dividing 10 every long tick has
+// one. Where a larger s would leave none, the first of the last choice.
+std::vector<std::size_t> numberedTicks(const TickRun& run, const std::vector<std::int64_t>& at,
+                                       const std::vector<std::int64_t>& size, std::int64_t space)
 {
     const std::size_t count = at.size();
+    std::vector<std::size_t> last;
     for (std::size_t s = 1;; s *= 10)
         for (const std::size_t stride : {s, 2 * s, 5 * s}) {
             std::vector<std::size_t> chosen;
             bool apart = true;
-            for (std::size_t m = 0; m < count; m += stride) {
+            for (std::size_t m = 0; m < count; ++m) {
+                if (!run.multipleOf(static_cast<std::int64_t>(m), static_cast<std::int64_t>(stride)))
+                    continue;
                 if (!chosen.empty()) {
                     const std::size_t p = chosen.back();
                     apart = apart && std::llabs(at[m] - at[p]) >= (size[m] + size[p] + 1) / 2 + space;
                 }
                 chosen.push_back(m);
             }
+            if (chosen.empty() && !last.empty())
+                return {last.front()};
             if ((apart && chosen.size() <= kMostNumbers) || stride >= count)
                 return chosen;
+            last = std::move(chosen);
         }
 }
 
@@ -253,7 +266,7 @@ void drawDecoration(PlotCanvas& surface, const TOptionsOrd& o, const Decoration&
     for (const double v : d.y.values)
         at.push_back(DataToPixel(o, x0, v).y);
     size.assign(at.size(), h);
-    for (const std::size_t m : numberedTicks(at, size, h / 4 + 1)) {
+    for (const std::size_t m : numberedTicks(d.y.run, at, size, h / 4 + 1)) {
         const std::int64_t right = origin.x - d.tickOut - d.gap;
         const Box b{right - d.y.extents[m].Width, at[m] - h / 2, right, at[m] - h / 2 + h};
         if (put(b))
@@ -265,7 +278,7 @@ void drawDecoration(PlotCanvas& surface, const TOptionsOrd& o, const Decoration&
         at.push_back(DataToPixel(o, d.x.values[m], y0).x);
         size.push_back(d.x.extents[m].Width);
     }
-    for (const std::size_t m : numberedTicks(at, size, h / 2 + 1)) {
+    for (const std::size_t m : numberedTicks(d.x.run, at, size, h / 2 + 1)) {
         const std::int64_t left = at[m] - d.x.extents[m].Width / 2;
         const Box b{left, origin.y + d.tickOut + d.gap, left + d.x.extents[m].Width, origin.y + d.tickOut + d.gap + h};
         if (put(b))
@@ -292,8 +305,9 @@ void drawDecoration(PlotCanvas& surface, const TOptionsOrd& o, const Decoration&
 }
 
 // Fills the background and draws the axes with their ticks. Every tenth
-// tick is long: counted from 1, or from the axis start when the long ticks
-// carry numbers, so that those fall on round values.
+// tick is long, by its value alone: those at multiples of ten steps when the
+// long ticks carry numbers, else those one step below, the tenth counted
+// from a tick at 0.
 void drawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std::int32_t height, double x0,
               double y0, double x1, double y1, bool numbered)
 {
@@ -305,7 +319,8 @@ void drawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
     const std::int32_t axisPen = scaledPen(2, scale), tickPen = scaledPen(1, scale);
     const double step = TickStep(x1 - x0, y1 - y0);
     const std::int64_t r = scaled(o.radius, scale);
-    auto half = [&](std::int32_t k) { return (numbered ? (k - 1) % 10 == 0 : k % 10 == 0) ? 2 * r : r; };
+    auto half
+        = [&](const TickRun& run, std::int64_t m) { return run.multipleOf(numbered ? m : m + 1, 10) ? 2 * r : r; };
 
     const Ticoords origin = DataToPixel(o, x0, y0);
     const Ticoords top = DataToPixel(o, x0, y1);
@@ -313,22 +328,24 @@ void drawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std
     surface.Pen.Width = axisPen;
     surface.LineTo(top.x, top.y);
     surface.Pen.Width = tickPen;
-    tickRuns(y0, y1, step, [&](double t, std::int32_t k) {
-        const Ticoords p = DataToPixel(o, x0, t);
-        surface.MoveTo(toInt32(p.x - half(k)), p.y);
-        surface.LineTo(toInt32(p.x + half(k)), p.y);
-    });
+    const TickRun up = ticksWithin(y0, y1, step);
+    for (std::int64_t m = 0; m < up.count; ++m) {
+        const Ticoords p = DataToPixel(o, x0, up.at(m));
+        surface.MoveTo(toInt32(p.x - half(up, m)), p.y);
+        surface.LineTo(toInt32(p.x + half(up, m)), p.y);
+    }
 
     const Ticoords right = DataToPixel(o, x1, y0);
     surface.MoveTo(origin.x, origin.y);
     surface.Pen.Width = axisPen;
     surface.LineTo(right.x, right.y);
     surface.Pen.Width = tickPen;
-    tickRuns(x0, x1, step, [&](double t, std::int32_t k) {
-        const Ticoords p = DataToPixel(o, t, y0);
-        surface.MoveTo(p.x, toInt32(p.y - half(k)));
-        surface.LineTo(p.x, toInt32(p.y + half(k)));
-    });
+    const TickRun across = ticksWithin(x0, x1, step);
+    for (std::int64_t m = 0; m < across.count; ++m) {
+        const Ticoords p = DataToPixel(o, across.at(m), y0);
+        surface.MoveTo(p.x, toInt32(p.y - half(across, m)));
+        surface.LineTo(p.x, toInt32(p.y + half(across, m)));
+    }
 }
 
 // ---- dots -----------------------------------------------------------------
@@ -573,18 +590,19 @@ struct Segment {
     Ticoords a, b;
 };
 
-// How far the segment runs inside the box, in pixels (Liang-Barsky).
-double lengthInside(const Segment& s, const Box& b)
+// The part [t0, t1] of [0, 1] for which (x + t dx, y + t dy) lies in
+// [left, right] x [low, high], each edge bounding it in turn (Liang-Barsky);
+// nothing when the segment misses the box.
+std::optional<std::pair<double, double>> partInside(double x, double y, double dx, double dy, double left, double right,
+                                                    double low, double high)
 {
-    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
     double t0 = 0, t1 = 1;
     const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {static_cast<double>(s.a.x - b.left), static_cast<double>(b.right - s.a.x),
-                        static_cast<double>(s.a.y - b.top), static_cast<double>(b.bottom - s.a.y)};
+    const double q[] = {x - left, right - x, y - low, high - y};
     for (int k = 0; k < 4; ++k) {
         if (p[k] == 0) {
             if (q[k] < 0)
-                return 0;
+                return std::nullopt;
             continue;
         }
         const double t = q[k] / p[k];
@@ -593,12 +611,96 @@ double lengthInside(const Segment& s, const Box& b)
         else
             t1 = std::min(t1, t);
     }
-    return t1 > t0 ? (t1 - t0) * std::hypot(dx, dy) : 0;
+    if (!(t0 <= t1))
+        return std::nullopt;
+    return std::pair{t0, t1};
 }
 
-// What the box beside the dots shows: the two lines, the colour key, or both.
+// How far the segment runs inside the box, in pixels.
+double lengthInside(const Segment& s, const Box& b)
+{
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    const auto part = partInside(s.a.x, s.a.y, dx, dy, static_cast<double>(b.left), static_cast<double>(b.right),
+                                 static_cast<double>(b.top), static_cast<double>(b.bottom));
+    return part && part->second > part->first ? (part->second - part->first) * std::hypot(dx, dy) : 0;
+}
+
+// ---- reference lines -------------------------------------------------------
+
+// Draws the line from (x0, y0) to (x1, y1) where it crosses the data
+// rectangle, kept inset pixels inside its edges (a wide pen's reach), and
+// returns the pixels of what it drew. The clipping is done on the data, so
+// that no rounding lets a line past the frame; an end inside stays as
+// given. A non-finite end is passed to DataToPixel, which refuses it.
+std::optional<Segment> drawClipped(PlotCanvas& surface, const TOptions& o, double inset, double x0, double y0,
+                                   double x1, double y1)
+{
+    double t0 = 0, t1 = 1;
+    if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
+        double insetX = inset / o.FactX, insetY = inset / o.FactY;
+        if (!(insetX >= 0 && insetY >= 0 && 2 * insetX < o.max_x - o.min_x && 2 * insetY < o.max_y - o.min_y))
+            insetX = insetY = 0;
+        const auto part = partInside(x0, y0, x1 - x0, y1 - y0, o.min_x + insetX, o.max_x - insetX, o.min_y + insetY,
+                                     o.max_y - insetY);
+        if (!part)
+            return std::nullopt;
+        std::tie(t0, t1) = *part;
+    }
+    const Ticoords a = t0 == 0 ? DataToPixel(o, x0, y0) : DataToPixel(o, x0 + t0 * (x1 - x0), y0 + t0 * (y1 - y0));
+    const Ticoords b = t1 == 1 ? DataToPixel(o, x1, y1) : DataToPixel(o, x0 + t1 * (x1 - x0), y0 + t1 * (y1 - y0));
+    surface.MoveTo(a.x, a.y);
+    surface.LineTo(b.x, b.y);
+    return Segment{a, b};
+}
+
+// The stretch of line a that line b covers, running within reach pixels of
+// it, as a part of a; nothing when shorter than least pixels.
+std::optional<Segment> coveredStretch(const Segment& a, const Segment& b, double reach, double least)
+{
+    const double ax = static_cast<double>(a.b.x - a.a.x), ay = static_cast<double>(a.b.y - a.a.y);
+    const double length = std::hypot(ax, ay);
+    if (!(length > 0))
+        return std::nullopt;
+    // Along b, both the distance from a's line and the place along a (0 at
+    // its start, 1 at its end) change linearly.
+    auto distance = [&](const Ticoords& p) {
+        return (ax * static_cast<double>(p.y - a.a.y) - ay * static_cast<double>(p.x - a.a.x)) / length;
+    };
+    auto along = [&](const Ticoords& p) {
+        return (ax * static_cast<double>(p.x - a.a.x) + ay * static_cast<double>(p.y - a.a.y)) / (length * length);
+    };
+    double t0 = 0, t1 = 1;
+    // Narrows [t0, t1] to where lo <= v0 + t (v1 - v0) <= hi.
+    auto keep = [&](double v0, double v1, double lo, double hi) {
+        const double dv = v1 - v0;
+        if (dv == 0) {
+            if (v0 < lo || v0 > hi)
+                t1 = -1;
+            return;
+        }
+        const double ta = (lo - v0) / dv, tb = (hi - v0) / dv;
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+    };
+    const double s0 = along(b.a), s1 = along(b.b);
+    keep(distance(b.a), distance(b.b), -reach, reach);
+    keep(s0, s1, 0, 1);
+    if (!(t1 > t0))
+        return std::nullopt;
+    const double from = s0 + t0 * (s1 - s0), to = s0 + t1 * (s1 - s0);
+    if (!(std::fabs(to - from) * length >= least))
+        return std::nullopt;
+    auto point = [&](double s) {
+        return Ticoords{static_cast<std::int32_t>(a.a.x + std::lround(s * ax)),
+                        static_cast<std::int32_t>(a.a.y + std::lround(s * ay))};
+    };
+    return Segment{point(from), point(to)};
+}
+
+// What the box beside the dots shows: the lines' names, the colour key, or
+// both.
 struct LegendContent {
-    bool lines = false;
+    std::vector<std::pair<TColor, const char*>> lines;
     std::uint32_t most = 0; // the fullest pixel's dots; 0: no key
     const char* keyTitle = kPairsPerPixel;
 };
@@ -610,18 +712,17 @@ struct LegendContent {
 void drawLegend(PlotCanvas& surface, const TOptionsOrd& o, double scale, const LegendContent& content,
                 const DotGrid& grid, const std::vector<Segment>& lines, CanvasPen linePen)
 {
-    if (!content.lines && content.most == 0)
+    if (content.lines.empty() && content.most == 0)
         return;
     const std::int64_t gap = std::max<std::int64_t>(1, scaled(3, scale));
     const std::int64_t sample = scaled(20, scale);
     surface.FontSize = kNumberPoints;
     const std::int64_t h = surface.MeasureText("0").Height;
-    const std::string most = Format("%d", {static_cast<long long>(content.most)});
+    const std::string most = FormatCount(content.most);
     std::int64_t width = 0, height = 0;
-    if (content.lines) {
-        width = sample + gap
-                + std::max(surface.MeasureText(kIdentityName).Width, surface.MeasureText(kRegressionName).Width);
-        height = 2 * h;
+    for (const auto& entry : content.lines) {
+        width = std::max(width, sample + gap + surface.MeasureText(entry.second).Width);
+        height += h;
     }
     const std::int64_t barHeight = std::max<std::int64_t>(2, (2 * h) / 3);
     if (content.most > 0) {
@@ -661,9 +762,8 @@ void drawLegend(PlotCanvas& surface, const TOptionsOrd& o, double scale, const L
 
     surface.FontColor = o.AxesColor;
     std::int64_t y = chosen->top;
-    if (content.lines) {
-        const std::pair<TColor, const char*> entries[] = {{kBlue, kIdentityName}, {kRed, kRegressionName}};
-        for (const auto& [color, name] : entries) {
+    if (!content.lines.empty()) {
+        for (const auto& [color, name] : content.lines) {
             surface.Pen = linePen;
             surface.Pen.Color = color;
             surface.MoveTo(toInt32(chosen->left), toInt32(y + h / 2));
@@ -924,23 +1024,41 @@ PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_
     LegendContent legend;
     legend.keyTitle = mode.DistanceToReference ? kSpecimensPerPixel : kPairsPerPixel;
     try {
+        // A wide pen reaches half its width past a line's ends.
+        const double reach = linePen.Width > 1 ? linePen.Width / 2.0 : 0.0;
         surface.Pen.Color = kBlue;
-        const Ticoords a = DataToPixel(o, 0.0, 0.0);
-        const Ticoords b = DataToPixel(o, ext.MaxProcrustesD, ext.MaxProcrustesD);
-        surface.MoveTo(a.x, a.y);
-        surface.LineTo(b.x, b.y);
-        lines.push_back({a, b});
+        const std::optional<Segment> identity
+            = drawClipped(surface, o, reach, 0.0, 0.0, ext.MaxProcrustesD, ext.MaxProcrustesD);
+        // A plot with texts names the lines it shows.
+        if (identity) {
+            lines.push_back(*identity);
+            if (o.AxisNumbers)
+                legend.lines.push_back({kBlue, kIdentityName});
+        }
         if (!mode.DistanceToReference) {
             surface.Pen.Color = kRed;
             const double slope = data.RegressionSlope;
             const double intercept = data.RegressionIntercept;
-            const Ticoords c = DataToPixel(o, 0.0, 0.0 * slope + intercept);
-            const Ticoords d = DataToPixel(o, ext.MaxProcrustesD, slope * ext.MaxProcrustesD + intercept);
-            surface.MoveTo(c.x, c.y);
-            surface.LineTo(d.x, d.y);
-            lines.push_back({c, d});
-            // A plot with texts names its lines.
-            legend.lines = o.AxisNumbers;
+            const std::optional<Segment> regression
+                = drawClipped(surface, o, reach, 0.0, 0.0 * slope + intercept, ext.MaxProcrustesD,
+                              slope * ext.MaxProcrustesD + intercept);
+            if (regression) {
+                lines.push_back(*regression);
+                if (o.AxisNumbers)
+                    legend.lines.push_back({kRed, kRegressionName});
+            }
+            // Where the regression hides Y = X, Y = X shows through it in
+            // short strokes, both colours taking turns.
+            if (identity && regression && linePen.Style != PenStyle::Clear) {
+                const double least = static_cast<double>(scaled(24, scale));
+                if (const std::optional<Segment> shared
+                    = coveredStretch(*identity, *regression, std::max(linePen.Width, 1), least)) {
+                    surface.Pen.Color = kBlue;
+                    surface.Pen.Style = linePen.Style == PenStyle::Dot ? PenStyle::Dash : PenStyle::Dot;
+                    surface.MoveTo(shared->a.x, shared->a.y);
+                    surface.LineTo(shared->b.x, shared->b.y);
+                }
+            }
         }
 
         // The fullest pixel sets the top of the density scale.

@@ -72,14 +72,17 @@ PlotExtent LayOutPlot(PlotCanvas& surface, std::int32_t width, std::int32_t heig
 // out. An invalid floating-point value among the lines and dots stops the
 // drawing there and shows "Invalid floating point operation" with ErrorBox;
 // other errors pass to the caller. A zero data range is drawn over a small
-// range around its value.
+// range around its value. The lines Y = X (blue) and the regression (red)
+// are cut to the data rectangle, a wide pen's reach inside it; where the
+// regression covers Y = X, short blue strokes on top keep Y = X in sight.
 // Without point labels, dots that fall on one pixel are drawn once, so the
 // cost follows the picture's pixels rather than the pairs; the picture is
 // the same. With o.DensityColors each dot takes the colour of the number of
 // dots on its pixel (DensityColor), without labels the fullest drawn last,
-// and a colour key says what the colours count. With o.AxisNumbers the long ticks carry
-// numbers and the axes their titles, in margins widened to hold them, and
-// when both reference lines are drawn a legend names them. Legend and key
+// and a colour key says what the colours count, its count with thousands
+// separators. With o.AxisNumbers the long ticks carry numbers (an axis
+// without a tick its two ends) and the axes their titles, in margins widened
+// to hold them, and a legend names the reference lines. Legend and key
 // sit in the corner of the data rectangle with the fewest dots. Lengths and pens
 // are scaled by surface.Scale. index, when given, learns every dot's pixel.
 PlotExtent DrawDistancePlot(PlotCanvas& surface, std::int32_t width, std::int32_t height, TOptionsOrd& o,
@@ -97,7 +100,8 @@ PixelMap PairPixelMap(PlotCanvas& surface, std::int32_t width, std::int32_t heig
 // and green to yellow (most), over the logarithm of the count.
 TColor DensityColor(std::uint32_t count, std::uint32_t most);
 
-// Fills the background and draws both axes with their ticks; (x0, y0) is the
+// Fills the background and draws both axes with their ticks, one at each
+// multiple of TickStep within the axis, every tenth long; (x0, y0) is the
 // lower-left data corner and the crossing of the axes, (x1, y1) the upper
 // right one.
 void DrawAxes(PlotCanvas& surface, const TOptionsOrd& o, std::int32_t width, std::int32_t height, double x0,

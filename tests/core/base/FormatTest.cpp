@@ -172,6 +172,32 @@ TEST_F(FormatTest, ListSeparatorFollowsDecimalCharacter)
     EXPECT_EQ('.', DecimalChar());
 }
 
+TEST_F(FormatTest, CountsGroupTheirDigitsByThreesApartFromTheDecimalCharacter)
+{
+    struct Case {
+        long long value;
+        const char* period;
+        const char* comma;
+    } cases[] = {
+        {0, "0", "0"},
+        {999, "999", "999"},
+        {1000, "1,000", "1.000"},
+        {65535, "65,535", "65.535"},
+        {100000, "100,000", "100.000"},
+        {1234567, "1,234,567", "1.234.567"},
+        {-1234, "-1,234", "-1.234"},
+        {-123, "-123", "-123"},
+        {4294967295LL, "4,294,967,295", "4.294.967.295"},
+        {std::numeric_limits<long long>::min(), "-9,223,372,036,854,775,808", "-9.223.372.036.854.775.808"},
+    };
+    for (const Case& c : cases) {
+        SetDecimalChar('.');
+        EXPECT_EQ(c.period, FormatCount(c.value)) << c.value;
+        SetDecimalChar(',');
+        EXPECT_EQ(c.comma, FormatCount(c.value)) << c.value;
+    }
+}
+
 TEST_F(FormatTest, RealNumbersInTheCurrentNotation)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "base/Errors.h"
+#include "base/Format.h"
 #include "base/Platform.h"
 #include "plot/DistancePlot.h"
 
@@ -249,8 +250,9 @@ TEST(DrawDistancePlot, ReferenceLinesRunFromTheOriginToTheLargestProcrustesDista
     RecordingCanvas canvas;
     DrawDistancePlot(canvas, 400, 300, o, d.inputs(), {true, false});
 
+    // Y = X, then where the regression covers it again in short strokes.
     const auto blue = canvas.linesOfColor(kBlue);
-    ASSERT_EQ(1u, blue.size());
+    ASSERT_EQ(2u, blue.size());
     const Ticoords origin = DataToPixel(o, 0, 0);
     const Ticoords diagonal = DataToPixel(o, 0.18, 0.18);
     EXPECT_EQ(origin.x, blue[0].x0);
@@ -268,6 +270,291 @@ TEST(DrawDistancePlot, ReferenceLinesRunFromTheOriginToTheLargestProcrustesDista
     EXPECT_EQ(origin.y, red[0].y0);
     EXPECT_EQ(end.x, red[0].x1);
     EXPECT_EQ(end.y, red[0].y1);
+}
+
+namespace {
+
+// The data rectangle of o's last drawing in pixels, edges included.
+struct PixelFrame {
+    std::int32_t left, top, right, bottom;
+};
+
+PixelFrame frameOf(const TOptions& o)
+{
+    const Ticoords low = DataToPixel(o, o.min_x, o.min_y), high = DataToPixel(o, o.max_x, o.max_y);
+    return {low.x, high.y, high.x, low.y};
+}
+
+// The data a pixel of o's last drawing stands for.
+std::pair<double, double> pixelToData(const TOptions& o, double px, double py)
+{
+    return {o.min_x + (px - o.xMargin - o.xShift) / o.FactX, o.max_y - (py - o.yMargin - o.yShift) / o.FactY};
+}
+
+} // namespace
+
+TEST(DrawDistancePlot, ReferenceLinesStayInsideTheDataRectangleInEveryMode)
+{
+    struct Case {
+        const char* what;
+        PlotMode mode;
+        double slope, intercept;
+        std::int32_t axesWidth; // the axes' own; the lines keep one pixel
+        double scale;
+        bool numbers;
+        bool redCut; // the regression as given runs past the rectangle
+    } cases[] = {
+        {"real minima", {false, false}, 0.95, 0.0, 1, 1.0, true, true},
+        {"real minima, bare", {false, false}, 0.95, 0.0, 1, 1.0, false, true},
+        {"real minima, wide axes", {false, false}, 0.95, 0.0, 5, 1.0, true, true},
+        {"real minima on paper", {false, false}, 0.95, 0.0, 1, 6.25, true, true},
+        {"real minima on paper, odd pen", {false, false}, 0.95, 0.0, 1, 2.5, false, true},
+        {"real minima, steep", {false, false}, 1.6, -0.03, 1, 1.0, true, true},
+        {"equal scales, steep", {true, false}, 1.5, 0.0, 1, 1.0, true, true},
+        {"equal scales, below the axis", {true, false}, 0.9, -0.05, 2, 1.0, false, true},
+        {"equal scales, inside", {true, false}, 0.95, 0.0, 1, 1.0, true, false},
+        {"to the reference", {true, true}, 0.95, 0.0, 1, 1.0, true, false},
+        {"to the reference on paper", {false, true}, 0.95, 0.0, 3, 3.0, false, false},
+    };
+    for (const Case& c : cases) {
+        PlotData d = PlotData::Four();
+        d.procrustesToRef->Puti(2, 0.3); // Y = X beyond the tangent maximum
+        d.slope = c.slope;
+        TOptionsOrd o = classic();
+        o.AxisNumbers = c.numbers;
+        o.AxesWidth = c.axesWidth;
+        PlotInputs in = d.inputs();
+        in.RegressionIntercept = c.intercept;
+        RecordingCanvas canvas;
+        canvas.Scale = c.scale;
+        const std::int32_t w = static_cast<std::int32_t>(std::lround(640 * c.scale));
+        DrawDistancePlot(canvas, w, w * 3 / 4, o, in, c.mode);
+        const PixelFrame f = frameOf(o);
+        // A pen wider than a pixel reaches half its width past the ends.
+        const auto pen = static_cast<std::int32_t>(std::lround(c.scale));
+        const std::int32_t inset = pen / 2, most = (pen + 1) / 2; // an odd pen's half rounds either way
+
+        // Every stroke of the lines' colours, names in the legend included.
+        std::size_t strokes = 0;
+        for (const TColor colour : {kBlue, kRed})
+            for (const auto& l : canvas.linesOfColor(colour)) {
+                ++strokes;
+                for (const auto& [x, y] : {std::pair{l.x0, l.y0}, std::pair{l.x1, l.y1}}) {
+                    EXPECT_GE(x, f.left + inset) << c.what;
+                    EXPECT_LE(x, f.right - inset) << c.what;
+                    EXPECT_GE(y, f.top + inset) << c.what;
+                    EXPECT_LE(y, f.bottom - inset) << c.what;
+                }
+            }
+        EXPECT_GE(strokes, c.mode.DistanceToReference ? 1u : 2u) << c.what;
+
+        // Each line, its first stroke, keeps to its course, and one cut
+        // ends on the rectangle's edge.
+        auto onEdge = [&](std::int32_t x, std::int32_t y) {
+            return x - f.left <= most || f.right - x <= most || y - f.top <= most || f.bottom - y <= most;
+        };
+        const auto blue = canvas.linesOfColor(kBlue);
+        ASSERT_FALSE(blue.empty()) << c.what;
+        for (const auto& [x, y] : {std::pair{blue[0].x0, blue[0].y0}, std::pair{blue[0].x1, blue[0].y1}}) {
+            const auto [dx, dy] = pixelToData(o, x, y);
+            EXPECT_NEAR(dx, dy, 1.5 / std::min(o.FactX, o.FactY)) << c.what;
+        }
+        if (c.mode.DistanceToReference) {
+            EXPECT_LE(blue[0].y1 - f.top, most) << c.what; // cut at the top
+            continue;
+        }
+        const auto red = canvas.linesOfColor(kRed);
+        ASSERT_FALSE(red.empty()) << c.what;
+        for (const auto& [x, y] : {std::pair{red[0].x0, red[0].y0}, std::pair{red[0].x1, red[0].y1}}) {
+            const auto [dx, dy] = pixelToData(o, x, y);
+            EXPECT_NEAR(c.slope * dx + c.intercept, dy, 1.5 * (1 + c.slope) / std::min(o.FactX, o.FactY)) << c.what;
+        }
+        const Ticoords start = DataToPixel(o, 0.0, c.intercept);
+        const Ticoords end = DataToPixel(o, d.extents.MaxProcrustesD, c.slope * d.extents.MaxProcrustesD + c.intercept);
+        const bool asGiven = red[0].x0 == start.x && red[0].y0 == start.y && red[0].x1 == end.x && red[0].y1 == end.y;
+        EXPECT_EQ(!c.redCut, asGiven) << c.what;
+        if (c.redCut)
+            EXPECT_TRUE(onEdge(red[0].x0, red[0].y0) || onEdge(red[0].x1, red[0].y1)) << c.what;
+    }
+}
+
+TEST(DrawDistancePlot, ALineThatMissesTheDataRectangleIsNotDrawn)
+{
+    PlotData d = PlotData::Four();
+    TOptionsOrd o = classic();
+    PlotInputs in = d.inputs();
+    in.RegressionIntercept = 1.0; // far above the distances
+    for (const bool numbers : {false, true}) {
+        o.AxisNumbers = numbers;
+        RecordingCanvas canvas;
+        DrawDistancePlot(canvas, 400, 300, o, in, {false, false});
+        EXPECT_TRUE(canvas.linesOfColor(kRed).empty());
+        // Nor named: the legend names Y = X alone.
+        EXPECT_EQ(numbers ? 2u : 1u, canvas.linesOfColor(kBlue).size());
+        EXPECT_TRUE(std::none_of(canvas.texts.begin(), canvas.texts.end(),
+                                 [](const auto& t) { return t.text == "Regression"; }));
+        EXPECT_EQ(numbers, std::any_of(canvas.texts.begin(), canvas.texts.end(),
+                                       [](const auto& t) { return t.text == "Y = X"; }));
+    }
+}
+
+TEST(DrawDistancePlot, WhereTheRegressionCoversYEqualsXItShowsThroughInStrokes)
+{
+    struct Case {
+        double slope;
+        std::uint8_t style;
+        bool shown;     // strokes of Y = X over the regression
+        bool wholeLine; // along all of Y = X
+        PenStyle strokes;
+    } cases[] = {
+        {1.0, 0, true, true, PenStyle::Dot},
+        {1.0, 2, true, true, PenStyle::Dash}, // dotted lines get dashes
+        {1.0, 1, true, true, PenStyle::Dot},
+        {0.99, 0, true, false, PenStyle::Dot}, // from the origin while they meet
+        {0.8, 0, false, false, PenStyle::Solid},
+        {1.3, 0, false, false, PenStyle::Solid},
+        {1.0, 5, false, false, PenStyle::Solid}, // lines of no style, nothing to show through
+    };
+    for (const Case& c : cases) {
+        PlotData d = PlotData::Four();
+        d.slope = c.slope;
+        TOptionsOrd o = classic();
+        o.AxesStyle = c.style;
+        o.EqualAspect = true;
+        RecordingCanvas canvas;
+        DrawDistancePlot(canvas, 600, 600, o, d.inputs(), {true, false});
+        const auto blue = canvas.linesOfColor(kBlue);
+        ASSERT_EQ(c.shown ? 2u : 1u, blue.size()) << c.slope;
+        if (!c.shown)
+            continue;
+        const auto& identity = blue[0];
+        const auto& over = blue[1];
+        EXPECT_EQ(c.strokes, over.pen.Style) << c.slope;
+        EXPECT_EQ(1, over.pen.Width);
+        // Drawn after the regression, so on top of it.
+        const auto red
+            = std::find_if(canvas.lines.begin(), canvas.lines.end(), [](const auto& l) { return l.pen.Color == kRed; });
+        const auto mine
+            = std::find_if(canvas.lines.begin(), canvas.lines.end(), [&](const auto& l) { return l.pen == over.pen; });
+        EXPECT_LT(red - canvas.lines.begin(), mine - canvas.lines.begin());
+        // On Y = X, from the origin.
+        EXPECT_EQ(identity.x0, over.x0);
+        EXPECT_EQ(identity.y0, over.y0);
+        EXPECT_LE(std::abs((over.x1 - identity.x0) + (over.y1 - identity.y0)), 1) << c.slope; // at 45 degrees
+        if (c.wholeLine) {
+            EXPECT_EQ(identity.x1, over.x1);
+            EXPECT_EQ(identity.y1, over.y1);
+        } else {
+            EXPECT_LT(over.x1, identity.x1) << c.slope;
+            // Ending where the regression has moved a pixel away.
+            const auto [x, y] = pixelToData(o, over.x1, over.y1);
+            EXPECT_NEAR(1.0, (x - c.slope * x) * o.FactY / std::sqrt(2.0), 0.3) << c.slope;
+        }
+    }
+    // To the reference there is no regression to cover it.
+    PlotData d = PlotData::Four();
+    d.slope = 1.0;
+    TOptionsOrd o = classic();
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 600, 600, o, d.inputs(), {true, true});
+    EXPECT_EQ(1u, canvas.linesOfColor(kBlue).size());
+}
+
+TEST(DrawDistancePlot, RealMinimaTicksAndNumbersAreMultiplesOfTheStep)
+{
+    struct Case {
+        double lowP, highP, lowT, highT;
+        double step;
+    } cases[] = {
+        {0.0365, 0.086, 0.0363, 0.0858, 0.01}, {0.04, 0.18, 0.038, 0.171, 0.01}, {0.388, 0.95, 0.38, 0.93, 0.1},
+        {0.0234567, 0.29, 0.0111, 0.3, 0.01},  {2.5, 17.3, 2.45, 16.0, 1.0},     {31.7, 402.0, 29.9, 380.0, 100.0},
+    };
+    for (const Case& c : cases)
+        for (const bool numbers : {true, false}) {
+            // Pairs spread over the given spans, their ends included.
+            PlotData d = PlotData::Pairs(
+                6, [&](int i, int j) { return c.lowP + (c.highP - c.lowP) * ((i * 7 + j * 3) % 11) / 10.0; },
+                [&](int i, int j) { return c.lowT + (c.highT - c.lowT) * ((i * 5 + j) % 11) / 10.0; });
+            ASSERT_DOUBLE_EQ(c.lowP, d.extents.MinProcrustesD);
+            ASSERT_DOUBLE_EQ(c.highT, d.extents.MaxTangentD);
+            TOptionsOrd o = classic();
+            o.AxisNumbers = numbers;
+            RecordingCanvas canvas;
+            DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {false, false});
+            ASSERT_EQ(c.step, TickStep(o.range_x, o.range_y));
+            const PixelFrame f = frameOf(o);
+            auto multiple = [&](double v) { return std::fabs(v / c.step - std::round(v / c.step)); };
+
+            // The ticks: short black strokes across each axis, one at each
+            // multiple of the step within it.
+            std::vector<double> up, across;
+            for (const auto& l : canvas.lines) {
+                if (l.pen.Color != kBlack || std::max(std::abs(l.x1 - l.x0), std::abs(l.y1 - l.y0)) > 12)
+                    continue;
+                if (l.y0 == l.y1)
+                    up.push_back(pixelToData(o, f.left, l.y0).second);
+                else
+                    across.push_back(pixelToData(o, l.x0, f.bottom).first);
+            }
+            auto expectOnMultiples = [&](const std::vector<double>& ticks, double lower, double upper, double fact) {
+                const auto count = static_cast<std::size_t>(std::floor(upper / c.step + 1e-9)
+                                                            - std::ceil(lower / c.step - 1e-9) + 1);
+                EXPECT_EQ(count, ticks.size()) << lower;
+                for (const double t : ticks)
+                    EXPECT_LE(multiple(t), 0.6 / fact / c.step) << lower << " " << t;
+            };
+            expectOnMultiples(up, o.min_y, o.max_y, o.FactY);
+            expectOnMultiples(across, o.min_x, o.max_x, o.FactX);
+
+            // The numbers: left of the axis and below it, each a multiple
+            // of their spacing (0.05, 0.10, ... rather than 0.04, 0.09, ...).
+            std::vector<double> side, below;
+            for (const auto& t : canvas.texts) {
+                double v = 0;
+                if (t.size != 9 || !TryStrToFloat(t.text, v))
+                    continue;
+                if (t.y > f.bottom)
+                    below.push_back(v);
+                else if (t.x < f.left)
+                    side.push_back(v); // not the key's counts, inside
+            }
+            for (const std::vector<double>* axis : {&side, &below}) {
+                EXPECT_EQ(numbers, axis->size() >= 2) << c.lowP;
+                for (std::size_t m = 1; m < axis->size(); ++m) {
+                    const double spacing = (*axis)[m] - (*axis)[m - 1];
+                    EXPECT_GT(spacing, 0) << c.lowP;
+                    for (const double v : *axis)
+                        EXPECT_NEAR(std::round(v / spacing), v / spacing, 1e-6) << v << " by " << spacing;
+                }
+            }
+        }
+}
+
+TEST(DrawDistancePlot, AnAxisBetweenTwoRoundTicksNumbersItsEnds)
+{
+    // Procrustes distances 0.0412 .. 0.0478 and tangent ones 0.0405 ..
+    // 0.0496 hold no multiple of the step, 0.01.
+    PlotData d = PlotData::Pairs(
+        6, [](int i, int j) { return 0.0412 + 0.0066 * ((i * 7 + j * 3) % 11) / 10.0; },
+        [](int i, int j) { return 0.0405 + 0.0091 * ((i * 5 + j) % 11) / 10.0; });
+    TOptionsOrd o = classic();
+    o.AxisNumbers = true;
+    RecordingCanvas canvas;
+    DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {false, false});
+    std::vector<std::string> numbers;
+    for (const auto& t : canvas.texts)
+        if (double v = 0; t.size == 9 && TryStrToFloat(t.text, v))
+            numbers.push_back(t.text);
+    EXPECT_EQ((std::vector<std::string>{"0.0405", "0.0496", "0.0412", "0.0478"}), numbers);
+    // At the ends of the axes.
+    const PixelFrame f = frameOf(o);
+    for (const auto& t : canvas.texts) {
+        const std::int32_t middle = t.y + 6; // half a line of the made-up font
+        if (t.text == "0.0405")
+            EXPECT_EQ(f.bottom, middle);
+        if (t.text == "0.0496")
+            EXPECT_EQ(f.top, middle);
+    }
 }
 
 TEST(DrawAxes, TicksEveryStepWithEveryTenthTwiceAsLong)
@@ -310,21 +597,45 @@ TEST(DrawAxes, TicksEveryStepWithEveryTenthTwiceAsLong)
     EXPECT_EQ(100 + 6, tenthX.y1);
 }
 
-TEST(DrawAxes, ANegativeLowerCornerGetsTicksBelowZeroAndRealMinimaStartOffTheGrid)
+TEST(DrawAxes, TicksFallOnMultiplesOfTheStepWhereverTheAxisStarts)
 {
-    TOptionsOrd o = classic();
-    o.xMargin = o.yMargin = 0;
-    o.min_x = o.min_y = -0.02;
-    o.max_x = o.max_y = 0.035;
-    o.FactX = o.FactY = 1000;
-    RecordingCanvas canvas;
-    DrawAxes(canvas, o, 55, 55, -0.02, -0.02, 0.035, 0.035);
-    // Each axis: -0.02, -0.01, ..., 0.03 (6) then -0.01, -0.02 (2).
-    ASSERT_EQ(2u + 2 * 8u, canvas.lines.size());
-    EXPECT_EQ(55 - 0, canvas.lines[1].y0);    // at -0.02, the lower corner
-    EXPECT_EQ(55 - 50, canvas.lines[6].y0);   // at 0.03
-    EXPECT_EQ(55 - 10, canvas.lines[7].y0);   // second run: -0.01
-    EXPECT_EQ(55 - 0, canvas.lines[8].y0);    // and -0.02
+    struct Case {
+        double lower, upper;
+        std::vector<double> ticks; // each once, upward
+        std::vector<bool> tenth;   // twice as long
+    } cases[] = {
+        {-0.02, 0.035, {-0.02, -0.01, 0.0, 0.01, 0.02, 0.03}, {false, true, false, false, false, false}},
+        {0.0365, 0.085, {0.04, 0.05, 0.06, 0.07, 0.08}, {false, false, false, false, false}},
+        {0.04, 0.1, {0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.1}, {false, false, false, false, false, true, false}},
+        {0.081,
+         0.2,
+         {0.09, 0.1, 0.11, 0.12, 0.13, 0.14, 0.15, 0.16, 0.17, 0.18, 0.19, 0.2},
+         {true, false, false, false, false, false, false, false, false, false, true, false}},
+        {0.0365, 0.0395, {}, {}}, // narrower than a step, between two
+        {0.388, 0.95, {0.4, 0.5, 0.6, 0.7, 0.8, 0.9}, {false, false, false, false, false, true}},
+        {12.5, 47.0, {20.0, 30.0, 40.0}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        TOptionsOrd o = classic();
+        o.xMargin = o.yMargin = 0;
+        o.min_x = o.min_y = c.lower;
+        o.max_x = o.max_y = c.upper;
+        o.FactX = o.FactY = 600 / (c.upper - c.lower);
+        RecordingCanvas canvas;
+        DrawAxes(canvas, o, 600, 600, c.lower, c.lower, c.upper, c.upper);
+        // Each axis, then its ticks.
+        ASSERT_EQ(2 + 2 * c.ticks.size(), canvas.lines.size()) << c.lower;
+        for (std::size_t m = 0; m < c.ticks.size(); ++m) {
+            const auto& up = canvas.lines[1 + m];
+            const auto& across = canvas.lines[2 + c.ticks.size() + m];
+            EXPECT_EQ(DataToPixel(o, c.lower, c.ticks[m]).y, up.y0) << c.lower << " " << c.ticks[m];
+            EXPECT_EQ(DataToPixel(o, c.ticks[m], c.lower).x, across.x0) << c.lower << " " << c.ticks[m];
+            // Every tenth by its value: 0.09, 0.19, ... as counted from 0.
+            const Ticoords corner = DataToPixel(o, c.lower, c.lower);
+            EXPECT_EQ(c.tenth[m] ? 6 : 3, up.x1 - corner.x) << c.ticks[m];
+            EXPECT_EQ(c.tenth[m] ? 6 : 3, across.y1 - corner.y) << c.ticks[m];
+        }
+    }
 }
 
 TEST(DrawDistancePlot, RadiusZeroDrawsNoDotsAndZeroLengthTicks)
@@ -617,9 +928,9 @@ TEST(DrawDistancePlot, AxisNumbersUseTheDecimalCharacterAndTheRealMinima)
     DrawDistancePlot(canvas, 800, 600, o, d.inputs(), {false, false});
     const std::vector<std::string> texts = textsOf(canvas);
     ASSERT_GE(texts.size(), 4u);
-    EXPECT_EQ("0,038", texts[2]); // the lower corner of the tangent axis, after the legend
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "0,04"));
+    EXPECT_EQ("0,04", texts[2]); // the first round tick up the tangent axis, after the legend
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "0,14"));
+    EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), "0,038"));
     expectApartAndInside(canvas, 800, 600);
 }
 
@@ -853,6 +1164,33 @@ TEST(DrawDistancePlot, DensityColoursPaintEachPixelsDotByItsCountTheFullestLast)
     EXPECT_EQ((CanvasBrush{DensityColor(406, 406), BrushStyle::Solid}), labelled.ellipses[2].brush); // pair 2,3
 }
 
+TEST(DrawDistancePlot, TheKeysCountsGroupTheirDigitsApartFromTheDecimalCharacter)
+{
+    struct Case {
+        std::int32_t n; // all pairs on one pixel
+        char decimal;
+        const char* most;
+    } cases[] = {
+        {29, '.', "406"}, {60, '.', "1,770"}, {60, ',', "1.770"}, {1500, '.', "1,124,250"}, {1500, ',', "1.124.250"},
+    };
+    for (const Case& c : cases) {
+        test::DecimalScope decimal(c.decimal);
+        PlotData d = PlotData::Pairs(
+            c.n, [](int, int) { return 0.1; }, [](int, int) { return 0.09; });
+        d.extents.MaxProcrustesD = d.extents.MaxTangentD = 0.2;
+        TOptionsOrd o = classic();
+        o.DensityColors = true;
+        RecordingCanvas canvas;
+        DrawDistancePlot(canvas, 500, 400, o, d.inputs(), {true, false});
+        EXPECT_EQ((std::vector<std::string>{"pairs per pixel", "1", c.most}), textsOf(canvas)) << c.n;
+        expectApartAndInside(canvas, 500, 400);
+        // The count ends at the key's right edge, under the bar's.
+        const auto& bar = canvas.fills.back();
+        const auto& most = canvas.texts.back();
+        EXPECT_EQ(bar.right, most.x + static_cast<std::int32_t>(std::lround(0.6 * 9 * std::string(c.most).size())));
+    }
+}
+
 TEST(DrawDistancePlot, ToTheReferenceTheKeyCountsSpecimens)
 {
     PlotData d = PlotData::Four();
@@ -887,14 +1225,15 @@ TEST(DrawDistancePlot, ALegendNamesBothLinesWhereFewestDotsAre)
     EXPECT_LT(identity->y, (origin.y + far.y) / 2);
     EXPECT_GT(identity->x, origin.x);
     EXPECT_GT(identity->y, far.y);
-    // A short stroke of each line's colour left of its name.
+    // A short stroke of each line's colour left of its name, solid.
     const auto blue = canvas.linesOfColor(kBlue), red = canvas.linesOfColor(kRed);
-    ASSERT_EQ(2u, blue.size());
     ASSERT_EQ(2u, red.size());
-    EXPECT_EQ(blue[1].y0, blue[1].y1);
-    EXPECT_LT(blue[1].x1, identity->x);
+    ASSERT_FALSE(blue.empty());
+    EXPECT_EQ(blue.back().y0, blue.back().y1);
+    EXPECT_LT(blue.back().x1, identity->x);
+    EXPECT_EQ(PenStyle::Solid, blue.back().pen.Style);
     EXPECT_EQ(red[1].y0, red[1].y1);
-    EXPECT_GT(red[1].y0, blue[1].y0);
+    EXPECT_GT(red[1].y0, blue.back().y0);
     expectApartAndInside(canvas, 600, 500);
 
     // Dots crowding the upper left push it to the lower right.
@@ -910,15 +1249,24 @@ TEST(DrawDistancePlot, ALegendNamesBothLinesWhereFewestDotsAre)
     EXPECT_GT(name->x, (o2.x + f2.x) / 2);
     EXPECT_GT(name->y, (o2.y + f2.y) / 2);
 
-    // No legend to the reference (no regression line), nor on a bare plot.
-    for (const auto& [numbers, mode] :
-         {std::pair{true, PlotMode{true, true}}, std::pair{false, PlotMode{true, false}}}) {
-        o.AxisNumbers = numbers;
-        RecordingCanvas none;
-        DrawDistancePlot(none, 600, 500, o, along.inputs(), mode);
-        EXPECT_EQ(none.texts.end(), find(none, "Y = X"));
-        EXPECT_EQ(1u, none.linesOfColor(kBlue).size());
-    }
+    // To the reference the legend names the one line there; a bare plot
+    // has none.
+    RecordingCanvas toReference;
+    DrawDistancePlot(toReference, 600, 500, o, along.inputs(), {true, true});
+    const auto only = find(toReference, "Y = X");
+    ASSERT_NE(toReference.texts.end(), only);
+    EXPECT_EQ(toReference.texts.end(), find(toReference, "Regression"));
+    const auto strokes = toReference.linesOfColor(kBlue);
+    ASSERT_EQ(2u, strokes.size());
+    EXPECT_EQ(strokes[1].y0, strokes[1].y1);
+    EXPECT_LT(strokes[1].x1, only->x);
+    EXPECT_EQ(only->y + 6, strokes[1].y0); // half a line of the made-up font
+    expectApartAndInside(toReference, 600, 500);
+    o.AxisNumbers = false;
+    RecordingCanvas none;
+    DrawDistancePlot(none, 600, 500, o, along.inputs(), {true, false});
+    EXPECT_EQ(none.texts.end(), find(none, "Y = X"));
+    EXPECT_EQ(0u, none.texts.size());
 }
 
 TEST(DrawDistancePlot, TheDefaultsOfANewUserDrawNumbersEqualAspectAndDensity)

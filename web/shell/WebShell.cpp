@@ -8,6 +8,7 @@
 #include "base/DateTimeFormats.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/Settings.h"
 #include "plot/DistancePlot.h"
@@ -41,6 +42,7 @@ enum class TextKind : int {
     Error = 5,
     DotDescription = 6,
     PlotOptions = 7,
+    ReferenceLabel = 8,
 };
 
 // What a state hook carries, with its two numbers.
@@ -208,6 +210,15 @@ void loadPlotOptions()
     sendPlotOptions();
 }
 
+// The reference the next compute fits to, or that there is none: a refused
+// file's "Reference file: ..." line stays in the report.
+void sendReferenceLabel()
+{
+    const Workspace& ws = *shell().ws;
+    sendText(TextKind::ReferenceLabel,
+             ws.Reference ? ExtractFileName(ws.ReferenceFileName) : std::string("no reference loaded"));
+}
+
 void reportHeader()
 {
     const std::time_t now = std::time(nullptr);
@@ -239,6 +250,7 @@ EMSCRIPTEN_KEEPALIVE void ovalis_start(const char* iniPath)
     s.ws->ShowDecimalMark();
     loadPlotOptions();
     reportHeader();
+    sendReferenceLabel();
 }
 
 // Runs a small compute on the data file at path out of sight: the engine
@@ -270,11 +282,13 @@ EMSCRIPTEN_KEEPALIVE void ovalis_report_header()
 EMSCRIPTEN_KEEPALIVE void ovalis_open_data(const char* path)
 {
     run([&] { shell().ws->OpenDataFile(path); });
+    sendReferenceLabel();
 }
 
 EMSCRIPTEN_KEEPALIVE void ovalis_open_reference(const char* path)
 {
     run([&] { shell().ws->LoadReference(path); });
+    sendReferenceLabel();
 }
 
 // Alt+R on the "Data" button: shows or hides "Reference".
@@ -307,6 +321,8 @@ EMSCRIPTEN_KEEPALIVE void ovalis_compute()
     Shell& s = shell();
     s.drawn = false;
     run([&] { s.ws->ComputeBtnClick(); });
+    // A generalized fit lets go of the reference.
+    sendReferenceLabel();
 }
 
 // One of the seven save commands (WorkspaceCommand order) to path.

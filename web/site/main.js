@@ -177,7 +177,8 @@
         dataLabel({ bytes }) { $('data-label').textContent = decode(bytes); },
         dataSummary({ bytes }) { $('data-summary').textContent = decode(bytes); },
         error({ bytes }) { if (!restore.active) showError(decode(bytes)); },
-        outOfMemory() { if (!restore.active) showError(OUT_OF_MEMORY_HINT); },
+        outOfMemory() { if (!restore.active) outOfMemory(); },
+        referenceLabel({ bytes }) { $('reference-label').textContent = decode(bytes); },
         dot({ bytes }) { showDot(decode(bytes)); },
         plotOptions({ bytes }) {
             plotOptions = Object.fromEntries(decode(bytes).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
@@ -210,6 +211,8 @@
             pending.delete(id);
             if (message)
                 remember(message);
+            if (afterFailure(message))
+                return;
             if (pending.size === 0)
                 beforeCommand = null;
             finishRestore();
@@ -657,9 +660,11 @@
         event.preventDefault();
         dragDepth = 0;
         $('drop-hint').hidden = true;
-        const file = event.dataTransfer.files[0];
+        const [file, ...others] = event.dataTransfer.files;
         if (file)
             openFile('data', file);
+        if (others.length)
+            showError(`One file opens at a time: ${file.name} was opened; not used: ${others.map((f) => f.name).join(', ')}.`);
     });
 
     // ---- examples ----------------------------------------------------------------------------------
@@ -683,6 +688,34 @@
         }
         area.hidden = exampleFiles.length === 0;
         refreshControls();
+    }
+
+    // ---- after a fault -----------------------------------------------------------------------------
+
+    // The memory a compute ran out of stays taken by the worker's module:
+    // once the command ends, a new worker takes its place at the state
+    // before it (the data still loaded), as Cancel does. Its message is one,
+    // the core's line and what it means.
+    let outOfMemoryIn = false;
+    function outOfMemory() {
+        outOfMemoryIn = true;
+        const last = $('errors').firstElementChild;
+        if (last)
+            last.querySelector('pre').textContent += `\n${OUT_OF_MEMORY_HINT}`;
+        else
+            showError(OUT_OF_MEMORY_HINT);
+    }
+
+    // Whether the command that ended has the worker replaced. A command that
+    // stopped part-way leaves no gauge standing.
+    function afterFailure(message) {
+        if (pending.size === 0)
+            $('gauge').hidden = true;
+        const replace = outOfMemoryIn && message && message.op === 'compute';
+        outOfMemoryIn = false;
+        if (replace)
+            restart();
+        return replace;
     }
 
     // ---- start -------------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // and common.js in front of this file.
 'use strict';
 
-const TEXT_KINDS = ['report', 'heading', 'status', 'dataLabel', 'dataSummary', 'error', 'dot', 'plotOptions'];
+const TEXT_KINDS = ['report', 'heading', 'status', 'dataLabel', 'dataSummary', 'error', 'dot', 'plotOptions',
+    'referenceLabel'];
 const STATE_KINDS = ['gauge', 'enabled', 'referenceVisible', 'scalingMark', 'projectionMark', 'decimalMark',
     'closePlot', 'outOfMemory'];
 const WORK_FOLDER = '/work';

@@ -347,10 +347,14 @@ test('a data set beyond the browser\'s memory ends with a message', async () => 
     execFileSync('python3', [join(repo, 'bench', 'analysis', 'make_sample.py'), '40000', huge, '3']);
     await openData(page, huge);
     await page.click('#compute-button');
-    await page.waitForFunction(() => document.querySelectorAll('#errors pre').length >= 2, { timeout: 120000 });
+    await page.waitForFunction(() => /\n/.test(document.querySelector('#errors pre')?.textContent), { timeout: 120000 });
     assert.deepEqual(await errorTexts(page),
-        ['The data set needs more memory than this browser gives the page.', 'Out of memory allocating arrays']);
+        ['Out of memory allocating arrays\nThe data set needs more memory than this browser gives the page.']);
+    // The data are still loaded, as before the compute; no gauge is left.
+    await statusIs(page, 'Data ready');
     await idle(page);
+    assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
+    assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
     // The page goes on: another file opens and computes.
     await openData(page, join(examples, 'wings-small-variation.lmk'));
     await compute(page);
@@ -376,5 +380,66 @@ test('the page asks nothing of other sites, and nothing at all once loaded', asy
     assert.equal(help.status, 200);
     assert.match(await help.text(), /Ovalis in your browser/);
     assert.equal(await page.$eval('#help-link', (a) => a.getAttribute('href')), 'help/web.html');
+    await done(page);
+});
+
+// ---- after a fault ------------------------------------------------------------------------------
+
+const labelOf = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
+const disabledSaves = (page) => page.$$eval('[data-save]', (buttons) => buttons.filter((b) => b.disabled).length);
+
+test('a refused reference leaves none loaded, and the compute says it used none', async () => {
+    const page = await openPage();
+    await page.click('#options summary');
+    await page.click('#reference-mode');
+    await idle(page);
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    assert.equal(await labelOf(page, 'reference-label'), 'no reference loaded');
+    await choose(page, '#reference-input', join(examples, 'wing-reference.lmk'));
+    assert.equal(await labelOf(page, 'reference-label'), 'wing-reference.lmk');
+    // Another shape: refused, and the good one before it is gone too.
+    await choose(page, '#reference-input', join(repo, 'tests', 'core', 'workspace', 'data', 'square-reference.lmk'));
+    assert.deepEqual(await errorTexts(page),
+        ['square-reference.lmk: The reference has 4 2D landmarks, the data have 12 2D landmarks.']);
+    assert.equal(await labelOf(page, 'reference-label'), 'no reference loaded');
+    await compute(page);
+    const lines = (await reportText(page)).split('\n');
+    const chosen = lines.lastIndexOf('Reference file: square-reference.lmk');
+    const none = lines.indexOf('No reference is loaded: the specimens are fitted to their own consensus.');
+    assert.ok(chosen >= 0 && none > chosen, lines.join('|'));
+    // The generalized fit's report otherwise, as ovalis-cli prints it.
+    const expected = runCli(join(examples, 'wings-small-variation.lmk')).stdout.split('\n');
+    assert.deepEqual(lines.slice(none + 1), expected.slice(expected.indexOf('Alignment projection method = orthogonal') + 1));
+    await done(page);
+});
+
+test('a failed open after good data leaves nothing to save', async () => {
+    const page = await openPage();
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    assert.equal(await disabledSaves(page), 0);
+    await openData(page, join(repo, 'tests', 'core', 'workspace', 'data', 'two-specimens.lmk'));
+    assert.equal((await errorTexts(page)).length, 1);
+    assert.equal(await labelOf(page, 'data-label'), '<--select file');
+    assert.equal(await disabledSaves(page), 7);
+    for (const button of ['#compute-button', '#plot-button'])
+        assert.equal(await page.$eval(button, (b) => b.disabled), true, button);
+    await done(page);
+});
+
+test('a second dropped file is named as not used', async () => {
+    const page = await openPage();
+    const files = ['wings-small-variation.lmk', 'skulls-small-variation.kmx'].map((name) =>
+        ({ name, text: readFileSync(join(examples, name), 'latin1') }));
+    await settled(page, () => page.evaluate((given) => {
+        const transfer = new DataTransfer();
+        for (const { name, text } of given)
+            transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files));
+    await statusIs(page, 'Data ready');
+    assert.equal(await labelOf(page, 'data-label'), 'wings-small-variation.lmk');
+    assert.deepEqual(await errorTexts(page),
+        ['One file opens at a time: wings-small-variation.lmk was opened; not used: skulls-small-variation.kmx.']);
     await done(page);
 });

@@ -8,7 +8,7 @@
 // Chromium is Debian's (/usr/bin/chromium, or $OVALIS_CHROMIUM); nothing is
 // downloaded.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -442,4 +442,84 @@ test('a second dropped file is named as not used', async () => {
     assert.deepEqual(await errorTexts(page),
         ['One file opens at a time: wings-small-variation.lmk was opened; not used: skulls-small-variation.kmx.']);
     await done(page);
+});
+
+// ---- offline, installed, and from a folder --------------------------------------------------------
+
+test('the page is kept for offline use, installs as an app and says its version', async () => {
+    // The browser's own profile (a private one cannot install), on a server
+    // of the test's own, which it ends.
+    const own = await serve(site);
+    const page = await browser.defaultBrowserContext().newPage();
+    const ownOrigin = `http://127.0.0.1:${own.address().port}`;
+    await page.goto(`${ownOrigin}/`);
+    await page.waitForSelector('html[data-ready="true"]');
+    const { version } = JSON.parse(readFileSync(join(site, 'version.json'), 'utf8'));
+    assert.match(version, /^\d+\.\d+\+[0-9a-f]{12}$/);
+    await page.waitForFunction((v) => document.getElementById('version').textContent === `Version ${v} (works offline)`,
+        { timeout: 30000 }, version);
+    const client = await page.createCDPSession();
+    const manifest = await client.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    assert.equal(JSON.parse(manifest.data).short_name, 'Ovalis');
+    const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+
+    // The server gone, the page opens again and computes.
+    own.closeAllConnections();
+    await new Promise((r) => own.close(r));
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    assert.equal(await page.$eval('#version', (e) => e.textContent), `Version ${version} (works offline)`);
+    await settled(page, () => page.click('#examples button'));
+    await compute(page);
+    await page.close();
+});
+
+test('opened as a file the page says it must be served, and how', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`file://${join(site, 'index.html')}`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'This page must be served.',
+        { timeout: 30000 });
+    const [message] = await errorTexts(page);
+    assert.match(message, /node serve\.mjs \./);
+    assert.match(message, /node web\/serve\.mjs FOLDER/);
+    assert.equal(await page.$eval('#data-button', (b) => b.disabled), true);
+    await context.close();
+});
+
+test('the server names the addresses to open on the network', async () => {
+    const interfaces = {
+        lo: [{ address: '127.0.0.1', family: 'IPv4', internal: true }, { address: '::1', family: 'IPv6', internal: true }],
+        eth0: [{ address: '192.0.2.7', family: 'IPv4', internal: false },
+            { address: 'fe80::1', family: 'IPv6', internal: false }, { address: '2001:db8::7', family: 'IPv6', internal: false }],
+    };
+    const cases = [
+        ['127.0.0.1', ['http://127.0.0.1:8000/']],
+        ['0.0.0.0', ['http://127.0.0.1:8000/', 'http://192.0.2.7:8000/']],
+        ['::', ['http://[::1]:8000/', 'http://192.0.2.7:8000/', 'http://[2001:db8::7]:8000/']],
+    ];
+    const { addressesToOpen } = await import('../../web/serve.mjs');
+    for (const [host, expected] of cases)
+        assert.deepEqual(addressesToOpen(host, 8000, interfaces), expected, host);
+
+    // Listening on every address, it answers on this computer's.
+    const child = spawn(process.execPath, [join(repo, 'web', 'serve.mjs'), site, '0', '--host', '0.0.0.0'],
+        { stdio: ['ignore', 'pipe', 'inherit'] });
+    try {
+        let printed = '';
+        for await (const chunk of child.stdout) {
+            printed += chunk;
+            if (printed.includes('\n'))
+                break;
+        }
+        const local = printed.match(/ at (http:\/\/127\.0\.0\.1:\d+\/) /);
+        assert.ok(local, printed);
+        const response = await fetch(`${local[1]}index.html`);
+        assert.equal(response.status, 200);
+        assert.match(await response.text(), /<title>Ovalis/);
+    } finally {
+        child.kill();
+    }
 });

@@ -158,7 +158,7 @@
     const handlers = {
         ready() {
             workerStarted = true;
-            document.documentElement.dataset.ready = 'true';
+            offlineReady.then(markReady);
             if (restore.active) {
                 restore.ready = true;
                 finishRestore();
@@ -718,6 +718,69 @@
         return replace;
     }
 
+    // ---- offline and installed -----------------------------------------------------------------------
+
+    // The site is kept for offline use by a service worker of its own, where
+    // the browser allows one (a page from https or from this computer). On
+    // the first visit the page is ready once the site is kept, so that it
+    // fetches nothing after that; an update found later is kept beside the
+    // version running and used at the next start.
+    let offlineReady = Promise.resolve(false);
+
+    function keepOffline() {
+        if (!('serviceWorker' in navigator) || !window.isSecureContext)
+            return Promise.resolve(false);
+        const first = !navigator.serviceWorker.controller;
+        return navigator.serviceWorker.register('service-worker.js').then((registration) => {
+            const noteUpdate = (next) => {
+                if (navigator.serviceWorker.controller)
+                    reached(next, 'installed').then((kept) => { $('update-note').hidden = !kept; });
+            };
+            registration.addEventListener('updatefound', () => noteUpdate(registration.installing));
+            if (registration.waiting)
+                noteUpdate(registration.waiting);
+            return !first || reached(registration.installing || registration.waiting || registration.active, 'activated');
+        }).catch(() => false);
+    }
+
+    // Whether a service worker gets to a state (an update waits once
+    // installed; the first one keeps the site once activated) or fails.
+    function reached(worker, state) {
+        const order = ['installing', 'installed', 'activating', 'activated'];
+        return new Promise((resolve) => {
+            if (!worker)
+                return resolve(false);
+            const check = () => {
+                if (worker.state === 'redundant')
+                    resolve(false);
+                else if (order.indexOf(worker.state) >= order.indexOf(state))
+                    resolve(true);
+            };
+            worker.addEventListener('statechange', check);
+            check();
+        });
+    }
+
+    function markReady() {
+        document.documentElement.dataset.ready = 'true';
+        refreshControls();
+    }
+
+    function showVersion(version, kept) {
+        $('version').textContent = version ? `Version ${version}${kept ? ' (works offline)' : ''}` : '';
+    }
+
+    // Opened as a file, the page cannot load its program: a browser gives a
+    // page from a file no way to fetch the rest of its folder.
+    function servedOnly() {
+        $('status').textContent = 'This page must be served.';
+        showError('This page runs only when a web server sends it: opened as a file, the browser does not let it\n' +
+            'load its program. Serve this folder and open the address the server prints, for example with\n' +
+            '  node serve.mjs .          (in this folder: the server comes with the site)\n' +
+            '  node web/serve.mjs FOLDER (in the source, FOLDER being this folder)\n' +
+            'or with any static web server.');
+    }
+
     // ---- start -------------------------------------------------------------------------------------
 
     async function compileWasm() {
@@ -731,8 +794,13 @@
     }
 
     async function start() {
+        if (location.protocol === 'file:') {
+            servedOnly();
+            return;
+        }
+        offlineReady = keepOffline();
         try {
-            const [workerText, module, examples] = await Promise.all([
+            const [workerText, module, examples, version] = await Promise.all([
                 fetch('ovalis-worker.js', { credentials: 'same-origin' }).then((r) => {
                     if (!r.ok)
                         throw new Error(`ovalis-worker.js: ${r.status}`);
@@ -740,7 +808,9 @@
                 }),
                 compileWasm(),
                 fetch('examples.json', { credentials: 'same-origin' }).then((r) => (r.ok ? r.json() : [])).catch(() => []),
+                fetch('version.json', { credentials: 'same-origin' }).then((r) => r.json()).then((v) => v.version, () => ''),
             ]);
+            offlineReady.then((kept) => showVersion(version, kept));
             wasmModule = module;
             workerUrl = URL.createObjectURL(new Blob([workerText], { type: 'text/javascript' }));
             exampleFiles = examples;

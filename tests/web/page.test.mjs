@@ -523,3 +523,49 @@ test('the server names the addresses to open on the network', async () => {
         child.kill();
     }
 });
+
+// ---- the keyboard -------------------------------------------------------------------------------
+
+test('the arrow keys step from dot to dot in pair order, naming each', async () => {
+    const page = await openPage();
+    await openData(page, join(examples, 'wings-small-variation.lmk'));  // 30 specimens
+    await compute(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.focus('#plot');
+    // The pair named as [i, j], j < i, or [i, 0] for a specimen to the reference.
+    const named = () => page.$eval('#dot-status', (e) => {
+        const pair = e.textContent.match(/^Specimens (\d+)\b[^;]*? and (\d+)\b[^;]*; Procrustes distance/);
+        const one = e.textContent.match(/^Specimen (\d+)\b[^;]*; Distances to the reference: /);
+        return pair ? [Number(pair[2]), Number(pair[1])] : one ? [Number(one[1]), 0] : e.textContent;
+    });
+    const press = async (key, expected) => {
+        await page.keyboard.press(key);
+        await page.waitForFunction((want) => {
+            const text = document.getElementById('dot-status').textContent;
+            return want[1] === 0 ? text.startsWith(`Specimen ${want[0]} `) || text.startsWith(`Specimen ${want[0]}; `)
+                : new RegExp(`^Specimens ${want[1]}\\b[^;]*? and ${want[0]}\\b`).test(text);
+        }, { timeout: 10000 }, expected);
+        assert.deepEqual(await named(), expected, `${key} -> ${expected}`);
+    };
+    const steps = [['ArrowRight', [2, 1]], ['ArrowRight', [3, 1]], ['ArrowRight', [3, 2]], ['ArrowRight', [4, 1]],
+        ['ArrowLeft', [3, 2]], ['ArrowDown', [4, 2]], ['ArrowDown', [5, 2]], ['ArrowUp', [4, 2]],
+        ['End', [30, 29]], ['ArrowRight', [30, 29]], ['ArrowUp', [29, 28]], ['Home', [2, 1]], ['ArrowLeft', [2, 1]]];
+    for (const [key, expected] of steps)
+        await press(key, expected);
+    // The dot is marked where the plot drew it, inside the canvas.
+    const mark = await page.$eval('#dot-mark', (m) => ({ hidden: m.hidden, x: parseFloat(m.style.left), y: parseFloat(m.style.top) }));
+    const size = await page.$eval('#plot', (c) => [c.clientWidth, c.clientHeight]);
+    assert.equal(mark.hidden, false);
+    assert.ok(mark.x > 0 && mark.x < size[0] && mark.y > 0 && mark.y < size[1], JSON.stringify(mark));
+
+    // To the reference the specimens go one by one.
+    await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
+    await page.click('#to-reference');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.focus('#plot');
+    for (const [key, expected] of [['ArrowRight', [1, 0]], ['ArrowDown', [2, 0]], ['End', [30, 0]], ['ArrowLeft', [29, 0]]])
+        await press(key, expected);
+    assert.deepEqual(page.pageErrors, []);
+    await done(page);
+});

@@ -13,6 +13,7 @@
 #include "base/Settings.h"
 #include "plot/DistancePlot.h"
 #include "plot/DotIndex.h"
+#include "plot/DotSteps.h"
 #include "plot/PlotOptions.h"
 #include "report/ReportHeader.h"
 #include "workspace/PlotInputs.h"
@@ -55,6 +56,7 @@ enum class StateKind : int {
     DecimalMark = 5,      // character
     ClosePlot = 6,
     OutOfMemory = 7,
+    DotPixel = 8,         // x, y of the dot a key stepped to
 };
 
 // clang-format off
@@ -154,6 +156,8 @@ struct Shell {
     std::unique_ptr<TOptionsOrd> options;
     DotIndex dots;
     bool drawn = false; // dots describe the plot the page shows
+    bool toReference = false; // the mode of that plot
+    std::optional<DotPair> named; // the dot named last, where a key steps from
 };
 
 Shell& shell()
@@ -372,6 +376,7 @@ EMSCRIPTEN_KEEPALIVE void ovalis_draw(int width, int height, int equalScales, in
         const PlotExtent extent = DrawDistancePlot(canvas, width, height, *s.options, PlotInputsOf(*s.ws),
                                                    PlotMode{equalScales != 0, toReference != 0}, &s.dots);
         s.drawn = true;
+        s.toReference = toReference != 0;
         std::string texts;
         std::vector<int> ends;
         for (const std::string& t : canvas.Texts()) {
@@ -390,9 +395,47 @@ EMSCRIPTEN_KEEPALIVE void ovalis_describe_dot(int x, int y)
     Shell& s = shell();
     std::string text;
     if (s.drawn)
-        if (const std::optional<DotIndex::Dot> dot = s.dots.DotAt(x, y))
+        if (const std::optional<DotIndex::Dot> dot = s.dots.DotAt(x, y)) {
+            s.named = DotPair{dot->i, dot->j};
             for (const std::string& line : DescribeDot(PlotInputsOf(*s.ws), *dot))
                 text += (text.empty() ? "" : "\n") + line;
+        }
+    sendText(TextKind::DotDescription, text);
+}
+
+// A key on the plot (DotStep order): the dot it steps to from the one named
+// last, its pixel and what it is; nothing when the plot has no dot.
+EMSCRIPTEN_KEEPALIVE void ovalis_step_dot(int step)
+{
+    Shell& s = shell();
+    std::string text;
+    std::optional<DotIndex::Dot> to;
+    if (s.drawn) {
+        const PlotInputs inputs = PlotInputsOf(*s.ws);
+        std::optional<DotPair> from = s.named;
+        if (from && ((from->second == 0) != s.toReference || from->first > inputs.SpecimenCount))
+            from.reset();
+        if (const std::optional<DotPair> pair
+            = SteppedDot(static_cast<DotStep>(step), from, inputs.SpecimenCount, s.toReference)) {
+            to = DotIndex::Dot{pair->first, pair->second, -1, -1, 1};
+            try {
+                if (const auto distances = DotDistances(inputs, pair->first, pair->second)) {
+                    const Ticoords p = DataToPixel(*s.options, distances->first, distances->second);
+                    to->x = p.x;
+                    to->y = p.y;
+                    // The company it has on its pixel, as the pointer would find it.
+                    if (const auto there = s.dots.DotAt(p.x, p.y); there && there->x == p.x && there->y == p.y)
+                        to->count = there->count;
+                }
+            } catch (const std::exception&) {
+                // A value the drawing could not place: named, without a place.
+            }
+            s.named = pair;
+            for (const std::string& line : DescribeDot(inputs, *to))
+                text += (text.empty() ? "" : "\n") + line;
+        }
+    }
+    sendState(StateKind::DotPixel, to ? to->x : -1, to ? to->y : -1);
     sendText(TextKind::DotDescription, text);
 }
 

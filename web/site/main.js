@@ -180,6 +180,7 @@
         outOfMemory() { if (!restore.active) outOfMemory(); },
         referenceLabel({ bytes }) { $('reference-label').textContent = decode(bytes); },
         dot({ bytes }) { showDot(decode(bytes)); },
+        dotPixel({ a: x, b: y }) { markDot(x, y); },
         plotOptions({ bytes }) {
             plotOptions = Object.fromEntries(decode(bytes).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
             $('axis-numbers').checked = plotOptions.AxisNumbers === 1;
@@ -419,6 +420,7 @@
         const context = canvas.getContext('2d');
         context.setTransform(ratio, 0, 0, ratio, 0, 0);
         ovalisPlot.draw(context, picture);
+        $('dot-mark').hidden = true;
         canvas.dataset.drawn = 'true';
     }
 
@@ -436,6 +438,7 @@
         plotPicture = null;
         $('plot-section').hidden = true;
         $('plot').dataset.drawn = 'false';
+        $('dot-mark').hidden = true;
         showDot('');
     }
 
@@ -688,6 +691,33 @@
         }
         area.hidden = exampleFiles.length === 0;
         refreshControls();
+    }
+
+    // ---- the plot from the keyboard --------------------------------------------------------------
+
+    // The keys step from dot to dot in the order of the pairs (the core's
+    // DotStep order), from the dot named last; the pair is named in the
+    // status line below the plot, for a screen reader too.
+    const STEP_KEYS = { ArrowRight: 0, ArrowLeft: 1, ArrowDown: 2, ArrowUp: 3, Home: 4, End: 5 };
+    $('plot').addEventListener('keydown', (event) => {
+        const step = STEP_KEYS[event.key];
+        if (step === undefined || event.altKey || event.ctrlKey || event.metaKey || !plotPicture)
+            return;
+        event.preventDefault();
+        if (pending.size === 0)
+            worker.postMessage({ op: 'stepDot', step, id: 0 });
+    });
+
+    $('plot').addEventListener('pointermove', () => { $('dot-mark').hidden = true; });
+
+    function markDot(x, y) {
+        const mark = $('dot-mark');
+        mark.hidden = x < 0;
+        dotAt = x < 0 ? null : { x, y };
+        if (dotAt) {
+            mark.style.left = `${x}px`;
+            mark.style.top = `${y}px`;
+        }
     }
 
     // ---- after a fault -----------------------------------------------------------------------------

@@ -569,3 +569,63 @@ test('the arrow keys step from dot to dot in pair order, naming each', async () 
     assert.deepEqual(page.pageErrors, []);
     await done(page);
 });
+
+test('focus goes to what a command produced, and the plot scrolls into view once drawn', async () => {
+    const page = await openPage();
+    await page.setViewport({ width: 1100, height: 500 });
+    await openData(page, join(examples, 'wings-large-variation.kmx'));
+    await compute(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'report');
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.waitForFunction(() => document.activeElement.id === 'plot-title' &&
+        Math.abs(document.getElementById('plot-section').getBoundingClientRect().top) < 2, { timeout: 10000 });
+    assert.ok(await page.$eval('#plot', (c) => c.clientWidth > 100 && c.clientHeight > 100));
+    await done(page);
+});
+
+test('on a phone errors show by the status, in view, and the plot options keep their buttons in view', async () => {
+    const page = await openPage();
+    await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    // Scrolled down to the report's foot, a bad file's error comes into view.
+    await page.$eval('#report-section', (s) => s.scrollIntoView({ block: 'end' }));
+    await openData(page, join(repo, 'tests', 'core', 'workspace', 'data', 'bad-coordinate.lmk'));
+    await page.waitForFunction(() => {
+        const box = document.querySelector('#errors .error').getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+    }, { timeout: 10000 });
+    const [status, errors] = await Promise.all(['#status', '#errors'].map((s) => page.$eval(s, (e) => e.getBoundingClientRect().bottom)));
+    assert.ok(errors > status && errors - status < 400, `${status} ${errors}`);
+    assert.equal(await page.$eval('#errors .error', (e) => e.getAttribute('role')), 'alert');
+
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.click('#plot-options-button');
+    await page.waitForSelector('#plot-options-dialog[open]');
+    const layout = await page.evaluate(() => {
+        const inView = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.bottom <= window.innerHeight; };
+        const tops = [...document.querySelectorAll('#plot-options-form fieldset')].map((f) => f.getBoundingClientRect().top);
+        return { buttons: [...document.querySelectorAll('#plot-options-form .dialog-buttons button')].every(inView),
+            columns: tops.filter((t) => t === tops[0]).length };
+    });
+    assert.deepEqual(layout, { buttons: true, columns: 2 });
+    await done(page);
+});
+
+test('Cancel is said as a notice, not as an error', async () => {
+    const page = await openPage();
+    const big = join(scratch, 'big-cancel.lmk');
+    execFileSync('python3', [join(repo, 'bench', 'analysis', 'make_sample.py'), '6000', big]);
+    await openData(page, big);
+    await page.click('#compute-button');
+    await statusIs(page, 'Computing distances');
+    await page.click('#cancel-button');
+    await statusIs(page, 'Data ready');
+    assert.deepEqual(await page.$$eval('#errors > div', (boxes) => boxes.map((b) => [b.className, b.getAttribute('role')])),
+        [['error notice', 'status']]);
+    await done(page);
+});

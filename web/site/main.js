@@ -212,7 +212,7 @@
             pending.delete(id);
             if (message)
                 remember(message);
-            if (afterFailure(message))
+            if (afterCommand(message))
                 return;
             if (pending.size === 0)
                 beforeCommand = null;
@@ -256,10 +256,11 @@
             button.disabled = busy || !enabled[Number(button.dataset.save)];
     }
 
-    function showError(text) {
+    // A message by the status, in view (on a phone too); a notice is no error.
+    function showError(text, kind = 'error') {
         const box = document.createElement('div');
-        box.className = 'error';
-        box.setAttribute('role', 'alert');
+        box.className = kind === 'notice' ? 'error notice' : 'error';
+        box.setAttribute('role', kind === 'notice' ? 'status' : 'alert');
         const pre = document.createElement('pre');
         pre.textContent = text;
         const close = document.createElement('button');
@@ -272,6 +273,7 @@
         area.prepend(box);
         while (area.children.length > 5)
             area.lastChild.remove();
+        box.scrollIntoView({ block: 'nearest' });
     }
 
     // ---- report -------------------------------------------------------------------------------
@@ -422,6 +424,8 @@
         ovalisPlot.draw(context, picture);
         $('dot-mark').hidden = true;
         canvas.dataset.drawn = 'true';
+        if (plotArriving)
+            plotArrived();
     }
 
     function openPlot() {
@@ -429,8 +433,8 @@
         $('plot-section').hidden = false;
         $('equal-scales').checked = true;
         $('to-reference').checked = false;
+        plotArriving = true;
         requestDraw();
-        $('plot-section').scrollIntoView({ behavior: 'smooth', block: 'start' });
     }
 
     function closePlot() {
@@ -439,6 +443,7 @@
         $('plot-section').hidden = true;
         $('plot').dataset.drawn = 'false';
         $('dot-mark').hidden = true;
+        plotArriving = false;
         showDot('');
     }
 
@@ -621,7 +626,7 @@
         if (pending.size === 0)
             return;
         restart();
-        showError('Cancelled: the data are as they were before.');
+        showError('Cancelled: the data are as they were before.', 'notice');
     });
 
     $('report-copy').addEventListener('click', () => {
@@ -667,7 +672,8 @@
         if (file)
             openFile('data', file);
         if (others.length)
-            showError(`One file opens at a time: ${file.name} was opened; not used: ${others.map((f) => f.name).join(', ')}.`);
+            showError(`One file opens at a time: ${file.name} was opened; not used: ${others.map((f) => f.name).join(', ')}.`,
+                'notice');
     });
 
     // ---- examples ----------------------------------------------------------------------------------
@@ -691,6 +697,17 @@
         }
         area.hidden = exampleFiles.length === 0;
         refreshControls();
+    }
+
+    // ---- focus and scrolling ------------------------------------------------------------------------
+
+    // "View plot" scrolls to the plot once it is drawn at its size, and the
+    // focus goes to its heading.
+    let plotArriving = false;
+    function plotArrived() {
+        plotArriving = false;
+        $('plot-title').focus({ preventScroll: true });
+        $('plot-section').scrollIntoView({ behavior: 'smooth', block: 'start' });
     }
 
     // ---- the plot from the keyboard --------------------------------------------------------------
@@ -737,10 +754,13 @@
     }
 
     // Whether the command that ended has the worker replaced. A command that
-    // stopped part-way leaves no gauge standing.
-    function afterFailure(message) {
+    // stopped part-way leaves no gauge standing; a compute that gave results
+    // leaves the focus on them.
+    function afterCommand(message) {
         if (pending.size === 0)
             $('gauge').hidden = true;
+        if (message && message.op === 'compute' && lastStatus.startsWith('Results exist'))
+            $('report').focus();
         const replace = outOfMemoryIn && message && message.op === 'compute';
         outOfMemoryIn = false;
         if (replace)

@@ -702,12 +702,13 @@
     // ---- focus and scrolling ------------------------------------------------------------------------
 
     // "View plot" scrolls to the plot once it is drawn at its size, and the
-    // focus goes to its heading.
+    // focus goes to its heading. At once: the dots are where the pointer
+    // finds them as soon as the plot is shown.
     let plotArriving = false;
     function plotArrived() {
         plotArriving = false;
         $('plot-title').focus({ preventScroll: true });
-        $('plot-section').scrollIntoView({ behavior: 'smooth', block: 'start' });
+        $('plot-section').scrollIntoView({ block: 'start' });
     }
 
     // ---- the plot from the keyboard --------------------------------------------------------------

@@ -471,6 +471,7 @@ void MainWindow::busyChanged()
     // A command that failed part-way leaves no gauge standing.
     Gauge->hide();
     CancelBtn->hide();
+    gaugeShownAt_.reset();
     yieldPoint_->stop = false;
     yieldPoint_->cancel = false;
     if (closeRequested_)
@@ -500,6 +501,11 @@ void MainWindow::ComputeBtnClick()
 void MainWindow::CancelBtnClick()
 {
     // The running command stops at its next yield.
+    if (!IsBusy() || yieldPoint_->cancel)
+        return;
+    if (gaugeShownAt_ && Clock() - *gaugeShownAt_ >= AskBeforeCancelAfter
+        && !CurrentDialogs().Confirm(this, QStringLiteral("Stop the computation?"), QStringLiteral("Stop")))
+        return;
     if (IsBusy())
         yieldPoint_->cancel = true;
 }
@@ -774,6 +780,8 @@ void MainWindow::ShowGauge(bool visible)
 {
     Gauge->setVisible(visible);
     CancelBtn->setVisible(visible && IsBusy());
+    if (CancelBtn->isVisibleTo(this) && !gaugeShownAt_)
+        gaugeShownAt_ = Clock();
     Gauge->repaint();
 }
 

@@ -378,6 +378,7 @@ void PlotWindow::savePlotAs(std::int32_t width, std::int32_t height)
     setup.title = QStringLiteral("Save picture as");
     setup.filter = QString::fromLatin1(kPictureFilter);
     setup.folder = QString::fromLocal8Bit(RememberedFolder().c_str());
+    setup.helpContext = kHelpContext; // the window's page tells the picture types apart
     const std::optional<FileDialogResult> chosen = CurrentDialogs().SaveFile(this, setup);
     if (!chosen)
         return;

@@ -350,6 +350,7 @@ void MainWindow::buildMenus()
     WindowHelpMenu = help->addAction(QStringLiteral("Help on this window"), this, [] { ShowHelp(kHelpMainWindow); });
     WindowHelpMenu->setShortcut(QKeySequence(QStringLiteral("F1")));
     WebSiteMenu = item(help, QStringLiteral("ZQ www site"), &MainWindow::WebSiteClick);
+    ExamplesMenu = item(help, QStringLiteral("Examples..."), &MainWindow::ExamplesClick);
     help->addSeparator();
     AboutMenu = item(help, QStringLiteral("About..."), &MainWindow::AboutClick);
 }
@@ -665,6 +666,19 @@ void MainWindow::WebSiteClick()
         CurrentDialogs().OpenUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(kWebSitePage)));
 }
 
+void MainWindow::ExamplesClick()
+{
+    const QString folder = ExamplesFolder();
+    if (folder.isEmpty()) {
+        CurrentDialogs().ErrorBox(this, QStringLiteral("The examples are not installed beside the program."));
+        return;
+    }
+    runWorkspaceCommand([&] {
+        if (const std::optional<std::string> chosen = ChooseDataFile(pathBytes(folder)))
+            ws_->OpenDataFile(*chosen);
+    });
+}
+
 void MainWindow::AboutClick()
 {
     if (about_)
@@ -733,7 +747,7 @@ void MainWindow::applyEnabled()
     for (QWidget* w : {static_cast<QWidget*>(DataBtn), static_cast<QWidget*>(ReferenceBtn)})
         w->setEnabled(!IsBusy());
     for (QAction* a : {OpenDataMenu, DecimalPeriodMnu, DecimalCommaMnu, CosRhoMenu, N1Menu, OrthogonalMenu,
-                       StereographicMenu, NoneMenu, ReferenceModeMenu})
+                       StereographicMenu, NoneMenu, ReferenceModeMenu, ExamplesMenu})
         a->setEnabled(!IsBusy());
 }
 

@@ -101,6 +101,7 @@ public:
     QAction* ReferenceModeMenu; // "Fit to a reference": shows the "Reference" button
     QAction* WindowsStyleMenu;
     QAction *ContentsMenu, *WindowHelpMenu, *WebSiteMenu, *AboutMenu;
+    QAction* ExamplesMenu; // the open dialog in the folder of the example data
 
     // ---- handlers -----------------------------------------------------------------
     void DataBtnClick();
@@ -119,6 +120,7 @@ public:
     void WindowsStyleClick();
     void ContentsClick();
     void WebSiteClick();
+    void ExamplesClick();
     void AboutClick();
     // A data file given on the command line or dropped on the window.
     void OpenDataFile(const std::string& path);

@@ -297,6 +297,7 @@ private slots:
     void styleChooserPreviewCancelAndIni();
     void helpAboutAndReportCommands();
     void everyFileDialogHasHelpAndF1();
+    void examplesOpenInTheOpenDialog();
 };
 
 // ---- start-up -------------------------------------------------------------------
@@ -1611,6 +1612,34 @@ void MainWindowTest::everyFileDialogHasHelpAndF1()
         QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QString::fromLatin1(c.page));
         delete OpenHelpWindow();
     }
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+}
+
+// Help > Examples: the open dialog in the example data's folder, as a build
+// and an installation put it beside the program; a file chosen there is
+// opened, a cancel leaves what was open.
+void MainWindowTest::examplesOpenInTheOpenDialog()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/examples");
+    QCOMPARE(ExamplesFolder(), folder);
+    QCOMPARE(w.ExamplesMenu->text(), QStringLiteral("Examples..."));
+    QVERIFY(w.ExamplesMenu->isEnabled());
+    d.AnswerOpenFile(folder + QStringLiteral("/skulls-small-variation.kmx"));
+    w.ExamplesMenu->trigger();
+    const auto asked = d.RequestsOf(Kind::OpenFile);
+    QCOMPARE(asked.size(), std::size_t(1));
+    QCOMPARE(asked[0].file.folder, folder);
+    QCOMPARE(asked[0].file.helpContext, int(kHelpOpenDialog));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+    // Cancelled, the dialog leaves the data as they were.
+    w.ExamplesMenu->trigger();
+    QCOMPARE(d.RequestsOf(Kind::OpenFile).size(), std::size_t(2));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
     QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
 }
 

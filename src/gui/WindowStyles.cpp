@@ -149,7 +149,8 @@ QColor focusColour(const QPalette& p)
     return standingOut(p, p.color(QPalette::Highlight), p.color(QPalette::WindowText), 0.0);
 }
 
-// The style under every named style. Fusion outlines buttons and check boxes
+// The style under every theme (and under "Windows" where the desktop's own
+// style is Fusion). Fusion outlines buttons and check boxes
 // in a shade of the window colour and marks the focus translucently, which
 // on dark themes (and on most light ones) is too faint to see: enabled
 // buttons look disabled, empty boxes vanish. Here buttons have a face of
@@ -286,7 +287,10 @@ void SetStyle(const QString& name)
     QStyle* base = QStyleFactory::create(theme ? QStringLiteral("Fusion") : gPlatformKey);
     if (!base)
         base = QStyleFactory::create(QStringLiteral("Fusion"));
-    QStyle* style = new FramedStyle(base); // which owns base
+    // A native style of the desktop ("Windows" there) keeps its own frames.
+    QStyle* style = base->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0
+                        ? new FramedStyle(base) // which owns base
+                        : base;
     QApplication::setStyle(style);  // the application owns it from here
     QApplication::setPalette(theme ? paletteOf(*theme) : style->standardPalette());
     gActive = theme ? QString::fromLatin1(theme->name) : QString::fromLatin1(kPlatformStyle);

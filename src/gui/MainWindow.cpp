@@ -501,14 +501,14 @@ void MainWindow::ComputeBtnClick()
 
 void MainWindow::CancelBtnClick()
 {
-    // The running command stops at its next yield.
     if (!IsBusy() || yieldPoint_->cancel)
         return;
+    // Seconds of work are not lost to a stray Esc: the user confirms.
     if (gaugeShownAt_ && Clock() - *gaugeShownAt_ >= AskBeforeCancelAfter
         && !CurrentDialogs().Confirm(this, QStringLiteral("Stop the computation?"), QStringLiteral("Stop")))
         return;
-    if (IsBusy())
-        yieldPoint_->cancel = true;
+    // The running command stops at its next yield (it waited for the answer).
+    yieldPoint_->cancel = true;
 }
 
 void MainWindow::ViewPlotBtnClick()

@@ -150,13 +150,12 @@ QColor focusColour(const QPalette& p)
 }
 
 // The style under every theme (and under "Windows" where the desktop's own
-// style is Fusion). Fusion outlines buttons and check boxes
-// in a shade of the window colour and marks the focus translucently, which
-// on dark themes (and on most light ones) is too faint to see: enabled
-// buttons look disabled, empty boxes vanish. Here buttons have a face of
-// their own and an outline, boxes an outline, and the focus a solid frame,
-// each in a colour that stands out from what it lies on. The rest is the
-// base style's.
+// style is Fusion). Fusion outlines buttons and check boxes in a shade of the
+// window colour and marks the focus translucently, which on dark themes (and
+// on most light ones) is too faint to see: enabled buttons look disabled,
+// empty boxes vanish. Here buttons have a face of their own and an outline,
+// boxes an outline, and the focus a solid frame, each in a colour that stands
+// out from what it lies on. The rest is the base style's.
 class FramedStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;

@@ -1,9 +1,11 @@
-// Every window in a light, a dark and a coloured style, rendered and
-// measured: each text and each mark must stand out from what is behind it.
-// The measure is the contrast ratio of the web's accessibility guidelines
+// Every window in every style, rendered and measured: each text and each
+// mark must stand out from what is behind it, each control from what is
+// around it, and the keyboard focus from what is there without it. The
+// measure is the contrast ratio of the web's accessibility guidelines
 // between the background of a text's place (its commonest colour) and the
 // pixel there that differs most from it (the ink of the glyphs): at least
-// 4.5 for text, 3 for marks on tool buttons.
+// 4.5 for text, 3 for marks on tool buttons, for the edge of a button or a
+// check box and for the focus frame.
 #include "GuiWorld.h"
 
 #include "gui/AboutDialog.h"

@@ -265,7 +265,7 @@ void Workspace::ComputeBtnClick()
     try {
         computeRestoring();
     } catch (const Cancelled&) {
-        reportCancelled("Computation");
+        ReportCancelled("Computation");
         throw;
     } catch (FloatingPointError& e) {
         // A fault of the whole data set (not of one specimen) is the data file's.

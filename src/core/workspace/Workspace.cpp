@@ -29,7 +29,7 @@ void Workspace::SetEnabled(WorkspaceCommand c, bool enabled)
     display_.SetCommandEnabled(c, enabled);
 }
 
-void Workspace::reportCancelled(const std::string& what) const
+void Workspace::ReportCancelled(const std::string& what) const
 {
     std::tm now{};
     if (LocalTime) {

@@ -255,6 +255,10 @@ public:
 
     // Enables or disables a command and tells the display.
     void SetEnabled(WorkspaceCommand c, bool enabled);
+    // Reports "<what> cancelled by the user at <time>." (a compute and a save
+    // do when a Cancelled leaves them; a shell whose cancel ends the work
+    // from outside says it so).
+    void ReportCancelled(const std::string& what) const;
     // Shows a status text (and keeps it, so that a cancelled command can put
     // it back).
     void SetStatusText(const std::string& text);
@@ -293,8 +297,6 @@ private:
     bool loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given = nullptr);
     template <typename Write>
     void saveResult(const std::string& path, Write write);
-    // "<what> cancelled by the user at <time>." in the report.
-    void reportCancelled(const std::string& what) const;
     void report(const std::string& line) const
     {
         if (add_)

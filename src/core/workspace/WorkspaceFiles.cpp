@@ -227,7 +227,7 @@ void Workspace::saveResult(const std::string& path, Write write)
     try {
         write();
     } catch (const Cancelled&) {
-        reportCancelled("Save of " + path);
+        ReportCancelled("Save of " + path);
         throw;
     }
 }

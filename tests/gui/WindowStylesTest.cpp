@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -71,7 +72,10 @@ void WindowStylesTest::appliesAStyleByNameInAnyCase()
     QVERIFY(TrySetStyle(QStringLiteral("windows10 dark")));
     QCOMPARE(ActiveStyleName(), QStringLiteral("Windows10 Dark"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // Fusion under the frames of our own.
+    const auto* framed = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(framed && framed->baseStyle());
+    QCOMPARE(framed->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     SetStyle(QStringLiteral("Iceberg Classico"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xe8, 0xee, 0xf4));
     SetStyle(QStringLiteral("Windows"));

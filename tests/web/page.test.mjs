@@ -331,7 +331,12 @@ test('Cancel stops a long compute and leaves the data ready', async () => {
     await page.click('#cancel-button');
     await statusIs(page, 'Data ready');
     await idle(page);
-    assert.equal(await reportText(page), reportBefore, 'the report is as before the compute');
+    // The report is as before the compute, and then says when it was cancelled.
+    await page.waitForFunction(() => [...document.querySelectorAll('#report > *')]
+        .some((l) => l.textContent.startsWith('Computation cancelled by the user at ')));
+    const reportAfter = await reportText(page);
+    assert.ok(reportAfter.startsWith(reportBefore), 'the report is as before the compute');
+    assert.match(reportAfter.slice(reportBefore.length), /^Computation cancelled by the user at \d\d:\d\d:\d\d\.\n$/);
     assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
     assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
     // The data are there: their centroid sizes save.

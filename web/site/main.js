@@ -29,7 +29,9 @@
     const pending = new Map();   // commands sent and not done: id -> message
     // A new worker is brought to the state before the command that ended
     // the last one; its report lines and errors are not shown again.
-    const restore = { active: false, ready: false, sent: false, until: 0 };
+    // cancelled: what the user cancelled ('Computation'), for the report line
+    // the new worker writes once restored.
+    const restore = { active: false, ready: false, sent: false, until: 0, cancelled: null };
     let lastStatus = '';
     let beforeCommand = null;    // what Cancel returns to
     let reading = false;         // a chosen file is being read into memory
@@ -115,6 +117,10 @@
             return;
         restore.active = false;
         $('status').textContent = lastStatus;
+        if (restore.cancelled) {
+            send({ op: 'cancelled', what: restore.cancelled });
+            restore.cancelled = null;
+        }
         updateBusy();
     }
 
@@ -614,7 +620,10 @@
     $('cancel-button').addEventListener('click', () => {
         if (pending.size === 0)
             return;
+        const computing = [...pending.values()].some((m) => m.op === 'compute');
         restart();
+        if (computing)
+            restore.cancelled = 'Computation';
         showError('Cancelled: the data are as they were before.');
     });
 

@@ -1101,4 +1101,69 @@ TEST(ComputeCancel, WithoutRestoringACancelStopsTheComputeLikeAnyOtherException)
     EXPECT_FALSE(s.ws.Busy());
 }
 
+TEST(ComputeCancel, ACancelledComputeOrSaveLeavesOneLineSayingWhenAndTheFileAsItWas)
+{
+    std::tm at{};
+    at.tm_hour = 14;
+    at.tm_min = 3;
+    at.tm_sec = 7;
+    const struct {
+        const char* what;
+        bool restore;     // RestoreOnCancel
+        const char* file; // saved with the streamed Procrustes distances; none: the compute
+        const char* line; // the report line, "PATH" for the file's path
+    } cases[] = {
+        {"compute, put back", true, nullptr, "Computation cancelled by the user at 14:03:07."},
+        {"compute, left as it stops", false, nullptr, "Computation cancelled by the user at 14:03:07."},
+        {"save of a matrix", true, "p.kmx", "Save of PATH cancelled by the user at 14:03:07."},
+        {"save of a CSV file", true, "p.csv", "Save of PATH cancelled by the user at 14:03:07."},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        Session s(Sample(233, 8, 2, 150, 0.1));
+        s.ws.Matrices = MatrixKeeping::Stream;
+        s.ws.RestoreOnCancel = c.restore;
+        s.ws.LocalTime = [&at] { return at; };
+        std::string expected = c.line;
+        std::string path;
+        if (c.file) {
+            s.ws.ComputeBtnClick();
+            path = dir.file(c.file);
+            WriteBytes(path, "earlier file");
+            expected.replace(expected.find("PATH"), 4, path);
+        }
+        s.report.lines.clear();
+        s.platform.onYield = [] { throw Cancelled{}; };
+        if (c.file)
+            EXPECT_THROW(s.ws.SaveProcrustesDistances(path), Cancelled) << c.what;
+        else
+            EXPECT_THROW(s.ws.ComputeBtnClick(), Cancelled) << c.what;
+        s.platform.onYield = nullptr;
+        ASSERT_FALSE(s.report.lines.empty()) << c.what;
+        EXPECT_EQ(expected, s.report.lines.back()) << c.what;
+        EXPECT_EQ(1, std::count_if(
+                         s.report.lines.begin(), s.report.lines.end(),
+                         [](const std::string& l) { return l.find(" cancelled by the user") != std::string::npos; }))
+            << c.what;
+        if (c.file) {
+            EXPECT_EQ("earlier file", ReadBytes(path)) << c.what;
+            EXPECT_EQ(1u, dir.entries().size()) << c.what;
+        }
+        EXPECT_FALSE(s.ws.Busy()) << c.what;
+    }
+}
+
+TEST(ComputeCancel, AnUncancelledComputeOrSaveSaysNothingOfCancelling)
+{
+    ScratchDir dir;
+    Session s(Sample(233, 8, 2, 150, 0.1));
+    s.ws.Matrices = MatrixKeeping::Stream;
+    s.ws.RestoreOnCancel = true;
+    s.ws.ComputeBtnClick();
+    s.ws.SaveProcrustesDistances(dir.file("p.kmx"));
+    for (const std::string& line : s.report.lines)
+        EXPECT_EQ(std::string::npos, line.find(" cancelled by the user")) << line;
+    EXPECT_FALSE(s.report.lines.empty());
+}
+
 } // namespace

@@ -373,7 +373,8 @@ test('a pointer resting on a dot gets its pair named once a command or a scroll 
     await idle(page);
     const box = await (await page.$('#plot')).boundingBox();
     const viewport = page.viewport();
-    // A dot well inside the plot and the window, 40 pixels from either edge.
+    // A dot well inside the plot and the window: 40 pixels up or down, it is
+    // still on both.
     const inside = ([x, y]) => y > 60 && y < box.height - 60 && box.y + y > 60 && box.y + y < viewport.height - 60 &&
         x > 10 && x < box.width - 10;
     const dot = dots.filter(inside).at(-1);

@@ -1,7 +1,7 @@
 // What the core asks of the program around it: letting windows repaint during
-// long work, showing an error box, the busy cursor and the time. The desktop program
-// installs widgets behind these, the command-line program a terminal, and
-// tests a recorder. Without an installed platform the calls do nothing
+// long work, showing an error box, the busy cursor and the time. The desktop
+// program installs widgets behind these, the command-line program a terminal,
+// and tests a recorder. Without an installed platform the calls do nothing
 // (ErrorBox writes to standard error).
 #pragma once
 

@@ -38,8 +38,8 @@ TEST(YieldPacer, YieldsOnlyWhenTheIntervalHasPassedSinceTheLastYield)
     EXPECT_EQ(3, platform.yields);
 }
 
-// The interval runs from the time spent in the last yield's end: a yield
-// that takes long (a dialog handled in it) does not earn the next one at once.
+// The interval starts when a yield ends: a long yield (a dialog handled in
+// it) does not earn the next one at once.
 TEST(YieldPacer, TheIntervalStartsWhenAYieldEnds)
 {
     test::RecordingPlatform platform;

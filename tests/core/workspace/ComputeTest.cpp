@@ -754,7 +754,9 @@ TEST(ComputeThreads, EventsAreHandledOftenDuringALongCompute)
     // phases that pace their yields by time (50 ms) yield every few dozen
     // looks on any machine; the rows' fixed yields come on top. One thread
     // looks at the clock after each block it completes; with more it also
-    // looks while it waits, as often as the machine lets it.
+    // looks while it waits, as often as the machine lets it. Where one
+    // phase's pacer hands over to the next, the stretch can reach two
+    // intervals. (The real time between yields is in bench/analysis.)
     using namespace std::chrono_literals;
     for (const int threads : {1, 2}) {
         Session s(Sample(107, 20, 3, 1200, 0.1));
@@ -774,7 +776,7 @@ TEST(ComputeThreads, EventsAreHandledOftenDuringALongCompute)
         std::chrono::steady_clock::duration largest{};
         for (std::size_t i = 1; i < times.size(); ++i)
             largest = std::max(largest, times[i] - times[i - 1]);
-        EXPECT_LE(largest, 50ms + 2 * s.platform.clock.step)
+        EXPECT_LE(largest, 2 * 50ms + 2 * s.platform.clock.step)
             << std::chrono::duration<double>(largest).count() << " s of the clock without a yield, in "
             << s.platform.clock.reads << " reads, " << threads << " threads";
     }

@@ -5,6 +5,7 @@
 
 #include "base/Format.h"
 #include "base/IniFile.h"
+#include "base/ProgramInfo.h"
 #include "base/SafeFile.h"
 #include "gui/AboutDialog.h"
 #include "gui/ElidedLabel.h"
@@ -312,10 +313,10 @@ void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
     Session s;
     MainWindow& w = *s.window;
     QCOMPARE(s.Stored("Prog", "ProgName"), QStringLiteral("Ovalis"));
-    QCOMPARE(s.Stored("Prog", "ProgVersion"), QStringLiteral("1.36"));
+    QCOMPARE(s.Stored("Prog", "ProgVersion"), QString(kVersion));
     QCOMPARE(s.Stored("Prog", "CopyYear"), QStringLiteral("2021"));
     QCOMPARE(s.Stored("Prog", "Bits"), QString());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Ovalis ver. 1.36 "));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Ovalis ver. ") + kVersion + QStringLiteral(" "));
     QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
     QVERIFY(w.DecimalPeriodMnu->isChecked() && !w.DecimalCommaMnu->isChecked());
     QCOMPARE(DecimalChar(), '.');
@@ -339,7 +340,8 @@ void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
     QCOMPARE(report->parentWidget(), &w);
     const QStringList lines = s.Report();
     QVERIFY(lines.value(0).startsWith(QStringLiteral("Ovalis   Copyright (c) 2021,")));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: 1\\.36, Date/time: \\S*\\d{4}\\S* "))
+    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: ") + QRegularExpression::escape(kVersion) +
+                                QStringLiteral(", Date/time: \\S*\\d{4}\\S* "))
                  .match(lines.value(1))
                  .hasMatch(),
              qPrintable(lines.value(1)));
@@ -703,7 +705,7 @@ void MainWindowTest::sessionFollowsTheFourStates()
     s.Open(two);
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(1));
-    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36\n\n") + two);
+    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. ") + kVersion + QStringLiteral("\n\n") + two);
     QVERIFY(s.Reported(QStringLiteral("There are 2 2D specimens with 3 landmarks.")));
     QCOMPARE(s.Enabled(), QStringList({"Centroid"}));
     QVERIFY(s.Mirrors());
@@ -1638,7 +1640,7 @@ void MainWindowTest::helpAboutAndReportCommands()
         about->OKButton->click();
     });
     w.AboutMenu->trigger();
-    QCOMPARE(version, QStringLiteral("Version: 1.36"));
+    QCOMPARE(version, QStringLiteral("Version: ") + kVersion);
     QVERIFY(w.AboutBox()->isHidden());  // kept for the next showing
 
     w.ViewReportMenu->trigger();

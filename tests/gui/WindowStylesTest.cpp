@@ -2,6 +2,7 @@
 #include "GuiWorld.h"
 
 #include "base/Errors.h"
+#include "base/ProgramInfo.h"
 #include "gui/AboutDialog.h"
 #include "gui/StyleChooserDialog.h"
 #include "gui/WindowStyles.h"
@@ -303,7 +304,7 @@ void WindowStylesTest::aboutBoxWithoutProgShowsEmptyLabels()
     WriteProgramSection();
     AboutDialog written;
     QCOMPARE(written.ProgNameLab->text(), QStringLiteral("Ovalis"));
-    QCOMPARE(written.VersionLab->text(), QStringLiteral("Version: 1.36"));
+    QCOMPARE(written.VersionLab->text(), QStringLiteral("Version: ") + kVersion);
     QCOMPARE(written.BitsLab->text(), QString());
 }
 

@@ -256,7 +256,34 @@
         $('plot-button').disabled = busy || !enabled[COMMAND.viewPlot];
         for (const button of document.querySelectorAll('[data-save]'))
             button.disabled = busy || !enabled[Number(button.dataset.save)];
+        refreshIdle(busy);
     }
+
+    // Idle: no command pending or about to be sent (a draw waits for the
+    // size to settle), no file being read, the program started and the page
+    // not scrolling; shown as <html data-idle>. Whenever the page becomes
+    // idle, a pointer resting on the plot gets its pair named again, as a
+    // draw or a scroll may have moved the dots under it meanwhile.
+    let scrolling = false;
+    let wasIdle = false;
+    function refreshIdle(busy) {
+        const idle = !busy && workerStarted && !restore.active && !drawTimer && !scrolling;
+        document.documentElement.dataset.idle = String(idle);
+        if (idle && !wasIdle)
+            hoverAgain();
+        wasIdle = idle;
+    }
+
+    document.addEventListener('scroll', () => {
+        if (!scrolling) {
+            scrolling = true;
+            refreshControls();
+        }
+    });
+    document.addEventListener('scrollend', () => {
+        scrolling = false;
+        refreshControls();
+    });
 
     function showError(text) {
         const box = document.createElement('div');
@@ -401,14 +428,18 @@
     function requestDraw() {
         clearTimeout(drawTimer);
         drawTimer = setTimeout(() => {
-            if (!plotShown)
+            drawTimer = 0;
+            if (!plotShown) {
+                refreshControls();
                 return;
+            }
             const area = $('plot-area');
             const width = Math.max(Math.floor(area.clientWidth), 100);
             const height = Math.max(Math.floor(Math.min(width * 0.75, window.innerHeight * 0.75)), 100);
             send({ op: 'draw', width, height, equalScales: $('equal-scales').checked,
                 toReference: $('to-reference').checked });
         }, 60);
+        refreshControls();
     }
 
     function showPlot(picture) {
@@ -431,7 +462,21 @@
         $('equal-scales').checked = true;
         $('to-reference').checked = false;
         requestDraw();
-        $('plot-section').scrollIntoView({ behavior: 'smooth', block: 'start' });
+        scrollToPlot();
+    }
+
+    // The smooth scroll's first event comes a frame or more later: a scroll
+    // that will move the page counts from now, until its end.
+    function scrollToPlot() {
+        const section = $('plot-section');
+        const root = document.scrollingElement;
+        const target = Math.min(Math.max(root.scrollTop + section.getBoundingClientRect().top, 0),
+            root.scrollHeight - root.clientHeight);
+        if (Math.abs(target - root.scrollTop) >= 1 && !scrolling) {
+            scrolling = true;
+            refreshControls();
+        }
+        section.scrollIntoView({ behavior: 'smooth', block: 'start' });
     }
 
     function closePlot() {
@@ -477,6 +522,11 @@
         }
     }
 
+    // Where the pointer rests on the page, in the window's pixels.
+    let pointer = null;
+    document.addEventListener('pointermove', (event) => { pointer = { x: event.clientX, y: event.clientY }; });
+    document.documentElement.addEventListener('pointerleave', () => { pointer = null; });
+
     function pointerAt(event) {
         if (!plotPicture)
             return;
@@ -484,14 +534,28 @@
         askDot(Math.floor(event.clientX - rect.left), Math.floor(event.clientY - rect.top));
     }
 
-    $('plot').addEventListener('pointermove', pointerAt);
-    $('plot').addEventListener('pointerdown', pointerAt);
-    $('plot').addEventListener('pointerleave', () => {
+    function leavePlot() {
         dotWanted = null;
         if (!dotAsked)
             showDot('');
         dotAt = null;
-    });
+    }
+
+    // The pair under the resting pointer, with the plot where it is now.
+    function hoverAgain() {
+        if (!pointer || !plotPicture)
+            return;
+        const rect = $('plot').getBoundingClientRect();
+        const x = pointer.x - rect.left, y = pointer.y - rect.top;
+        if (x >= 0 && y >= 0 && x < rect.width && y < rect.height)
+            askDot(Math.floor(x), Math.floor(y));
+        else if (dotAt)
+            leavePlot();
+    }
+
+    $('plot').addEventListener('pointermove', pointerAt);
+    $('plot').addEventListener('pointerdown', pointerAt);
+    $('plot').addEventListener('pointerleave', leavePlot);
 
     $('plot-button').addEventListener('click', openPlot);
     $('plot-close').addEventListener('click', closePlot);

@@ -1,5 +1,6 @@
 // The whole run at scale, as ovalis-cli does it: the compute command phase by
-// phase with one thread and with every core, the plot to an 800 x 600 PNG and
+// phase with one thread and with every core (and its longest stretch without
+// a yield, where a window would not answer), the plot to an 800 x 600 PNG and
 // the save of the Procrustes distance matrix, each with its peak memory; then
 // ovalis-cli itself on samples of bench/analysis/make_sample.py, the pairs
 // streamed (its default) against both matrices kept, from 2,000 to 100,000
@@ -31,6 +32,7 @@
 #include "analysis/LinearAlgebra.h"
 #include "analysis/Superimposition.h"
 #include "base/FloatMath.h"
+#include "base/Platform.h"
 #include "base/Parallel.h"
 #include "plot/PlotOptions.h"
 #include "plotfiles/PlotPicture.h"
@@ -104,6 +106,34 @@ public:
 
 struct Phases {
     double superimposition = 0, matrices = 0, statistics = 0, total = 0, peakMB = 0;
+    double withoutYield = 0;  // the longest stretch without a yield
+};
+
+// Notes, on the real clock, the longest stretch of a command without a
+// yield: how long the desktop program's window would not answer.
+class YieldGaps : public Platform {
+public:
+    YieldGaps() : previous_(SetPlatform(this)) {}
+    ~YieldGaps() override { SetPlatform(previous_); }
+    YieldGaps(const YieldGaps&) = delete;
+    YieldGaps& operator=(const YieldGaps&) = delete;
+    void ProcessPendingEvents() override { Note(); }
+    double Longest()
+    {
+        Note();
+        return longest_;
+    }
+
+private:
+    void Note()
+    {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, Seconds(last_, now));
+        last_ = now;
+    }
+    Platform* previous_;
+    Clock::time_point last_ = Clock::now();
+    double longest_ = 0;
 };
 
 Phases Measure(const TimingDisplay& d, Clock::time_point start, Clock::time_point end)
@@ -321,10 +351,12 @@ std::unique_ptr<Workspace> Compute(const TdataList& sample, const Case& cs, int 
     ws->DimensionCount = cs.dims;
     ws->ThreadCount = threads;
     ResetPeak();
+    YieldGaps gaps;
     const auto start = Clock::now();
     ws->ComputeBtnClick();
     phases = Measure(display, start, Clock::now());
     phases.peakMB = PeakMB();
+    phases.withoutYield = gaps.Longest();
     return ws;
 }
 
@@ -443,6 +475,8 @@ void Print(const std::vector<Result>& rs)
     Row(rs, "  all cores / reference (goal: 2D <= 0.125, 3D <= 0.2)", "",
         [](const Result& r) { return r.all.total / r.reference.total; }, "%12.3f");
     Row(rs, "  all cores, first compute of the process", "s", [](const Result& r) { return r.first.total; });
+    Row(rs, "  longest without a yield, all cores (goal < 0.1)", "s",
+        [](const Result& r) { return r.all.withoutYield; }, "%12.3f");
     const struct {
         const char* name;
         double Phases::*field;

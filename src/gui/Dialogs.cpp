@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTreeView>
 
 #include <algorithm>
@@ -170,11 +171,14 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogS
         });
     }
     if (setup.helpContext != 0) {
+        const auto help = [context = setup.helpContext] { ShowHelp(context); };
         if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
             box->addButton(QDialogButtonBox::Help);
-            QObject::connect(box, &QDialogButtonBox::helpRequested, dialog.get(),
-                             [context = setup.helpContext] { ShowHelp(context); });
+            QObject::connect(box, &QDialogButtonBox::helpRequested, dialog.get(), help);
         }
+        // A shortcut, as the name field takes every key pressed in it.
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog.get());
+        QObject::connect(f1, &QShortcut::activated, dialog.get(), help);
     }
     return dialog;
 }

@@ -29,21 +29,39 @@ QString HelpPage(int context)
     }
 }
 
-QString HelpFolderFor(const QString& programDir)
+namespace {
+
+// The folder name beside the program, else in its ../share/ovalis: the first
+// that holds the file probe (with no probe, that exists).
+QString sharedFolderFor(const QString& programDir, const QString& name, const QString& probe = {})
 {
-    const QStringList candidates = {
-        programDir + QStringLiteral("/help"),
-        programDir + QStringLiteral("/../share/ovalis/help"),
-    };
-    for (const QString& dir : candidates)
-        if (QFileInfo::exists(dir + QStringLiteral("/contents.html")))
+    for (const QString& dir :
+         {programDir + QLatin1Char('/') + name, programDir + QStringLiteral("/../share/ovalis/") + name})
+        if (probe.isEmpty() ? QFileInfo(dir).isDir() : QFileInfo::exists(dir + QLatin1Char('/') + probe))
             return QDir::cleanPath(dir);
     return {};
+}
+
+} // namespace
+
+QString HelpFolderFor(const QString& programDir)
+{
+    return sharedFolderFor(programDir, QStringLiteral("help"), QStringLiteral("contents.html"));
 }
 
 QString HelpFolder()
 {
     return HelpFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString ExamplesFolderFor(const QString& programDir)
+{
+    return sharedFolderFor(programDir, QStringLiteral("examples"));
+}
+
+QString ExamplesFolder()
+{
+    return ExamplesFolderFor(QCoreApplication::applicationDirPath());
 }
 
 bool ShowHelp(int context)

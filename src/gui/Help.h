@@ -28,6 +28,12 @@ QString HelpPage(int context);
 QString HelpFolderFor(const QString& programDir);
 // HelpFolderFor the running program.
 QString HelpFolder();
+// The folder of the example data of a program in programDir, found as its
+// help pages are: "examples" beside it, else ../share/ovalis/examples; empty
+// when neither exists.
+QString ExamplesFolderFor(const QString& programDir);
+// ExamplesFolderFor the running program.
+QString ExamplesFolder();
 // Shows the page of the context in the help window, opening the window when
 // needed. Missing pages are reported in an error box; returns whether the
 // page is shown.

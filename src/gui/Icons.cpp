@@ -21,6 +21,7 @@ namespace ovalis::gui {
 namespace {
 
 constexpr char kInk[] = "#2c3e50";
+constexpr char kAccent[] = "#1f6fc5";
 
 } // namespace
 
@@ -32,10 +33,11 @@ QByteArray IconSvg(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QIcon InkedIcon(const QString& name, const QColor& ink, QSize size)
+QIcon InkedIcon(const QString& name, const QColor& ink, const QColor& accent, QSize size)
 {
     QByteArray svg = IconSvg(name);
     svg.replace(kInk, ink.name(QColor::HexRgb).toLatin1());
+    svg.replace(kAccent, accent.name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(svg);
     QIcon icon;
     for (const int scale : {1, 2}) {
@@ -71,7 +73,8 @@ void IconInk::Bind(QAction* action, const QString& name)
 
 void IconInk::apply(const Binding& b) const
 {
-    const QIcon icon = InkedIcon(b.name, watched_->palette().color(QPalette::ButtonText), size_);
+    const QPalette& palette = watched_->palette();
+    const QIcon icon = InkedIcon(b.name, palette.color(QPalette::ButtonText), palette.color(QPalette::Link), size_);
     if (b.button)
         b.button->setIcon(icon);
     if (b.action)

@@ -366,6 +366,7 @@ void MainWindow::buildMenus()
     WindowHelpMenu = help->addAction(QStringLiteral("Help on this window"), this, [] { ShowHelp(kHelpMainWindow); });
     WindowHelpMenu->setShortcut(QKeySequence(QStringLiteral("F1")));
     WebSiteMenu = item(help, QStringLiteral("ZQ www site"), &MainWindow::WebSiteClick);
+    ExamplesMenu = item(help, QStringLiteral("Examples..."), &MainWindow::ExamplesClick);
     help->addSeparator();
     AboutMenu = item(help, QStringLiteral("About..."), &MainWindow::AboutClick);
 }
@@ -488,6 +489,7 @@ void MainWindow::busyChanged()
     // A command that failed part-way leaves no gauge standing.
     Gauge->hide();
     CancelBtn->hide();
+    gaugeShownAt_.reset();
     yieldPoint_->stop = false;
     yieldPoint_->cancel = false;
     if (closeRequested_)
@@ -516,9 +518,14 @@ void MainWindow::ComputeBtnClick()
 
 void MainWindow::CancelBtnClick()
 {
-    // The running command stops at its next yield.
-    if (IsBusy())
-        yieldPoint_->cancel = true;
+    if (!IsBusy() || yieldPoint_->cancel)
+        return;
+    // Seconds of work are not lost to a stray Esc: the user confirms.
+    if (gaugeShownAt_ && Clock() - *gaugeShownAt_ >= AskBeforeCancelAfter
+        && !CurrentDialogs().Confirm(this, QStringLiteral("Stop the computation?"), QStringLiteral("Stop")))
+        return;
+    // The running command stops at its next yield (it waited for the answer).
+    yieldPoint_->cancel = true;
 }
 
 void MainWindow::ViewPlotBtnClick()
@@ -699,6 +706,19 @@ void MainWindow::WebSiteClick()
         CurrentDialogs().OpenUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(kWebSitePage)));
 }
 
+void MainWindow::ExamplesClick()
+{
+    const QString folder = ExamplesFolder();
+    if (folder.isEmpty()) {
+        CurrentDialogs().ErrorBox(this, QStringLiteral("The examples are not installed beside the program."));
+        return;
+    }
+    runWorkspaceCommand([&] {
+        if (const std::optional<std::string> chosen = ChooseDataFile(pathBytes(folder)))
+            ws_->OpenDataFile(*chosen);
+    });
+}
+
 void MainWindow::AboutClick()
 {
     if (about_)
@@ -776,7 +796,7 @@ void MainWindow::applyEnabled()
     for (QWidget* w : {static_cast<QWidget*>(DataBtn), static_cast<QWidget*>(ReferenceBtn)})
         w->setEnabled(!IsBusy());
     for (QAction* a : {OpenDataMenu, DecimalPeriodMnu, DecimalCommaMnu, CosRhoMenu, N1Menu, OrthogonalMenu,
-                       StereographicMenu, NoneMenu, ReferenceModeMenu})
+                       StereographicMenu, NoneMenu, ReferenceModeMenu, ExamplesMenu})
         a->setEnabled(!IsBusy());
 }
 
@@ -824,6 +844,8 @@ void MainWindow::ShowGauge(bool visible)
 {
     Gauge->setVisible(visible);
     CancelBtn->setVisible(visible && IsBusy());
+    if (CancelBtn->isVisibleTo(this) && !gaugeShownAt_)
+        gaugeShownAt_ = Clock();
     Gauge->repaint();
 }
 

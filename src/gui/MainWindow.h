@@ -11,8 +11,11 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,11 @@ public:
     const std::string& CommandLineFile() const noexcept { return commandLineFile_; }
     // A distance matrix save of more bytes than this is said and asked first.
     std::uint64_t LargeSaveBytes = 1'000'000'000;
+    // Once the gauge of a command has stood this long by Clock, Cancel and
+    // Esc ask before they stop it: an Esc meant for something else must not
+    // lose minutes of work.
+    std::chrono::milliseconds AskBeforeCancelAfter{3000};
+    std::function<std::chrono::steady_clock::time_point()> Clock = [] { return std::chrono::steady_clock::now(); };
     // True while a workspace command runs.
     bool IsBusy() const noexcept { return busy_ || running_ > 0; }
 
@@ -96,6 +104,7 @@ public:
     QAction* ReferenceModeMenu; // "Fit to a reference": shows the "Reference" button
     QAction* WindowsStyleMenu;
     QAction *ContentsMenu, *WindowHelpMenu, *WebSiteMenu, *AboutMenu;
+    QAction* ExamplesMenu; // the open dialog in the folder of the example data
 
     // ---- handlers -----------------------------------------------------------------
     void DataBtnClick();
@@ -114,6 +123,7 @@ public:
     void WindowsStyleClick();
     void ContentsClick();
     void WebSiteClick();
+    void ExamplesClick();
     void AboutClick();
     // A data file given on the command line or dropped on the window.
     void OpenDataFile(const std::string& path);
@@ -186,6 +196,8 @@ private:
     std::array<bool, kWorkspaceCommandCount> enabled_{};
     bool busy_ = false;     // as the workspace reports it
     int running_ = 0;       // workspace commands the window started
+    // When the running command's gauge appeared.
+    std::optional<std::chrono::steady_clock::time_point> gaugeShownAt_;
     bool closeRequested_ = false;
     bool closed_ = false;
 };

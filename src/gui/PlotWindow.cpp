@@ -534,6 +534,7 @@ void PlotWindow::savePlotAs(std::int32_t width, std::int32_t height)
     if (hooks_.DataFileName)
         setup.fileName = SuggestedFileName(QFile::decodeName(QByteArray::fromStdString(hooks_.DataFileName())),
                                            QStringLiteral("plot"), setup);
+    setup.helpContext = kHelpContext; // the window's page tells the picture types apart
     const std::optional<FileDialogResult> chosen = CurrentDialogs().SaveFile(this, setup);
     if (!chosen)
         return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/AddProc.h"
+#include "gui/Help.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -117,7 +118,9 @@ private:
     void reportError(const std::exception& e);
     // ReportWindowFiles.cpp: files, printing and PDF.
     std::optional<QString> askSaveFile(const QString& filter, const QString& ext);
-    std::optional<QString> askOpenFile(const QString& filter, const QString& title = {});
+    // helpContext: the page of the dialog's Help button and F1.
+    std::optional<QString> askOpenFile(const QString& filter, const QString& title = {},
+                                       int helpContext = kHelpSaveListing);
     // The report's pages with their header and footer (fileName and the page
     // number) on device, for the PDF export and the printer alike; false when
     // the device failed.

@@ -54,12 +54,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // ---- files ---------------------------------------------------------------------
 
-std::optional<QString> ReportWindow::askOpenFile(const QString& filter, const QString& title)
+std::optional<QString> ReportWindow::askOpenFile(const QString& filter, const QString& title, int helpContext)
 {
     FileDialogSetup setup;
     setup.title = title;
     setup.filter = filter;
     setup.folder = DisplayText(RememberedFolder());
+    setup.helpContext = helpContext;
     const auto chosen = CurrentDialogs().OpenFile(this, setup);
     if (!chosen)
         return std::nullopt;

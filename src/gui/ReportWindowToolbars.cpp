@@ -167,7 +167,7 @@ void ReportWindow::showAlignment()
 
 void ReportWindow::insertPicture()
 {
-    const auto path = askOpenFile(kPictureFilter, QStringLiteral("Insert picture"));
+    const auto path = askOpenFile(kPictureFilter, QStringLiteral("Insert picture"), kHelpReport);
     if (!path)
         return;
     const QImage image(*path);

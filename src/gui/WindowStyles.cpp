@@ -5,11 +5,15 @@
 #include "gui/Dialogs.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace ovalis::gui {
@@ -99,6 +103,140 @@ QPalette paletteOf(const Theme& t)
     return p;
 }
 
+// ---- frames a user can see ----------------------------------------------------
+
+// The relative luminance and the contrast ratio of the web's accessibility
+// guidelines: 3 is the least for the boundary of a control and a focus mark.
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The first colour on the way from one to towards (from start, 0 to 1) that
+// stands out from every surface (window, button face, entry) by a margin over
+// 3, so that antialiased edges keep it; towards itself when none does.
+QColor standingOut(const QPalette& p, const QColor& from, const QColor& towards, double start)
+{
+    constexpr double kLeast = 3.4;
+    const QColor surfaces[] = {p.color(QPalette::Window), p.color(QPalette::Button), p.color(QPalette::Base)};
+    for (double t = start; t < 1.0; t += 0.05) {
+        const QColor c = mix(from, towards, t);
+        if (std::all_of(std::begin(surfaces), std::end(surfaces),
+                        [&c](const QColor& s) { return contrast(c, s) >= kLeast; }))
+            return c;
+    }
+    return towards;
+}
+
+// The outline of buttons and boxes: a shade between the window and its text,
+// never nearer the window than a third of the way.
+QColor frameColour(const QPalette& p)
+{
+    return standingOut(p, p.color(QPalette::Window), p.color(QPalette::WindowText), 0.35);
+}
+
+// The focus mark: the highlight where it stands out, else the highlight
+// moved towards the text.
+QColor focusColour(const QPalette& p)
+{
+    return standingOut(p, p.color(QPalette::Highlight), p.color(QPalette::WindowText), 0.0);
+}
+
+// The style under every theme (and under "Windows" where the desktop's own
+// style is Fusion). Fusion outlines buttons and check boxes in a shade of the
+// window colour and marks the focus translucently, which on dark themes (and
+// on most light ones) is too faint to see: enabled buttons look disabled,
+// empty boxes vanish. Here buttons have a face of their own and an outline,
+// boxes an outline, and the focus a solid frame, each in a colour that stands
+// out from what it lies on. The rest is the base style's.
+class FramedStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        switch (element) {
+        case PE_PanelButtonCommand: return drawButtonPanel(option, painter);
+        case PE_FrameFocusRect: return drawFocus(option, painter);
+        case PE_IndicatorCheckBox:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return drawBoxFrame(option, painter);
+        default: return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+
+private:
+    static bool enabled(const QStyleOption* o) { return (o->state & State_Enabled) != 0; }
+    static bool keyboardFocus(const QStyleOption* o)
+    {
+        return (o->state & State_HasFocus) && (o->state & State_KeyboardFocusChange);
+    }
+
+    static void drawButtonPanel(const QStyleOption* o, QPainter* p)
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(o);
+        if (button && (button->features & QStyleOptionButton::Flat) && !(o->state & (State_Sunken | State_On)))
+            return;
+        const QPalette& pal = o->palette;
+        QColor face = pal.color(QPalette::Button);
+        if (o->state & (State_Sunken | State_On))
+            face = mix(face, pal.color(QPalette::ButtonText), 0.12);
+        else if (enabled(o) && (o->state & State_MouseOver))
+            face = mix(face, pal.color(QPalette::ButtonText), 0.06);
+        QColor outline = frameColour(pal);
+        if (!enabled(o))
+            outline = mix(outline, pal.color(QPalette::Window), 0.6);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        const QRectF r = QRectF(o->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        p->setPen(QPen(outline, 1.0));
+        p->setBrush(face);
+        p->drawRoundedRect(r, 2.0, 2.0);
+        p->setBrush(Qt::NoBrush);
+        // Fusion marks a button's focus on its panel, not with a focus frame.
+        if (keyboardFocus(o)) {
+            p->setPen(QPen(focusColour(pal), 2.0));
+            p->drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 1.5, 1.5);
+        } else if (button && (button->features & QStyleOptionButton::DefaultButton) && enabled(o)) {
+            // The default button (Enter) has a second line inside its outline.
+            p->drawRoundedRect(r.adjusted(1.0, 1.0, -1.0, -1.0), 1.5, 1.5);
+        }
+        p->restore();
+    }
+
+    static void drawFocus(const QStyleOption* o, QPainter* p)
+    {
+        if (!(o->state & State_KeyboardFocusChange))
+            return;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(focusColour(o->palette), 2.0));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(o->rect).adjusted(1.0, 1.0, -1.0, -1.0), 1.5, 1.5);
+        p->restore();
+    }
+
+    static void drawBoxFrame(const QStyleOption* o, QPainter* p)
+    {
+        QColor outline = keyboardFocus(o) ? focusColour(o->palette) : frameColour(o->palette);
+        if (!enabled(o))
+            outline = mix(outline, o->palette.color(QPalette::Window), 0.6);
+        p->save();
+        p->setPen(QPen(outline, 1.0));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(o->rect.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+};
+
 const Theme* findTheme(const QString& name)
 {
     const auto it = std::find_if(std::begin(kThemes), std::end(kThemes), [&name](const Theme& t) {
@@ -145,9 +283,13 @@ void SetStyle(const QString& name)
     if (!theme && !isPlatformName(name))
         throw Error("Style '" + Excerpt(name.toStdString()) + "' not found");
     remember(QApplication::style());
-    QStyle* style = QStyleFactory::create(theme ? QStringLiteral("Fusion") : gPlatformKey);
-    if (!style)
-        style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QStyle* base = QStyleFactory::create(theme ? QStringLiteral("Fusion") : gPlatformKey);
+    if (!base)
+        base = QStyleFactory::create(QStringLiteral("Fusion"));
+    // A native style of the desktop ("Windows" there) keeps its own frames.
+    QStyle* style = base->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0
+                        ? new FramedStyle(base) // which owns base
+                        : base;
     QApplication::setStyle(style);  // the application owns it from here
     QApplication::setPalette(theme ? paletteOf(*theme) : style->standardPalette());
     gActive = theme ? QString::fromLatin1(theme->name) : QString::fromLatin1(kPlatformStyle);

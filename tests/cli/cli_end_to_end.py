@@ -19,6 +19,8 @@ import tempfile
 
 CLI = sys.argv[1]
 failures = []
+# The program's version, as its messages and report header give it.
+VERSION = subprocess.run([CLI, "--version"], capture_output=True, text=True, check=True).stdout.split()[-1]
 
 
 def run(*args, env=None, preexec_fn=None):
@@ -42,7 +44,8 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("../examples/wings-small-variation.lmk")
     check(r.returncode == 0, "report run exits 0, got %d: %s" % (r.returncode, r.stderr))
     lines = r.stdout.split("\n")
-    check(re.fullmatch(r"Program version: 1\.36, Date/time: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d", lines[1]) is not None,
+    check(re.fullmatch(r"Program version: %s, Date/time: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d" % re.escape(VERSION),
+                       lines[1]) is not None,
           "date line: %r" % lines[1])
     expected = open("cli/expected/wings-small-variation.txt").read()
     actual = "\n".join(lines[:1] + lines[2:])
@@ -267,14 +270,14 @@ with tempfile.TemporaryDirectory() as tmp:
     cases = [
         (["../examples/no-such-file.lmk"], 1, "no-such-file.lmk"),
         (["core/workspace/data/two-specimens.lmk"], 1,
-         "core/workspace/data/two-specimens.lmk: Need at least three specimens. Ver. 1.36"),
-        (["core/workspace/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. 1.36"),
+         "core/workspace/data/two-specimens.lmk: Need at least three specimens. Ver. " + VERSION),
+        (["core/workspace/data/not-data.txt"], 1, "Unknown file extension: .TXT. Ovalis Ver. " + VERSION),
         (["--reference", "core/workspace/data/square-reference.lmk", "../examples/wings-small-variation.lmk"], 1,
          "The reference has 4 2D landmarks, the data have 12 2D landmarks."),
         (["--save-procrustes", out("pd.txt"), "../examples/wings-small-variation.lmk"], 1,
          "Invalid file type: .TXT"),
         (["--plot", out("plot.gif"), "../examples/wings-small-variation.lmk"], 1,
-         "Unsupported file type for pictures of screen. Ovalis Ver. 1.36"),
+         "Unsupported file type for pictures of screen. Ovalis Ver. " + VERSION),
         ([], 2, "no data file given"),
         (["--scaling", "none", "x.lmk"], 2, "--scaling must be cos or unit"),
         (["--plot-size", "10x10", "x.lmk"], 2, "--plot-size"),

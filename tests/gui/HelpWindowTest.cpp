@@ -44,6 +44,7 @@ class HelpWindowTest : public QObject {
 private slots:
     void cleanup() { delete OpenHelpWindow(); }
     void findsThePagesBesideOrAboveTheProgram();
+    void findsTheExamplesBesideOrAboveTheProgram();
     void navigatesBackForwardAndHome();
     void outsideAddressesGoToTheBrowserOnly();
     void oneWindowServesEveryRequest();
@@ -64,6 +65,32 @@ void HelpWindowTest::findsThePagesBesideOrAboveTheProgram()
     QCOMPARE(HelpFolderFor(beside), beside + QStringLiteral("/help"));
     // No folder of the machine that built the program is searched.
     QVERIFY(HelpFolderFor(world.Path(QStringLiteral("nowhere"))).isEmpty());
+}
+
+void HelpWindowTest::findsTheExamplesBesideOrAboveTheProgram()
+{
+    GuiWorld world;
+    const QString installed = world.Path(QStringLiteral("usr"));
+    writeFile(installed + QStringLiteral("/share/ovalis/examples/wings.lmk"), "LM=3");
+    QDir().mkpath(installed + QStringLiteral("/bin"));
+    const QString beside = world.Path(QStringLiteral("build"));
+    QDir().mkpath(beside + QStringLiteral("/examples"));
+    writeFile(beside + QStringLiteral("/../share/ovalis/examples/wings.lmk"), "not these");
+    // A file of that name is no folder of examples.
+    const QString file = world.Path(QStringLiteral("odd"));
+    writeFile(file + QStringLiteral("/examples"), "a file");
+    writeFile(file + QStringLiteral("/../share/ovalis/examples/wings.lmk"), "LM=3");
+    const struct {
+        QString programDir;
+        QString found;
+    } cases[] = {
+        {installed + QStringLiteral("/bin"), installed + QStringLiteral("/share/ovalis/examples")},
+        {beside, beside + QStringLiteral("/examples")},
+        {file, world.Path(QStringLiteral("share/ovalis/examples"))},
+        {world.Path(QStringLiteral("nowhere")), QString()},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(ExamplesFolderFor(c.programDir), c.found);
 }
 
 void HelpWindowTest::navigatesBackForwardAndHome()

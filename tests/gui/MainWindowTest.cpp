@@ -5,6 +5,7 @@
 
 #include "base/Format.h"
 #include "base/IniFile.h"
+#include "base/ProgramInfo.h"
 #include "base/SafeFile.h"
 #include "gui/AboutDialog.h"
 #include "gui/ElidedLabel.h"
@@ -24,8 +25,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
@@ -46,10 +49,12 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 using namespace ovalis;
 using namespace ovalis::gui;
@@ -292,10 +297,13 @@ private slots:
     void busyCommandDisablesWhatWouldStartAnother();
     void closingDuringAComputeStopsItCleanly();
     void cancelBesideTheGaugeLeavesTheResultsAsTheyWere();
+    void cancelAfterSecondsOfWorkAsksFirst();
     void streamedPairsPlotHoverAndSaveAsWhenKept();
     void closeHandlerShutsEverythingDown();
     void styleChooserPreviewCancelAndIni();
     void helpAboutAndReportCommands();
+    void everyFileDialogHasHelpAndF1();
+    void examplesOpenInTheOpenDialog();
 };
 
 // ---- start-up -------------------------------------------------------------------
@@ -305,10 +313,10 @@ void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
     Session s;
     MainWindow& w = *s.window;
     QCOMPARE(s.Stored("Prog", "ProgName"), QStringLiteral("Ovalis"));
-    QCOMPARE(s.Stored("Prog", "ProgVersion"), QStringLiteral("1.36"));
+    QCOMPARE(s.Stored("Prog", "ProgVersion"), QString(kVersion));
     QCOMPARE(s.Stored("Prog", "CopyYear"), QStringLiteral("2021"));
     QCOMPARE(s.Stored("Prog", "Bits"), QString());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Ovalis ver. 1.36 "));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Ovalis ver. ") + kVersion + QStringLiteral(" "));
     QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
     QVERIFY(w.DecimalPeriodMnu->isChecked() && !w.DecimalCommaMnu->isChecked());
     QCOMPARE(DecimalChar(), '.');
@@ -332,7 +340,8 @@ void MainWindowTest::startUpWritesProgramSectionAndShowsTheInitialState()
     QCOMPARE(report->parentWidget(), &w);
     const QStringList lines = s.Report();
     QVERIFY(lines.value(0).startsWith(QStringLiteral("Ovalis   Copyright (c) 2021,")));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: 1\\.36, Date/time: \\S*\\d{4}\\S* "))
+    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: ") + QRegularExpression::escape(kVersion) +
+                                QStringLiteral(", Date/time: \\S*\\d{4}\\S* "))
                  .match(lines.value(1))
                  .hasMatch(),
              qPrintable(lines.value(1)));
@@ -696,7 +705,7 @@ void MainWindowTest::sessionFollowsTheFourStates()
     s.Open(two);
     const auto errors = s.world.dialogs.RequestsOf(Kind::ErrorBox);
     QCOMPARE(errors.size(), std::size_t(1));
-    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. 1.36\n\n") + two);
+    QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. ") + kVersion + QStringLiteral("\n\n") + two);
     QVERIFY(s.Reported(QStringLiteral("There are 2 2D specimens with 3 landmarks.")));
     QCOMPARE(s.Enabled(), QStringList());
     QVERIFY(s.Mirrors());
@@ -1392,6 +1401,77 @@ void MainWindowTest::cancelBesideTheGaugeLeavesTheResultsAsTheyWere()
     SetPlatform(before);
 }
 
+void MainWindowTest::cancelAfterSecondsOfWorkAsksFirst()
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        std::chrono::milliseconds worked; // since the gauge appeared, when Cancel or Esc comes
+        bool byKey;
+        std::optional<bool> answer; // the question's answer; nothing: no question expected
+    } cases[] = {
+        {"at once, Cancel", 0ms, false, std::nullopt},
+        {"just under the threshold, Esc", 2999ms, true, std::nullopt},
+        {"at the threshold, Esc, stopped", 3000ms, true, true},
+        {"after a minute, Cancel, stopped", 60s, false, true},
+        {"after a minute, Esc, kept", 60s, true, false},
+        {"after a minute, Cancel, kept", 60s, false, false},
+    };
+    GuiWorld world;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.Folder()));
+    CancellingPlatform cancelling;
+    Platform* before = SetPlatform(&cancelling);
+    {
+        MainWindow w({kWings.toStdString()}, world.Path(QStringLiteral("bin/ovalis")).toStdString());
+        w.show();
+        QTRY_COMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+        QCOMPARE(w.AskBeforeCancelAfter, std::chrono::milliseconds(3000));
+        std::tm at{};
+        at.tm_hour = 9;
+        at.tm_min = 41;
+        at.tm_sec = 5;
+        w.workspace().LocalTime = [&at] { return at; };
+        const QString cancelledLine = QStringLiteral("Computation cancelled by the user at 09:41:05.");
+        // The clock stands at each command's start until Cancel or Esc comes;
+        // every command starts an hour after the one before, which must not
+        // count for it.
+        std::chrono::steady_clock::time_point start{};
+        std::chrono::milliseconds worked{};
+        w.Clock = [&] { return cancelling.clicked ? start + worked : start; };
+        for (const auto& c : cases) {
+            start += 1h;
+            world.dialogs.Clear();
+            if (c.answer.value_or(false))
+                world.dialogs.AnswerConfirm();
+            else if (c.answer)
+                world.dialogs.AnswerCancel();
+            worked = c.worked;
+            w.Report()->Editor()->clear();
+            cancelling.window = &w;
+            cancelling.byKey = c.byKey;
+            cancelling.clicked = false;
+            w.ComputeBtn->click();
+            QVERIFY2(cancelling.clicked && cancelling.shown, c.what);
+            QVERIFY2(!w.IsBusy(), c.what);
+            const auto asked = world.dialogs.RequestsOf(Kind::Confirm);
+            QCOMPARE(asked.size(), std::size_t(c.answer ? 1 : 0));
+            for (const auto& r : asked) {
+                QCOMPARE(r.text, QStringLiteral("Stop the computation?"));
+                QCOMPARE(r.title, QStringLiteral("Stop"));
+            }
+            QCOMPARE(world.dialogs.PendingAnswers(), std::size_t(0));
+            const bool stopped = c.answer.value_or(true);
+            QVERIFY2(w.Report()->Editor()->toPlainText().contains(cancelledLine) == stopped, c.what);
+            QCOMPARE(w.StatusLabel->text(), stopped ? QStringLiteral("Data ready") : QStringLiteral("Results exist"));
+            QVERIFY2(world.dialogs.RequestsOf(Kind::ErrorBox).empty(), c.what);
+            cancelling.window = nullptr;
+            w.OrthogonalMenu->trigger();
+            w.StereographicMenu->trigger();
+        }
+    }
+    SetPlatform(before);
+}
+
 namespace {
 
 // What a session shows of its results: the status, the plot window's
@@ -1560,7 +1640,7 @@ void MainWindowTest::helpAboutAndReportCommands()
         about->OKButton->click();
     });
     w.AboutMenu->trigger();
-    QCOMPARE(version, QStringLiteral("Version: 1.36"));
+    QCOMPARE(version, QStringLiteral("Version: ") + kVersion);
     QVERIFY(w.AboutBox()->isHidden());  // kept for the next showing
 
     w.ViewReportMenu->trigger();
@@ -1568,6 +1648,111 @@ void MainWindowTest::helpAboutAndReportCommands()
     w.Report()->close();
     QVERIFY(w.Report()->isHidden());
     QVERIFY(w.Report()->Editor()->toPlainText().startsWith(QStringLiteral("Ovalis")));
+}
+
+// Every file dialog of every window, as its command sets it up and Qt shows
+// it: a Help button, and F1 in its name field opens the page of the dialog.
+void MainWindowTest::everyFileDialogHasHelpAndF1()
+{
+    Session s({kWings.toStdString()});
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    QTRY_COMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
+    w.ReferenceModeMenu->trigger();
+    s.Compute();
+    w.ViewPlotBtn->click();
+    auto* plot = qobject_cast<PlotWindow*>(FindForm(QStringLiteral("lmkPltF")));
+    QVERIFY(plot);
+    ReportWindow* report = w.Report();
+    const struct {
+        const char* command;
+        std::function<void()> run; // shows the dialog, which is cancelled
+        const char* page;
+    } dialogs[] = {
+        {"Data", [&] { w.DataBtn->click(); }, "open-dialog.html"},
+        {"Reference",
+         [&] {
+             d.AnswerOpenFile(kExamples + QStringLiteral("/wing-reference.lmk"));
+             w.ReferenceBtn->click();
+         },
+         "open-dialog.html"},
+        {"Aligned specimens", [&] { w.mniAlignedspecimens->trigger(); }, "main-window.html"},
+        {"Centroid size", [&] { w.CentroidsizeMenu->trigger(); }, "main-window.html"},
+        {"Consensus", [&] { w.SaveConsensusMenu->trigger(); }, "main-window.html"},
+        {"Procrustes distances", [&] { w.mniProcrustesdistances->trigger(); }, "main-window.html"},
+        {"Tangent distances", [&] { w.mniTangentdistances->trigger(); }, "main-window.html"},
+        {"Save plot", [&] { plot->SavePlotClick(); }, "plot-window.html"},
+        {"Save plot at size",
+         [&] {
+             d.AnswerText(QStringLiteral("400x300"));
+             plot->SavePlotAtSizeClick();
+         },
+         "plot-window.html"},
+        {"Open TXT file", [&] { report->OpenTxtMnu->trigger(); }, "save-listing.html"},
+        {"Open RT file", [&] { report->OpenRtMnu->trigger(); }, "save-listing.html"},
+        {"Open (toolbar)", [&] { report->OpenBtn->trigger(); }, "save-listing.html"},
+        {"Save TXT file", [&] { report->SaveTxtMnu->trigger(); }, "save-listing.html"},
+        {"Save RT file", [&] { report->SaveRtMnu->trigger(); }, "save-listing.html"},
+        {"Export to PDF", [&] { report->PdfMnu->trigger(); }, "save-listing.html"},
+        {"Insert picture", [&] { report->PictureBtn->trigger(); }, "report.html"},
+    };
+    for (const auto& c : dialogs) {
+        const std::size_t before = d.Requests().size();
+        c.run();
+        QVERIFY2(d.Requests().size() > before, c.command);
+        const ScriptedDialogs::Request r = d.Requests().back();
+        QVERIFY2(r.kind == Kind::OpenFile || r.kind == Kind::SaveFile, c.command);
+        const auto dialog = CreateFileDialog(&w, r.file, r.kind == Kind::SaveFile);
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY2(box && box->button(QDialogButtonBox::Help)
+                     && box->button(QDialogButtonBox::Help)->isVisibleTo(dialog.get()),
+                 c.command);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY2(name, c.command);
+        name->setFocus();
+        delete OpenHelpWindow();
+        QTest::keyClick(name, Qt::Key_F1);
+        QVERIFY2(OpenHelpWindow(), c.command);
+        QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QString::fromLatin1(c.page));
+        delete OpenHelpWindow();
+        // The Help button shows the same page.
+        box->button(QDialogButtonBox::Help)->click();
+        QVERIFY2(OpenHelpWindow(), c.command);
+        QCOMPARE(QFileInfo(OpenHelpWindow()->CurrentPage().toLocalFile()).fileName(), QString::fromLatin1(c.page));
+        delete OpenHelpWindow();
+    }
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+}
+
+// Help > Examples: the open dialog in the example data's folder, as a build
+// and an installation put it beside the program; a file chosen there is
+// opened, a cancel leaves what was open.
+void MainWindowTest::examplesOpenInTheOpenDialog()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/examples");
+    QCOMPARE(ExamplesFolder(), folder);
+    QCOMPARE(w.ExamplesMenu->text(), QStringLiteral("Examples..."));
+    QVERIFY(w.ExamplesMenu->isEnabled());
+    d.AnswerOpenFile(folder + QStringLiteral("/skulls-small-variation.kmx"));
+    w.ExamplesMenu->trigger();
+    const auto asked = d.RequestsOf(Kind::OpenFile);
+    QCOMPARE(asked.size(), std::size_t(1));
+    QCOMPARE(asked[0].file.folder, folder);
+    QCOMPARE(asked[0].file.helpContext, int(kHelpOpenDialog));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+    // Cancelled, the dialog leaves the data as they were.
+    w.ExamplesMenu->trigger();
+    QCOMPARE(d.RequestsOf(Kind::OpenFile).size(), std::size_t(2));
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -3,6 +3,7 @@
 #include "PlotFixtures.h"
 #include "ScriptedDialogs.h"
 
+#include "base/ProgramInfo.h"
 #include "base/Settings.h"
 #include "gui/Dialogs.h"
 #include "gui/ElidedLabel.h"
@@ -249,7 +250,7 @@ private slots:
         dialogs_.AnswerSaveFile(path("sub/plot.gif"));
         window_->SavePlotClick();
         QCOMPARE(lastSave().folder, QString("/somewhere"));
-        QCOMPARE(errors(), QStringList{"Unsupported file type for pictures of screen. Ovalis Ver. 1.36"});
+        QCOMPARE(errors(), QStringList{QStringLiteral("Unsupported file type for pictures of screen. Ovalis Ver. ") + kVersion});
         QVERIFY(!QFile::exists(path("sub/plot.gif")));
         QCOMPARE(IniReadString("Files", "Directory", ""), std::string("/somewhere/"));
 

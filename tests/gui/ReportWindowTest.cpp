@@ -3,6 +3,7 @@
 #include "GuiWorld.h"
 
 #include "base/DateTimeFormats.h"
+#include "base/ProgramInfo.h"
 #include "base/SafeFile.h"
 #include "gui/AboutDialog.h"
 #include "gui/ReportWindow.h"
@@ -37,7 +38,7 @@ namespace {
 std::unique_ptr<ReportWindow> startedReport()
 {
     auto report = std::make_unique<ReportWindow>();
-    report->Setup("Ovalis", "1.36", "2021", 10);
+    report->Setup("Ovalis", kVersion, "2021", 10);
     report->Initialize();
     return report;
 }
@@ -131,7 +132,8 @@ void ReportWindowTest::headerHasThreeLinesAndAFourDigitYear()
     QCOMPARE(report->LineCount(), 3);
     const QStringList l = lines(*report);
     QCOMPARE(l[0], QStringLiteral("Ovalis   Copyright (c) 2021, Ovalis developers"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: 1\\.36, Date/time: \\d\\d/\\d\\d/20\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^Program version: ") + QRegularExpression::escape(kVersion) +
+                                QStringLiteral(", Date/time: \\d\\d/\\d\\d/20\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                  .match(l[1])
                  .hasMatch(),
              qPrintable(l[1]));
@@ -228,7 +230,7 @@ void ReportWindowTest::clearWritesAFreshHeader()
     report->ClearMnu->trigger();
     QCOMPARE(report->LineCount(), 3);
     QVERIFY(!lines(*report).contains(QStringLiteral("old result")));
-    QVERIFY(lines(*report)[1].startsWith(QStringLiteral("Program version: 1.36, Date/time: ")));
+    QVERIFY(lines(*report)[1].startsWith(QStringLiteral("Program version: %1, Date/time: ").arg(kVersion)));
 
     // Text the user typed into the header counts as well.
     report->Editor()->textCursor().insertText(QStringLiteral("note "));

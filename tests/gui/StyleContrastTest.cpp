@@ -1,9 +1,11 @@
-// Every window in a light, a dark and a coloured style, rendered and
-// measured: each text and each mark must stand out from what is behind it.
-// The measure is the contrast ratio of the web's accessibility guidelines
+// Every window in every style, rendered and measured: each text and each
+// mark must stand out from what is behind it, each control from what is
+// around it, and the keyboard focus from what is there without it. The
+// measure is the contrast ratio of the web's accessibility guidelines
 // between the background of a text's place (its commonest colour) and the
 // pixel there that differs most from it (the ink of the glyphs): at least
-// 4.5 for text, 3 for marks on tool buttons.
+// 4.5 for text, 3 for marks on tool buttons, for the edge of a button or a
+// check box and for the focus frame.
 #include "GuiWorld.h"
 
 #include "gui/AboutDialog.h"
@@ -28,7 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSpinBox>
@@ -79,6 +83,65 @@ double inkContrast(const QImage& image, const QRect& place)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, contrast(background, it.key()));
     return best;
+}
+
+// How well the edge of a control stands out from both sides of it: along
+// each side (corners left out), the contrast of its outer two pixels against
+// the colour just outside (the window) and, with inside, the colour within
+// (a box's fill). The share of the places along the edge where it reaches
+// least.
+double edgeShare(const QImage& image, const QRect& control, double least, bool inside)
+{
+    const auto commonest = [&image](const QRegion& region) {
+        QHash<QRgb, int> counts;
+        for (const QRect& r : region)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (image.rect().contains(x, y))
+                        ++counts[image.pixel(x, y) | 0xff000000];
+        QRgb best = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), best = it.key();
+        return best;
+    };
+    const QRgb outer = commonest(QRegion(control.adjusted(-4, -4, 4, 4)) - QRegion(control.adjusted(-1, -1, 1, 1)));
+    const QRgb inner = commonest(QRegion(control.adjusted(3, 3, -3, -3)));
+    const auto standsOut = [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return contrast(c, outer) >= least && (!inside || contrast(c, inner) >= least);
+    };
+    int places = 0, clear = 0;
+    const QRect r = control;
+    for (int x = r.left() + 3; x <= r.right() - 3; ++x)
+        for (const auto& [y, step] : {std::pair{r.top(), 1}, std::pair{r.bottom(), -1}}) {
+            ++places;
+            clear += standsOut(x, y) || standsOut(x, y + step);
+        }
+    for (int y = r.top() + 3; y <= r.bottom() - 3; ++y)
+        for (const auto& [x, step] : {std::pair{r.left(), 1}, std::pair{r.right(), -1}}) {
+            ++places;
+            clear += standsOut(x, y) || standsOut(x + step, y);
+        }
+    return places == 0 ? 0.0 : static_cast<double>(clear) / places;
+}
+
+// The pixels of a place that differ between two pictures by least or more.
+int changedPixels(const QImage& a, const QImage& b, const QRect& place, double least)
+{
+    int changed = 0;
+    const QRect r = place.intersected(a.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            changed += contrast(a.pixel(x, y), b.pixel(x, y)) >= least;
+    return changed;
+}
+
+QImage picture(QWidget* w)
+{
+    QCoreApplication::processEvents();
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // What is checked: a place in the window's picture, its name and the least
@@ -204,6 +267,9 @@ private slots:
     void theMeasureTellsFaintFromClearText();
     void everyTextAndMarkStandsOut_data();
     void everyTextAndMarkStandsOut();
+    void theEdgeMeasureTellsFaintFromClearFrames();
+    void everyStyleFramesItsControlsAndFocus_data();
+    void everyStyleFramesItsControlsAndFocus();
 };
 
 void StyleContrastTest::theMeasureTellsFaintFromClearText()
@@ -236,9 +302,9 @@ void StyleContrastTest::everyTextAndMarkStandsOut_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("window");
-    for (const char* style : {"Iceberg Classico", "Windows10 Dark", "Cobalt XEMedia"})
+    for (const QString& style : StyleNames())
         for (const char* window : {"main", "report", "plot", "plot options", "style chooser", "about", "help"})
-            QTest::addRow("%s, %s", style, window) << QString::fromLatin1(style) << QString::fromLatin1(window);
+            QTest::addRow("%s, %s", qPrintable(style), window) << style << QString::fromLatin1(window);
 }
 
 void StyleContrastTest::everyTextAndMarkStandsOut()
@@ -275,6 +341,111 @@ void StyleContrastTest::everyTextAndMarkStandsOut()
         image.save(picture);
         QFAIL(qPrintable(QStringLiteral("too faint in %1 (see %2):\n  %3").arg(style, picture, faint.join("\n  "))));
     }
+}
+
+void StyleContrastTest::theEdgeMeasureTellsFaintFromClearFrames()
+{
+    const struct {
+        const char* window;
+        const char* frame;
+        const char* fill;
+        bool clear;
+    } cases[] = {
+        {"#2f3437", "#d8dee0", "#262a2c", true},
+        {"#2f3437", "#222527", "#3a4043", false}, // a shade of the window: the fault to catch
+        {"#e8eef4", "#a6aaae", "#ffffff", false},
+        {"#e8eef4", "#5c6670", "#ffffff", true},
+        {"#ffffff", "#000000", "#fdfdfd", true},
+    };
+    for (const auto& c : cases) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(QString::fromLatin1(c.window)));
+        const QRect control(8, 6, 24, 18);
+        QPainter p(&image);
+        p.setPen(QColor(QString::fromLatin1(c.frame)));
+        p.setBrush(QColor(QString::fromLatin1(c.fill)));
+        p.drawRect(control.adjusted(0, 0, -1, -1));
+        p.end();
+        const double share = edgeShare(image, control, 3.0, true);
+        QVERIFY2(c.clear ? share == 1.0 : share == 0.0, qPrintable(QString::number(share)));
+    }
+}
+
+void StyleContrastTest::everyStyleFramesItsControlsAndFocus_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const QString& style : StyleNames())
+        QTest::newRow(qPrintable(style)) << style;
+}
+
+// Each push button stands out from the window (its face or its outline),
+// each check box's frame from the window and from its fill, whether it is
+// ticked or not, and the keyboard focus on a button is a mark of 3:1 against
+// what is there without it.
+void StyleContrastTest::everyStyleFramesItsControlsAndFocus()
+{
+    QFETCH(QString, style);
+    Windows windows;
+    SetStyle(style);
+    QStringList faint;
+    int buttons = 0, boxes = 0;
+    for (QWidget* window : std::initializer_list<QWidget*>{windows.main.get(), windows.plot->OptionsDialog()}) {
+        window->show();
+        const QImage image = picture(window);
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window) || !w->isEnabled())
+                continue;
+            if (auto* button = qobject_cast<QPushButton*>(w)) {
+                ++buttons;
+                const double share = edgeShare(image, inWindow(w, w->rect()), 3.0, false);
+                if (share < 0.9)
+                    faint << QStringLiteral("button %1: %2 of its edge").arg(button->text()).arg(share, 0, 'f', 2);
+            } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+                ++boxes;
+                QStyleOptionButton o;
+                o.initFrom(check);
+                const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, check);
+                const double share = edgeShare(image, inWindow(w, box), 3.0, true);
+                if (share < 0.9)
+                    faint << QStringLiteral("box %1 (%2): %3 of its frame")
+                                 .arg(check->text(), check->isChecked() ? "ticked" : "empty")
+                                 .arg(share, 0, 'f', 2);
+            }
+        }
+        if (!faint.isEmpty()) {
+            const QString path
+                = QDir::temp().filePath(QStringLiteral("frames-%1-%2.png").arg(style, window->objectName()));
+            image.save(path);
+            faint << QStringLiteral("(see %1)").arg(path);
+        }
+    }
+    QVERIFY(buttons >= 8 && boxes >= 5);
+
+    // The focus as Tab moves it, on Compute and then on the next control:
+    // Compute's picture changes in a frame around it.
+    MainWindow& main = *windows.main;
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    main.DataBtn->setFocus(Qt::OtherFocusReason);
+    for (int tabs = 0; tabs < 10 && !main.ComputeBtn->hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(main.ComputeBtn->hasFocus());
+    const QImage focused = picture(&main);
+    QTest::keyClick(main.ComputeBtn, Qt::Key_Tab);
+    QVERIFY(!main.ComputeBtn->hasFocus());
+    const QImage unfocused = picture(&main);
+    const QRect compute = inWindow(main.ComputeBtn, main.ComputeBtn->rect());
+    const int changed = changedPixels(focused, unfocused, compute.adjusted(-2, -2, 2, 2), 3.0);
+    const int ring = compute.width() + compute.height();
+    if (changed < ring) {
+        const QString path = QDir::temp().filePath(QStringLiteral("focus-%1.png").arg(style));
+        focused.save(path);
+        faint << QStringLiteral("focus on Compute: %1 pixels of 3:1, at least %2 wanted (see %3)")
+                     .arg(changed)
+                     .arg(ring)
+                     .arg(path);
+    }
+    QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("too faint in %1:\n  %2").arg(style, faint.join("\n  "))));
 }
 
 QTEST_MAIN(StyleContrastTest)

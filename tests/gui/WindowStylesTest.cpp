@@ -2,6 +2,7 @@
 #include "GuiWorld.h"
 
 #include "base/Errors.h"
+#include "base/ProgramInfo.h"
 #include "gui/AboutDialog.h"
 #include "gui/StyleChooserDialog.h"
 #include "gui/WindowStyles.h"
@@ -12,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -71,7 +73,10 @@ void WindowStylesTest::appliesAStyleByNameInAnyCase()
     QVERIFY(TrySetStyle(QStringLiteral("windows10 dark")));
     QCOMPARE(ActiveStyleName(), QStringLiteral("Windows10 Dark"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // Fusion under the frames of our own.
+    const auto* framed = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(framed && framed->baseStyle());
+    QCOMPARE(framed->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     SetStyle(QStringLiteral("Iceberg Classico"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xe8, 0xee, 0xf4));
     SetStyle(QStringLiteral("Windows"));
@@ -299,7 +304,7 @@ void WindowStylesTest::aboutBoxWithoutProgShowsEmptyLabels()
     WriteProgramSection();
     AboutDialog written;
     QCOMPARE(written.ProgNameLab->text(), QStringLiteral("Ovalis"));
-    QCOMPARE(written.VersionLab->text(), QStringLiteral("Version: 1.36"));
+    QCOMPARE(written.VersionLab->text(), QStringLiteral("Version: ") + kVersion);
     QCOMPARE(written.BitsLab->text(), QString());
 }
 

@@ -44,6 +44,25 @@ else
     done
 fi
 
+# The man pages carry the date of the latest changelog entry (the day its
+# trailer line writes, in whatever zone) and the project's version.
+day=$(sed -n 's/^ -- .*>  [A-Z][a-z][a-z], \([0-9]* [A-Z][a-z][a-z] [0-9]*\) .*/\1/p' "$source/packaging/changelog" | head -1)
+changelog_date=$(date -u -d "$day" +%F)
+for page in "$usr"/share/man/man1/*.1.gz; do
+    th=$(zcat "$page" | grep -m1 '^\.TH ')
+    case "$th" in
+    *" \"$changelog_date\" \"Ovalis $project_version\" "*) ;;
+    *) fail "$(basename "$page") says '$th', not the changelog's date $changelog_date and version $project_version" ;;
+    esac
+done
+
+# The example data, where the desktop program's Help > Examples looks:
+# ../share/ovalis/examples from its own folder.
+for example in "$source"/examples/*; do
+    cmp -s "$example" "$usr/bin/../share/ovalis/examples/$(basename "$example")" ||
+        fail "example $(basename "$example") not installed as it is"
+done
+
 # Every help page, where the installed program looks: ../share/ovalis/help
 # from its own folder.
 for page in "$source"/help/*; do

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "base/Errors.h"
+#include "base/ProgramInfo.h"
 #include "base/SafeFile.h"
 #include "plot/EmfCanvas.h"
 #include "plotfiles/PainterCanvas.h"
@@ -237,7 +238,7 @@ TEST_F(PlotExportTest, AnotherExtensionIsRefusedAndTouchesNoFile)
     std::ofstream(path("old.jpg")) << "kept";
     for (const char* name : {"old.jpg", "plot", "plot.bmp.txt"})
         EXPECT_THROW_MSG(SavePlotPicture(path(name), 300, 200, o, d.inputs(), {true, false}), ElmkException,
-                         "Unsupported file type for pictures of screen. Ovalis Ver. 1.36");
+                         std::string("Unsupported file type for pictures of screen. Ovalis Ver. ") + kVersion);
     EXPECT_EQ("kept", readAll(path("old.jpg")));
     EXPECT_FALSE(std::filesystem::exists(path("plot")));
 }

@@ -30,9 +30,15 @@ void RecordingPlatform::ProcessPendingEvents()
     if (!thread.Here())
         return;
     ++yields;
-    yieldTimes.push_back(std::chrono::steady_clock::now());
+    yieldTimes.push_back(clock.Peek());
     if (onYield)
         onYield();
+}
+
+std::chrono::steady_clock::time_point RecordingPlatform::Now()
+{
+    // Another thread's read is counted as a fault and leaves the clock alone.
+    return thread.Here() ? clock.Read() : std::chrono::steady_clock::time_point{};
 }
 
 void RecordingPlatform::ErrorBox(const std::string& message)

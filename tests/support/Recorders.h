@@ -38,9 +38,32 @@ private:
     std::atomic<int> foreign_{0};
 };
 
+// The time of a test: it stands still until the test moves it, by Advance
+// or by a step at each read (standing in for the work between two looks at
+// the clock), so that pacing by time gives the same yields on any machine.
+class ManualClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    TimePoint Read() noexcept
+    {
+        ++reads;
+        const TimePoint t = now_;
+        now_ += step;
+        return t;
+    }
+    TimePoint Peek() const noexcept { return now_; }
+    void Advance(std::chrono::steady_clock::duration d) noexcept { now_ += d; }
+
+    std::chrono::steady_clock::duration step{};
+    long reads = 0;
+
+private:
+    TimePoint now_{};
+};
+
 // Installs itself as the platform for its lifetime (and puts the one before
-// back), keeps the error boxes, counts yields (and notes when they came) and
-// the busy cursor, and runs a hook at each yield.
+// back), keeps the error boxes, counts yields (and notes when they came on
+// its clock) and the busy cursor, and runs a hook at each yield.
 class RecordingPlatform : public Platform {
 public:
     RecordingPlatform();
@@ -53,11 +76,13 @@ public:
     void ErrorBoxAt(const std::string& message, const ErrorPlace& place) override;
     void ShowBusyCursor() override;
     void RestoreCursor() override;
+    std::chrono::steady_clock::time_point Now() override;
 
     std::vector<std::string> errors;  // error-box messages, in order
     std::vector<ErrorPlace> places;   // and where each one lies (empty: not said)
     int yields = 0;                   // ProcessPendingEvents calls
-    std::vector<std::chrono::steady_clock::time_point> yieldTimes;
+    std::vector<std::chrono::steady_clock::time_point> yieldTimes;  // on the clock
+    ManualClock clock;
     int busyShown = 0;                // ShowBusyCursor calls
     int restored = 0;                 // RestoreCursor calls
     int busyDepth = 0;                // shown and not yet restored

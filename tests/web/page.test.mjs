@@ -67,15 +67,19 @@ function runCli(file, options = [], extraFiles = []) {
 }
 
 // A fresh page (its own storage) once the program is ready, with every
-// request it makes recorded.
-async function openPage() {
+// request it makes recorded. beforeLoad runs in the page before its scripts.
+async function openPage({ beforeLoad } = {}) {
     const context = await browser.createBrowserContext();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
     const page = await context.newPage();
+    if (beforeLoad)
+        await page.evaluateOnNewDocument(beforeLoad);
     page.requests = [];
     page.on('request', (request) => page.requests.push({ url: request.url(), ready: page.ready === true }));
     page.pageErrors = [];
     page.on('pageerror', (error) => page.pageErrors.push(error.message));
+    // Generous: a loaded machine may take long; every wait is for a state.
+    page.setDefaultTimeout(120000);
     await page.setViewport({ width: 1100, height: 900 });
     await page.goto(`${origin}/`);
     await page.waitForSelector('html[data-ready="true"]');
@@ -89,8 +93,10 @@ const done = (page) => page.browserContext().close();
 const statusIs = (page, text) => page.waitForFunction((t) => document.getElementById('status').textContent === t,
     { timeout: 120000 }, text);
 
+// Waits until no command is pending or about to be sent and nothing
+// scrolls: every control is where it will stay and usable.
 async function idle(page) {
-    await page.waitForFunction(() => !document.body.classList.contains('busy'), { timeout: 120000 });
+    await page.waitForSelector('html[data-idle="true"]', { timeout: 120000 });
 }
 
 // Runs action and waits until the page has been busy with what it started
@@ -117,6 +123,7 @@ const choose = (page, input, file) => settled(page, () => page.$(input).then((i)
 const openData = (page, file) => choose(page, '#data-input', file);
 
 async function compute(page) {
+    await idle(page);
     await page.click('#compute-button');
     await statusIs(page, 'Results exist');
     await idle(page);
@@ -132,10 +139,12 @@ const withoutDateLine = (text) => text.split('\n').filter((line) => !line.starts
 
 const errorTexts = (page) => page.$$eval('#errors pre', (pres) => pres.map((p) => p.textContent));
 
-// Waits for the next finished download and returns its bytes.
+// Waits for the next finished download and returns its bytes. The limit
+// only ends a test whose download never comes.
 async function downloaded(name) {
     const file = join(downloads, name);
-    for (let k = 0; k < 600; ++k) {
+    const limit = Date.now() + 120000;
+    while (Date.now() < limit) {
         if (existsSync(file) && !readdirSync(downloads).some((n) => n.endsWith('.crdownload'))) {
             const bytes = readFileSync(file);
             rmSync(file);
@@ -148,13 +157,42 @@ async function downloaded(name) {
 
 // Saves through the Save menu and its dialog; the download's bytes.
 async function save(page, command, name, { expectFile = true } = {}) {
+    await idle(page);
     await page.evaluate(() => { document.getElementById('save-menu').open = true; });
     await page.click(`[data-save="${command}"]`);
     await page.waitForSelector('#save-dialog[open]');
     await page.$eval('#save-name', (input, value) => { input.value = value; }, name);
-    await page.click('#save-ok');
-    await idle(page);
+    // The dialog sends the save once it has closed, a moment after the click.
+    await settled(page, () => page.click('#save-ok'));
     return expectFile ? downloaded(name) : null;
+}
+
+// The plot as an SVG download: its text and the centres of its dots, in
+// the canvas's page pixels.
+async function plotSvg(page) {
+    await idle(page);
+    await page.click('#save-svg');
+    const svg = (await downloaded('ovalis-plot.svg')).toString('utf8');
+    const dots = [...svg.matchAll(/<ellipse cx="([\d.]+)" cy="([\d.]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
+    return { svg, dots };
+}
+
+const dotStatus = (page) => page.$eval('#dot-status', (p) => p.textContent);
+
+const PAIR_NAMED = /^Specimens \d+ .* and \d+ .*; Procrustes distance \d\.\d{6}, tangent distance \d\.\d{6}/;
+
+// Waits until the plot's status line shows text (a RegExp: matches it).
+const dotStatusIs = (page, text) => page.waitForFunction((t, isPattern) => {
+    const shown = document.getElementById('dot-status').textContent;
+    return isPattern ? new RegExp(t).test(shown) : shown === t;
+}, { timeout: 120000 }, text instanceof RegExp ? text.source : text, text instanceof RegExp);
+
+// Opens the plot of a computed example and waits for the page to settle.
+async function openPlot(page) {
+    await idle(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]', { timeout: 120000 });
+    await idle(page);
 }
 
 test('each example gives the report ovalis-cli prints', async () => {
@@ -185,6 +223,7 @@ test('every result downloads as the bytes ovalis-cli writes', async () => {
     await page.click('#reference-mode');
     await idle(page);
     await page.click('input[name=scaling][value="0"]');
+    await idle(page);
     await page.click('input[name=projection][value="1"]');
     await idle(page);
     await openData(page, data);
@@ -236,8 +275,7 @@ test('the plot is drawn, names the pair under the pointer and downloads', async 
     const page = await openPage();
     await openData(page, join(examples, 'wings-large-variation.kmx'));
     await compute(page);
-    await page.click('#plot-button');
-    await page.waitForSelector('#plot[data-drawn="true"]');
+    await openPlot(page);
 
     // Drawn: many pixels differ from the background of the corner.
     const drawn = await page.$eval('#plot', (canvas) => {
@@ -252,20 +290,19 @@ test('the plot is drawn, names the pair under the pointer and downloads', async 
 
     // The SVG is the same drawing at the canvas's size in page pixels: its
     // ellipses are the dots, and the pointer on one names its pair.
-    await page.click('#save-svg');
-    const svg = (await downloaded('ovalis-plot.svg')).toString('utf8');
+    const { svg, dots } = await plotSvg(page);
     assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="\d+" height="\d+"/);
-    const dots = [...svg.matchAll(/<ellipse cx="([\d.]+)" cy="([\d.]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
     assert.ok(dots.length >= 20, 'the SVG holds the dots');
     assert.match(svg, /<text [^>]*>Procrustes distance/);
+    await idle(page);
     const box = await (await page.$('#plot')).boundingBox();
     const [x, y] = dots.at(-1);
     await page.mouse.move(box.x + x, box.y + y);
-    await page.waitForFunction(() => /^Specimens \d+ .* and \d+ .*; Procrustes distance \d\.\d{6}, tangent distance \d\.\d{6}/
-        .test(document.getElementById('dot-status').textContent), { timeout: 10000 });
+    await dotStatusIs(page, PAIR_NAMED);
 
     // The other modes draw without an error; the numbers widen the margins.
     for (const toggle of ['#equal-scales', '#to-reference', '#axis-numbers']) {
+        await idle(page);
         await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
         await page.click(toggle);
         await page.waitForSelector('#plot[data-drawn="true"]');
@@ -277,9 +314,11 @@ test('the plot is drawn, names the pair under the pointer and downloads', async 
     // has the point colour.
     const dotColours = (text) => new Set([...text.matchAll(/<ellipse [^>]*stroke="([^"]+)"/g)].map((m) => m[1]));
     assert.ok(dotColours(svg).size > 1, 'density colours');
+    await idle(page);
     await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
     await page.click('#to-reference');
     await page.waitForSelector('#plot[data-drawn="true"]');
+    await idle(page);
     await page.click('#plot-options-button');
     await page.waitForSelector('#plot-options-dialog[open]');
     assert.equal(await page.$eval('[name=DensityColors]', (box) => box.checked), true);
@@ -288,14 +327,86 @@ test('the plot is drawn, names the pair under the pointer and downloads', async 
     await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
     await page.click('#plot-options-form button[value=ok]');
     await page.waitForSelector('#plot[data-drawn="true"]');
-    await page.click('#save-svg');
-    assert.equal(dotColours((await downloaded('ovalis-plot.svg')).toString('utf8')).size, 1);
+    assert.equal(dotColours((await plotSvg(page)).svg).size, 1);
 
+    await idle(page);
     await page.click('#save-png');
     const png = await downloaded('ovalis-plot.png');
     assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
     const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
     assert.deepEqual([width, height], await page.$eval('#plot', (c) => [c.clientWidth, c.clientHeight]));
+    assert.deepEqual(page.pageErrors, []);
+    await done(page);
+});
+
+// Holds the worker's answers while window.holdAnswers is set, so that a test
+// can keep a command pending as long as it needs; releaseAnswers() lets them
+// in, in order.
+function holdableWorker() {
+    const held = [];
+    window.holdAnswers = false;
+    window.releaseAnswers = () => {
+        window.holdAnswers = false;
+        for (const deliver of held.splice(0))
+            deliver();
+    };
+    const onmessage = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+    Object.defineProperty(Worker.prototype, 'onmessage', {
+        get() { return onmessage.get.call(this); },
+        set(handler) {
+            onmessage.set.call(this, (event) => {
+                if (window.holdAnswers)
+                    held.push(() => handler(event));
+                else
+                    handler(event);
+            });
+        },
+    });
+}
+
+test('a pointer resting on a dot gets its pair named once a command or a scroll is over', async () => {
+    const page = await openPage({ beforeLoad: holdableWorker });
+    await openData(page, join(examples, 'wings-large-variation.kmx'));
+    await compute(page);
+    await openPlot(page);
+    const { dots } = await plotSvg(page);
+    await idle(page);
+    const box = await (await page.$('#plot')).boundingBox();
+    const viewport = page.viewport();
+    // A dot well inside the plot and the window: 40 pixels up or down, it is
+    // still on both.
+    const inside = ([x, y]) => y > 60 && y < box.height - 60 && box.y + y > 60 && box.y + y < viewport.height - 60 &&
+        x > 10 && x < box.width - 10;
+    const dot = dots.filter(inside).at(-1);
+    assert.ok(dot, 'a dot inside the window');
+    const at = { x: box.x + dot[0], y: box.y + dot[1] };
+    await page.mouse.move(at.x, at.y);
+    await dotStatusIs(page, PAIR_NAMED);
+    const pair = await dotStatus(page);
+
+    // The pointer comes to the dot while a command is pending: the pair is
+    // named once the command is done.
+    await page.mouse.move(1, 1);
+    await dotStatusIs(page, '');
+    await page.evaluate(() => {
+        window.holdAnswers = true;
+        document.getElementById('report-clear').click();
+    });
+    assert.equal(await page.$eval('html', (h) => h.dataset.idle), 'false');
+    await page.mouse.move(at.x, at.y);
+    await page.evaluate(() => window.releaseAnswers());
+    await idle(page);
+    await dotStatusIs(page, pair);
+
+    // The page scrolls under a resting pointer until the dot lies under it.
+    const room = await page.evaluate(() => document.scrollingElement.scrollHeight - innerHeight - scrollY);
+    const by = room >= 40 ? 40 : -40;
+    await page.mouse.move(at.x, at.y - by);
+    await idle(page);
+    await page.waitForFunction((p) => document.getElementById('dot-status').textContent !== p, {}, pair);
+    await page.evaluate((top) => window.scrollBy({ top, behavior: 'smooth' }), by);
+    await idle(page);
+    await dotStatusIs(page, pair);
     assert.deepEqual(page.pageErrors, []);
     await done(page);
 });
@@ -331,7 +442,12 @@ test('Cancel stops a long compute and leaves the data ready', async () => {
     await page.click('#cancel-button');
     await statusIs(page, 'Data ready');
     await idle(page);
-    assert.equal(await reportText(page), reportBefore, 'the report is as before the compute');
+    // The report is as before the compute, and then says when it was cancelled.
+    await page.waitForFunction(() => [...document.querySelectorAll('#report > *')]
+        .some((l) => l.textContent.startsWith('Computation cancelled by the user at ')));
+    const reportAfter = await reportText(page);
+    assert.ok(reportAfter.startsWith(reportBefore), 'the report is as before the compute');
+    assert.match(reportAfter.slice(reportBefore.length), /^Computation cancelled by the user at \d\d:\d\d:\d\d\.\n$/);
     assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
     assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
     // The data are there: their centroid sizes save.
@@ -365,8 +481,7 @@ test('the page asks nothing of other sites, and nothing at all once loaded', asy
     const page = await openPage();
     await settled(page, () => page.click('#examples button'));
     await compute(page);
-    await page.click('#plot-button');
-    await page.waitForSelector('#plot[data-drawn="true"]');
+    await openPlot(page);
     await save(page, 5, 'pd.csv');
     await page.click('#report-save');
     await downloaded('ovalis-report.txt');

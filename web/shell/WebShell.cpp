@@ -329,6 +329,13 @@ EMSCRIPTEN_KEEPALIVE void ovalis_compute()
     sendReferenceLabel();
 }
 
+// The page's Cancel ended the worker of a compute; this one, given the inputs
+// again, says so in the report.
+EMSCRIPTEN_KEEPALIVE void ovalis_report_cancelled(const char* what)
+{
+    run([&] { shell().ws->ReportCancelled(what); });
+}
+
 // One of the seven save commands (WorkspaceCommand order) to path.
 EMSCRIPTEN_KEEPALIVE void ovalis_save(int command, const char* path)
 {

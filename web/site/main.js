@@ -29,7 +29,9 @@
     const pending = new Map();   // commands sent and not done: id -> message
     // A new worker is brought to the state before the command that ended
     // the last one; its report lines and errors are not shown again.
-    const restore = { active: false, ready: false, sent: false, until: 0 };
+    // cancelled: what the user cancelled ('Computation'), for the report line
+    // the new worker writes once restored.
+    const restore = { active: false, ready: false, sent: false, until: 0, cancelled: null };
     let lastStatus = '';
     let beforeCommand = null;    // what Cancel returns to
     let reading = false;         // a chosen file is being read into memory
@@ -115,6 +117,10 @@
             return;
         restore.active = false;
         $('status').textContent = lastStatus;
+        if (restore.cancelled) {
+            send({ op: 'cancelled', what: restore.cancelled });
+            restore.cancelled = null;
+        }
         updateBusy();
     }
 
@@ -254,7 +260,34 @@
         $('plot-button').disabled = busy || !enabled[COMMAND.viewPlot];
         for (const button of document.querySelectorAll('[data-save]'))
             button.disabled = busy || !enabled[Number(button.dataset.save)];
+        refreshIdle(busy);
     }
+
+    // Idle: no command pending or about to be sent (a draw waits for the
+    // size to settle), no file being read, the program started and the page
+    // not scrolling; shown as <html data-idle>. Whenever the page becomes
+    // idle, a pointer resting on the plot gets its pair named again, as a
+    // draw or a scroll may have moved the dots under it meanwhile.
+    let scrolling = false;
+    let wasIdle = false;
+    function refreshIdle(busy) {
+        const idle = !busy && workerStarted && !restore.active && !drawTimer && !scrolling;
+        document.documentElement.dataset.idle = String(idle);
+        if (idle && !wasIdle)
+            hoverAgain();
+        wasIdle = idle;
+    }
+
+    document.addEventListener('scroll', () => {
+        if (!scrolling) {
+            scrolling = true;
+            refreshControls();
+        }
+    });
+    document.addEventListener('scrollend', () => {
+        scrolling = false;
+        refreshControls();
+    });
 
     // A message by the status, in view (on a phone too); a notice is no error.
     function showError(text, kind = 'error') {
@@ -401,14 +434,18 @@
     function requestDraw() {
         clearTimeout(drawTimer);
         drawTimer = setTimeout(() => {
-            if (!plotShown)
+            drawTimer = 0;
+            if (!plotShown) {
+                refreshControls();
                 return;
+            }
             const area = $('plot-area');
             const width = Math.max(Math.floor(area.clientWidth), 100);
             const height = Math.max(Math.floor(Math.min(width * 0.75, window.innerHeight * 0.75)), 100);
             send({ op: 'draw', width, height, equalScales: $('equal-scales').checked,
                 toReference: $('to-reference').checked });
         }, 60);
+        refreshControls();
     }
 
     function showPlot(picture) {
@@ -435,6 +472,20 @@
         $('to-reference').checked = false;
         plotArriving = true;
         requestDraw();
+    }
+
+    // The smooth scroll's first event comes a frame or more later: a scroll
+    // that will move the page counts from now, until its end.
+    function scrollToPlot() {
+        const section = $('plot-section');
+        const root = document.scrollingElement;
+        const target = Math.min(Math.max(root.scrollTop + section.getBoundingClientRect().top, 0),
+            root.scrollHeight - root.clientHeight);
+        if (Math.abs(target - root.scrollTop) >= 1 && !scrolling) {
+            scrolling = true;
+            refreshControls();
+        }
+        section.scrollIntoView({ behavior: 'smooth', block: 'start' });
     }
 
     function closePlot() {
@@ -482,6 +533,11 @@
         }
     }
 
+    // Where the pointer rests on the page, in the window's pixels.
+    let pointer = null;
+    document.addEventListener('pointermove', (event) => { pointer = { x: event.clientX, y: event.clientY }; });
+    document.documentElement.addEventListener('pointerleave', () => { pointer = null; });
+
     function pointerAt(event) {
         if (!plotPicture)
             return;
@@ -489,14 +545,28 @@
         askDot(Math.floor(event.clientX - rect.left), Math.floor(event.clientY - rect.top));
     }
 
-    $('plot').addEventListener('pointermove', pointerAt);
-    $('plot').addEventListener('pointerdown', pointerAt);
-    $('plot').addEventListener('pointerleave', () => {
+    function leavePlot() {
         dotWanted = null;
         if (!dotAsked)
             showDot('');
         dotAt = null;
-    });
+    }
+
+    // The pair under the resting pointer, with the plot where it is now.
+    function hoverAgain() {
+        if (!pointer || !plotPicture)
+            return;
+        const rect = $('plot').getBoundingClientRect();
+        const x = pointer.x - rect.left, y = pointer.y - rect.top;
+        if (x >= 0 && y >= 0 && x < rect.width && y < rect.height)
+            askDot(Math.floor(x), Math.floor(y));
+        else if (dotAt)
+            leavePlot();
+    }
+
+    $('plot').addEventListener('pointermove', pointerAt);
+    $('plot').addEventListener('pointerdown', pointerAt);
+    $('plot').addEventListener('pointerleave', leavePlot);
 
     $('plot-button').addEventListener('click', openPlot);
     $('plot-close').addEventListener('click', closePlot);
@@ -625,7 +695,10 @@
     $('cancel-button').addEventListener('click', () => {
         if (pending.size === 0)
             return;
+        const computing = [...pending.values()].some((m) => m.op === 'compute');
         restart();
+        if (computing)
+            restore.cancelled = 'Computation';
         showError('Cancelled: the data are as they were before.', 'notice');
     });
 
@@ -702,13 +775,12 @@
     // ---- focus and scrolling ------------------------------------------------------------------------
 
     // "View plot" scrolls to the plot once it is drawn at its size, and the
-    // focus goes to its heading. At once: the dots are where the pointer
-    // finds them as soon as the plot is shown.
+    // focus goes to its heading.
     let plotArriving = false;
     function plotArrived() {
         plotArriving = false;
         $('plot-title').focus({ preventScroll: true });
-        $('plot-section').scrollIntoView({ block: 'start' });
+        scrollToPlot();
     }
 
     // ---- the plot from the keyboard --------------------------------------------------------------

@@ -92,6 +92,9 @@ const commands = {
     compute() {
         call('ovalis_compute');
     },
+    cancelled({ what }) {
+        call('ovalis_report_cancelled', what);
+    },
     save({ command, name }) {
         const file = plainName(name);
         call('ovalis_save', command, file);

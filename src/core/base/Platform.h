@@ -1,7 +1,7 @@
 // What the core asks of the program around it: letting windows repaint during
-// long work, showing an error box, and the busy cursor. The desktop program
-// installs widgets behind these, the command-line program a terminal, and
-// tests a recorder. Without an installed platform the calls do nothing
+// long work, showing an error box, the busy cursor and the time. The desktop
+// program installs widgets behind these, the command-line program a terminal,
+// and tests a recorder. Without an installed platform the calls do nothing
 // (ErrorBox writes to standard error).
 #pragma once
 
@@ -34,6 +34,9 @@ public:
     // Pushes the current cursor and shows the hourglass; RestoreCursor pops.
     virtual void ShowBusyCursor() {}
     virtual void RestoreCursor() {}
+    // The clock that paces the yields during long work; a test sets the
+    // time itself. Read on the thread that started the command only.
+    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 };
 
 // The installed platform (a default one when none is installed).
@@ -55,18 +58,18 @@ inline void ErrorBoxAt(const std::string& message, const ErrorPlace& place)
 class YieldPacer {
 public:
     explicit YieldPacer(std::chrono::milliseconds interval = std::chrono::milliseconds(50))
-        : interval_(interval), last_(std::chrono::steady_clock::now())
+        : interval_(interval), last_(CurrentPlatform().Now())
     {
     }
     void Tick()
     {
-        if (std::chrono::steady_clock::now() - last_ >= interval_)
+        if (CurrentPlatform().Now() - last_ >= interval_)
             Yield();
     }
     void Yield()
     {
         ProcessPendingEvents();
-        last_ = std::chrono::steady_clock::now();
+        last_ = CurrentPlatform().Now();
     }
 
 private:

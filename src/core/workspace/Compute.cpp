@@ -264,6 +264,9 @@ void Workspace::ComputeBtnClick()
         return;
     try {
         computeRestoring();
+    } catch (const Cancelled&) {
+        ReportCancelled("Computation");
+        throw;
     } catch (FloatingPointError& e) {
         // A fault of the whole data set (not of one specimen) is the data file's.
         ErrorPlace& place = e.Place();

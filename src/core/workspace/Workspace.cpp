@@ -1,5 +1,6 @@
 #include "workspace/Workspace.h"
 
+#include "base/DateTimeFormats.h"
 #include "base/Format.h"
 
 namespace ovalis {
@@ -26,6 +27,18 @@ void Workspace::SetEnabled(WorkspaceCommand c, bool enabled)
 {
     enabled_[static_cast<std::size_t>(c)] = enabled;
     display_.SetCommandEnabled(c, enabled);
+}
+
+void Workspace::ReportCancelled(const std::string& what) const
+{
+    std::tm now{};
+    if (LocalTime) {
+        now = LocalTime();
+    } else {
+        const std::time_t t = std::time(nullptr);
+        localtime_r(&t, &now);
+    }
+    report(what + " cancelled by the user at " + FormatDateTime(LongTimeFormat(), now) + ".");
 }
 
 void Workspace::SetStatusText(const std::string& text)

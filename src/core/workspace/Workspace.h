@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,6 +153,9 @@ public:
     // shell with a way to cancel sets it. Without it a Cancelled stops the
     // compute as any other exception does, leaving what was done so far.
     bool RestoreOnCancel = false;
+    // The local time that a report line of a cancel gives; empty: the
+    // computer's clock.
+    std::function<std::tm()> LocalTime;
     // The plot to come after a compute that streams.
     std::optional<PlotPlan> PlannedPlot;
     // After a compute that streamed the pairs: the pairs, to stream again,
@@ -219,7 +223,7 @@ public:
     // by Matrices), distances to the reference, statistics and regressions.
     // Errors pass to the caller. With RestoreOnCancel, a Cancelled thrown at
     // a yield puts back every result, command and text the workspace had
-    // before, and passes on.
+    // before, and passes on. A Cancelled leaves a report line saying when.
     void ComputeBtnClick();
     // Whether a compute of n specimens keeps the distance matrices.
     bool KeepsMatrices(std::int32_t n) const;
@@ -229,6 +233,8 @@ public:
     std::shared_ptr<const PairMarks> MarkPairs(const PixelMap& map, PairMarking marking);
 
     // ---- save commands (after the dialog; each reports its line) ----------------
+    // A Cancelled thrown at a yield of a save leaves a report line saying
+    // when, and passes on.
     void SaveAlignedSpecimens(const std::string& path);
     void SaveCentroidSizes(const std::string& path);
     void SaveConsensus(const std::string& path);
@@ -249,6 +255,10 @@ public:
 
     // Enables or disables a command and tells the display.
     void SetEnabled(WorkspaceCommand c, bool enabled);
+    // Reports "<what> cancelled by the user at <time>." (a compute and a save
+    // do when a Cancelled leaves them; a shell whose cancel ends the work
+    // from outside says it so).
+    void ReportCancelled(const std::string& what) const;
     // Shows a status text (and keeps it, so that a cancelled command can put
     // it back).
     void SetStatusText(const std::string& text);

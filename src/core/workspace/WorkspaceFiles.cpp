@@ -227,7 +227,12 @@ void Workspace::saveResult(const std::string& path, Write write)
         return;
     if (const std::optional<std::string> refusal = ProtectedInput(path))
         throw ElmkException(*refusal);
-    write();
+    try {
+        write();
+    } catch (const Cancelled&) {
+        ReportCancelled("Save of " + path);
+        throw;
+    }
 }
 
 void Workspace::SaveAlignedSpecimens(const std::string& path)

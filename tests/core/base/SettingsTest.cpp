@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/ProgramInfo.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -286,7 +287,7 @@ TEST_F(SettingsTest, LocationAndProgramSection)
     EXPECT_EQ((dir_ / "lmk" / "Ovalis.ini").string(), IniFile()->FileName());
     WriteProgramSection();
     EXPECT_TRUE(std::filesystem::exists(dir_ / "lmk" / "Ovalis.ini"));
-    EXPECT_EQ("1.36", TIniFile((dir_ / "lmk" / "Ovalis.ini").string()).ReadString("Prog", "ProgVersion", ""));
+    EXPECT_EQ(kVersion, TIniFile((dir_ / "lmk" / "Ovalis.ini").string()).ReadString("Prog", "ProgVersion", ""));
 
     OpenIniFile({"-e"}, program);
     EXPECT_TRUE(ExeFolderFlag());

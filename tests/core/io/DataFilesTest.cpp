@@ -1,4 +1,5 @@
 #include "base/Errors.h"
+#include "base/ProgramInfo.h"
 #include "io/DataFiles.h"
 
 #include "Recorders.h"
@@ -135,7 +136,8 @@ TEST(ReadDataFile, FailuresLeaveNoDataSetAndKeepTheOldSizes)
     const Tmatrix* oldSizes = w.CentroidSizes.get();
 
     WriteBytes(dir.file("data.txt"), "LM=3\n");
-    EXPECT_THROW_MSG(w.read(dir.file("data.txt")), ElmkException, "Unknown file extension: .TXT. Ovalis Ver. 1.36");
+    EXPECT_THROW_MSG(w.read(dir.file("data.txt")), ElmkException,
+                     std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion);
     EXPECT_FALSE(w.DataSet);
 
     // Mended: a reading that stops early says what was missing.
@@ -198,7 +200,7 @@ TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
         {"missing.kmx", "1 3 6 0\n1 2 3 4 5 6\n1 2\n3 . 5 6\n1 2 3 4 5 6\n", "No misssing values permitted", 4},
         {"flag.kmx", "1 1 6 1 -9\n1 2 3 4 5 6\n", "No misssing values permitted", 1},
         {"nothing.kmx", "", "Empty file", 0},
-        {"data.txt", "LM=3\n", "Unknown file extension: .TXT. Ovalis Ver. 1.36", 0},
+        {"data.txt", "LM=3\n", std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion, 0},
     };
     RecordingPlatform platform;
     ScratchDir dir;
@@ -275,7 +277,7 @@ TEST(ReadDataFile, MessagesQuoteAtMostSixtyCharacters)
          "Invalid data value (" + shown + ") for row 1, column 3"},
         {"header.kmx", "1 " + token + " 6 0\n", "'" + shown + "' is not a valid integer value"},
         {"data." + std::string(100, 'l'), "LM=3\n",
-         "Unknown file extension: ." + std::string(59, 'L') + "\xE2\x80\xA6. Ovalis Ver. 1.36"},
+         "Unknown file extension: ." + std::string(59, 'L') + "\xE2\x80\xA6. Ovalis Ver. " + kVersion},
     };
     RecordingPlatform platform;
     ScratchDir dir;
@@ -347,7 +349,7 @@ TEST(ReadReferenceFile, ErrorsLeaveNoReference)
 
     WriteBytes(dir.file("ref.dat"), "LM=3\n");
     EXPECT_THROW_MSG(ReadReferenceFile(dir.file("ref.dat"), ref, refCount, landmarkCount), ElmkException,
-                     "Unknown file extension: .DAT. Ovalis Ver. 1.36");
+                     std::string("Unknown file extension: .DAT. Ovalis Ver. ") + kVersion);
     EXPECT_EQ(0, refCount);
     EXPECT_EQ(3, landmarkCount);
 }

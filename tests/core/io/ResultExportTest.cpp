@@ -1,5 +1,6 @@
 #include "base/Errors.h"
 #include "base/Paths.h"
+#include "base/ProgramInfo.h"
 #include "io/DataFiles.h"
 #include "io/LineRoutines.h"
 #include "io/MatrixFile.h"
@@ -216,26 +217,26 @@ TEST(ConsensusSave, TwoDimensionalForms)
     ScratchDir dir;
     auto c = specimen2D({{0.5, -1}, {2, 0.125}});
     const std::string lmk = dir.file("cons.lmk");
-    SaveConsensus(*c, lmk, "1.36");
+    SaveConsensus(*c, lmk, kVersion);
     EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
                   UpperCase(lmk) + ")\r\n",
               ReadBytes(lmk));
 
     c->setImageFn("wing.jpg");
     const std::string bare = dir.file("consensus");
-    SaveConsensus(*c, bare, "1.36"); // no extension: the landmark form
+    SaveConsensus(*c, bare, kVersion); // no extension: the landmark form
     EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
                   UpperCase(bare) + ")\r\nIMAGE=wing.jpg\r\n",
               ReadBytes(bare));
 
     const std::string kmx = dir.file("cons.KMX");
-    SaveConsensus(*c, kmx, "1.36");
+    SaveConsensus(*c, kmx, kVersion);
     EXPECT_EQ("\"Consensus (Data=" + UpperCase(kmx) + ")\r\n1 2 2 0\r\n" + kHalf + " " + kMinusOne + "\r\n" +
                   kTwo + " " + kEighth + "\r\n",
               ReadBytes(kmx));
 
-    SaveConsensus(*c, dir.file("My Cons.m"), "1.36");
-    EXPECT_EQ("% Warpline ver.1.36, consensus configuration\r\nmy cons.m=[\r\n" + kHalf + " " + kMinusOne + " \r\n" +
+    SaveConsensus(*c, dir.file("My Cons.m"), kVersion);
+    EXPECT_EQ("% Warpline ver." + std::string(kVersion) + ", consensus configuration\r\nmy cons.m=[\r\n" + kHalf + " " + kMinusOne + " \r\n" +
                   kTwo + " " + kEighth + " ];\r\n",
               ReadBytes(dir.file("My Cons.m")));
 }
@@ -249,12 +250,12 @@ TEST(Writers, NamesWrittenIntoTheFileCannotBreakItsLines)
     const std::string upper = "A\\x0ALM=99\\x1B[2JB";
     const std::string lower = "a\\x0Alm=99\\x1B[2jb";
     auto c = specimen2D({{0.5, -1}, {2, 0.125}});
-    SaveConsensus(*c, dir.file(name + ".lmk"), "1.36");
+    SaveConsensus(*c, dir.file(name + ".lmk"), kVersion);
     EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + "\r\n" + kTwo + " " + kEighth + "\r\nID=Consensus (Data=" +
                   UpperCase(dir.file("")) + upper + ".LMK)\r\n",
               ReadBytes(dir.file(name + ".lmk")));
-    SaveConsensus(*c, dir.file(name + ".m"), "1.36");
-    EXPECT_EQ("% Warpline ver.1.36, consensus configuration\r\n" + lower + ".m=[\r\n" + kHalf + " " + kMinusOne +
+    SaveConsensus(*c, dir.file(name + ".m"), kVersion);
+    EXPECT_EQ("% Warpline ver." + std::string(kVersion) + ", consensus configuration\r\n" + lower + ".m=[\r\n" + kHalf + " " + kMinusOne +
                   " \r\n" + kTwo + " " + kEighth + " ];\r\n",
               ReadBytes(dir.file(name + ".m")));
     save(distancesOfThree(), dir.file(name + ".csv"));
@@ -275,16 +276,16 @@ TEST(AlignedSave, TwoDimensionalForms)
     const auto scaling = ScalingMethod::UnitCentroidSize;
     const auto projection = ProjectionMethod::Orthogonal;
 
-    SaveAlignedSpecimens(list, dir.file("al.lmk"), "1.36", scaling, projection);
+    SaveAlignedSpecimens(list, dir.file("al.lmk"), kVersion, scaling, projection);
     EXPECT_EQ("LM=2\r\n" + kHalf + " " + kMinusOne + " \r\n" + kTwo + " " + kEighth +
-                  " \r\nID=a \r\nCOMMENT=GLS aligned (from Warpline, ver. 1.36)\r\n"
+                  " \r\nID=a \r\nCOMMENT=GLS aligned (from Warpline, ver. " + kVersion + ")\r\n"
                   "LM=2\r\n" +
                   kOne + " " + kOne + " \r\n" + kZero + " " + kZero +
-                  " \r\nID=\r\nCOMMENT=GLS aligned (from Warpline, ver. 1.36)\r\n",
+                  " \r\nID=\r\nCOMMENT=GLS aligned (from Warpline, ver. " + kVersion + ")\r\n",
               ReadBytes(dir.file("al.lmk")));
 
-    SaveAlignedSpecimens(list, dir.file("al.kmx"), "1.36", scaling, projection);
-    EXPECT_EQ("\"Aligned specimens\r\n\"(from Warpline, ver. 1.36)\r\n"
+    SaveAlignedSpecimens(list, dir.file("al.kmx"), kVersion, scaling, projection);
+    EXPECT_EQ("\"Aligned specimens\r\n\"(from Warpline, ver. " + std::string(kVersion) + ")\r\n"
               "\" Alignment scaling method = unit centroid size\r\n"
               "\" Alignment projection method = orthogonal\r\n"
               "1 2L 4 0\r\n"
@@ -293,8 +294,8 @@ TEST(AlignedSave, TwoDimensionalForms)
                   " " + kZero + " \r\n",
               ReadBytes(dir.file("al.kmx")));
 
-    SaveAlignedSpecimens(list, dir.file("Al 1.M"), "1.36", ScalingMethod::CosRho, ProjectionMethod::None);
-    EXPECT_EQ("% Warpline ver. 1.36, aligned specimens\r\n"
+    SaveAlignedSpecimens(list, dir.file("Al 1.M"), kVersion, ScalingMethod::CosRho, ProjectionMethod::None);
+    EXPECT_EQ("% Warpline ver. " + std::string(kVersion) + ", aligned specimens\r\n"
               "% Alignment scaling method = cos(rho)\r\n"
               "% Alignment projection method = none\r\n"
               "al 1.m=[" +
@@ -312,7 +313,7 @@ TEST(AlignedSave, MatrixFormBreaksLabelsAfterFifteenAndLandmarksAfterFive)
         s->setID("s" + std::to_string(k));
         list.Add(std::move(s));
     }
-    SaveAlignedSpecimens(list, dir.file("al.kmx"), "1.36", ScalingMethod::None, ProjectionMethod::Stereographic);
+    SaveAlignedSpecimens(list, dir.file("al.kmx"), kVersion, ScalingMethod::None, ProjectionMethod::Stereographic);
     const std::string text = ReadBytes(dir.file("al.kmx"));
     EXPECT_NE(std::string::npos, text.find("\r\n1 16L 14 0\r\ns1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15 \r\ns16 \r\n"));
     std::string landmark = kZero + " " + kZero + " ";
@@ -324,13 +325,13 @@ TEST(Writers, ThreeDimensionalFormsKeepEveryCoordinate)
 {
     ScratchDir dir;
     auto c = specimen3D(3, 0, "c");
-    SaveConsensus(*c, dir.file("c.lmk"), "1.36");
+    SaveConsensus(*c, dir.file("c.lmk"), kVersion);
     const std::string lmk = ReadBytes(dir.file("c.lmk"));
     EXPECT_EQ(0u, lmk.find("LM3=3\r\n" + FormatScientific(11.1) + " " + FormatScientific(12.2) + " " +
                            FormatScientific(13.3) + "\r\n"));
-    SaveConsensus(*c, dir.file("c.kmx"), "1.36");
+    SaveConsensus(*c, dir.file("c.kmx"), kVersion);
     EXPECT_NE(std::string::npos, ReadBytes(dir.file("c.kmx")).find("\r\n1 3 3 0 DIM=3\r\n"));
-    SaveConsensus(*c, dir.file("c.m"), "1.36");
+    SaveConsensus(*c, dir.file("c.m"), kVersion);
     EXPECT_NE(std::string::npos,
               ReadBytes(dir.file("c.m")).find("\r\n" + FormatScientific(31.1) + " " + FormatScientific(32.2) + " " +
                                               FormatScientific(33.3) + " ];\r\n"));
@@ -338,9 +339,9 @@ TEST(Writers, ThreeDimensionalFormsKeepEveryCoordinate)
     TdataList list;
     list.Add(specimen3D(3, 0, "a"));
     list.Add(specimen3D(3, 5, "b"));
-    SaveAlignedSpecimens(list, dir.file("a.kmx"), "1.36", ScalingMethod::None, ProjectionMethod::None);
+    SaveAlignedSpecimens(list, dir.file("a.kmx"), kVersion, ScalingMethod::None, ProjectionMethod::None);
     EXPECT_NE(std::string::npos, ReadBytes(dir.file("a.kmx")).find("\r\n1 2L 9 0 DIM=3\r\na b \r\n"));
-    SaveAlignedSpecimens(list, dir.file("a.lmk"), "1.36", ScalingMethod::None, ProjectionMethod::None);
+    SaveAlignedSpecimens(list, dir.file("a.lmk"), kVersion, ScalingMethod::None, ProjectionMethod::None);
     EXPECT_EQ(0u, ReadBytes(dir.file("a.lmk")).find("LM3=3\r\n"));
 }
 
@@ -363,7 +364,7 @@ TEST(Writers, AlignedSpecimensReadBack)
             for (const char* ext : {".lmk", ".kmx"}) {
                 SCOPED_TRACE(std::string(1, decimal) + " " + std::to_string(dims) + "D " + ext);
                 const std::string path = dir.file(std::string("round") + ext);
-                SaveAlignedSpecimens(list, path, "1.36", ScalingMethod::None, ProjectionMethod::None);
+                SaveAlignedSpecimens(list, path, kVersion, ScalingMethod::None, ProjectionMethod::None);
                 std::unique_ptr<TdataList> back;
                 std::int32_t nLM = 0, nDims = 0, count = 0;
                 std::unique_ptr<Tmatrix> sizes;
@@ -479,7 +480,7 @@ TEST(Writers, TextValuesStayOnTheirLine)
     SaveDataSet(list, dir.file("d.lmk"));
     const std::string text = ReadBytes(dir.file("d.lmk"));
     EXPECT_NE(std::string::npos, text.find("\r\nID=w 0  x\r\nCOMMENT=two lines\r\n"));
-    SaveAlignedSpecimens(list, dir.file("a.lmk"), "1.36", ScalingMethod::None, ProjectionMethod::None);
+    SaveAlignedSpecimens(list, dir.file("a.lmk"), kVersion, ScalingMethod::None, ProjectionMethod::None);
     EXPECT_NE(std::string::npos, ReadBytes(dir.file("a.lmk")).find("\r\nID=w 2  x\r\nCOMMENT=GLS"));
 
     std::unique_ptr<TdataList> back;
@@ -494,14 +495,14 @@ TEST(Writers, ConsensusInTheMatrixFormIsNoDataFile)
 {
     ScratchDir dir;
     auto c = specimen2D({{0, 0}, {1, 0}, {0, 1}});
-    SaveConsensus(*c, dir.file("c.kmx"), "1.36");
+    SaveConsensus(*c, dir.file("c.kmx"), kVersion);
     std::unique_ptr<TdataList> back;
     std::int32_t nLM = 0, nDims = 0, count = 0;
     std::unique_ptr<Tmatrix> sizes;
     EXPECT_THROW_MSG(ReadDataFile(dir.file("c.kmx"), back, nLM, nDims, count, sizes), ElmkException,
                      "Error: cannot use < 3 landmarks");
     // The landmark form reads back as one specimen.
-    SaveConsensus(*c, dir.file("c.lmk"), "1.36");
+    SaveConsensus(*c, dir.file("c.lmk"), kVersion);
     ReadDataFile(dir.file("c.lmk"), back, nLM, nDims, count, sizes);
     EXPECT_EQ(1, count);
     EXPECT_EQ("Consensus (Data=" + UpperCase(dir.file("c.lmk")) + ")", back->Items(0).ID());
@@ -531,10 +532,10 @@ TEST(Writers, RefusedExtensionLeavesTheExistingFileAlone)
     TdataList list;
     Tmatrix m("m", Tkind::Rectangular, 1, 1);
     TVect v(1);
-    EXPECT_THROW_MSG(SaveAlignedSpecimens(list, txt, "1.36", ScalingMethod::None, ProjectionMethod::None),
+    EXPECT_THROW_MSG(SaveAlignedSpecimens(list, txt, kVersion, ScalingMethod::None, ProjectionMethod::None),
                      ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
-    EXPECT_THROW_MSG(SaveConsensus(*c, txt, "1.36"), ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
-    EXPECT_THROW_MSG(SaveConsensus(*c, dir.file("c.csv"), "1.36"), ElmkException,
+    EXPECT_THROW_MSG(SaveConsensus(*c, txt, kVersion), ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
+    EXPECT_THROW_MSG(SaveConsensus(*c, dir.file("c.csv"), kVersion), ElmkException,
                      "Unknown file type: .CSV (must be LMK, KMX, or M");
     EXPECT_THROW_MSG(save(m, txt), ElmkException, "Invalid file type: .TXT");
     EXPECT_THROW_MSG(save(m, dir.file("m.lmk")), ElmkException, "Invalid file type: .LMK");
@@ -647,10 +648,10 @@ TEST(Writers, ASaveBeyondTheFileSizeLimitKeepsTheOldFile)
         {"pd.m", [&](const std::string& p) { save(pd, p); }},
         {"d.kmx", [&](const std::string& p) { save(v, p, 0, 0); }},
         {"aligned.kmx", [&](const std::string& p) {
-             SaveAlignedSpecimens(aligned, p, "1.36", ScalingMethod::None, ProjectionMethod::None);
+             SaveAlignedSpecimens(aligned, p, kVersion, ScalingMethod::None, ProjectionMethod::None);
          }},
         {"aligned.lmk", [&](const std::string& p) {
-             SaveAlignedSpecimens(aligned, p, "1.36", ScalingMethod::None, ProjectionMethod::None);
+             SaveAlignedSpecimens(aligned, p, kVersion, ScalingMethod::None, ProjectionMethod::None);
          }},
     };
     for (const auto& c : cases) {
@@ -683,7 +684,7 @@ TEST(Writers, AlignedSpecimensKeepTheirIdsThroughTheMatrixForm)
         for (std::size_t k = 0; k < idList.size(); ++k)
             list.Add(specimen2D({{0.5 * k, -1}, {2, 0.125 + k}, {k / 3.0, 7}}, idList[k]));
         const std::string path = dir.file("aligned.kmx");
-        SaveAlignedSpecimens(list, path, "1.36", ScalingMethod::None, ProjectionMethod::None);
+        SaveAlignedSpecimens(list, path, kVersion, ScalingMethod::None, ProjectionMethod::None);
         const std::string labels = "\"left wing 1\" \"left wing 2\" \"right \"\"odd\"\" 3\" plain4 \r\n";
         EXPECT_NE(std::string::npos, ReadBytes(path).find("\r\n1 4L 6 0\r\n" + labels));
 

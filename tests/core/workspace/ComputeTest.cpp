@@ -786,25 +786,36 @@ TEST(ComputeThreads, AStopAtAYieldEndsTheComputeWithNoThreadLeftRunning)
 
 TEST(ComputeThreads, EventsAreHandledOftenDuringALongCompute)
 {
-    // About a second of work on one core: the yields (where the desktop
-    // program handles its events and repaints the gauge) come at least
-    // every 100 ms; the bound below leaves room for a busy machine.
-    Session s(Sample(107, 20, 3, 1200, 0.1));
-    s.ws.ThreadCount = 2;
-    const auto start = std::chrono::steady_clock::now();
-    s.ws.ComputeBtnClick();
-    const auto end = std::chrono::steady_clock::now();
-    ASSERT_EQ("Results exist", s.display.status);
-    std::vector<std::chrono::steady_clock::time_point> times = s.platform.yieldTimes;
-    ASSERT_GE(times.size(), 3 * 1200u / 10);
-    times.insert(times.begin(), start);
-    times.push_back(end);
-    std::chrono::steady_clock::duration largest{};
-    for (std::size_t i = 1; i < times.size(); ++i)
-        largest = std::max(largest, times[i] - times[i - 1]);
-    EXPECT_LT(largest, std::chrono::milliseconds(250))
-        << std::chrono::duration<double>(largest).count() << " s without a yield, in a compute of "
-        << std::chrono::duration<double>(end - start).count() << " s";
+    // Each look at the clock costs a millisecond of the test's time, so the
+    // phases that pace their yields by time (50 ms) yield every few dozen
+    // looks on any machine; the rows' fixed yields come on top. One thread
+    // looks at the clock after each block it completes; with more it also
+    // looks while it waits, as often as the machine lets it. Where one
+    // phase's pacer hands over to the next, the stretch can reach two
+    // intervals. (The real time between yields is in bench/analysis.)
+    using namespace std::chrono_literals;
+    for (const int threads : {1, 2}) {
+        Session s(Sample(107, 20, 3, 1200, 0.1));
+        s.ws.ThreadCount = threads;
+        s.platform.clock.step = 1ms;
+        const auto start = s.platform.clock.Peek();
+        s.ws.ComputeBtnClick();
+        const auto end = s.platform.clock.Peek();
+        ASSERT_EQ("Results exist", s.display.status);
+        EXPECT_EQ(0, s.platform.thread.ForeignCalls());
+        if (threads == 1)  // the pacing read the platform's clock all through
+            EXPECT_GT(end - start, 5 * 50ms) << s.platform.clock.reads << " reads";
+        std::vector<std::chrono::steady_clock::time_point> times = s.platform.yieldTimes;
+        ASSERT_GE(times.size(), 3 * 1200u / 10);
+        times.insert(times.begin(), start);
+        times.push_back(end);
+        std::chrono::steady_clock::duration largest{};
+        for (std::size_t i = 1; i < times.size(); ++i)
+            largest = std::max(largest, times[i] - times[i - 1]);
+        EXPECT_LE(largest, 2 * 50ms + 2 * s.platform.clock.step)
+            << std::chrono::duration<double>(largest).count() << " s of the clock without a yield, in "
+            << s.platform.clock.reads << " reads, " << threads << " threads";
+    }
 }
 
 } // namespace
@@ -1099,6 +1110,71 @@ TEST(ComputeCancel, WithoutRestoringACancelStopsTheComputeLikeAnyOtherException)
     EXPECT_TRUE(s.ws.IsEnabled(WorkspaceCommand::SaveAlignedSpecimens));
     EXPECT_FALSE(s.ws.IsEnabled(WorkspaceCommand::ViewPlot));
     EXPECT_FALSE(s.ws.Busy());
+}
+
+TEST(ComputeCancel, ACancelledComputeOrSaveLeavesOneLineSayingWhenAndTheFileAsItWas)
+{
+    std::tm at{};
+    at.tm_hour = 14;
+    at.tm_min = 3;
+    at.tm_sec = 7;
+    const struct {
+        const char* what;
+        bool restore;     // RestoreOnCancel
+        const char* file; // saved with the streamed Procrustes distances; none: the compute
+        const char* line; // the report line, "PATH" for the file's path
+    } cases[] = {
+        {"compute, put back", true, nullptr, "Computation cancelled by the user at 14:03:07."},
+        {"compute, left as it stops", false, nullptr, "Computation cancelled by the user at 14:03:07."},
+        {"save of a matrix", true, "p.kmx", "Save of PATH cancelled by the user at 14:03:07."},
+        {"save of a CSV file", true, "p.csv", "Save of PATH cancelled by the user at 14:03:07."},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        Session s(Sample(233, 8, 2, 150, 0.1));
+        s.ws.Matrices = MatrixKeeping::Stream;
+        s.ws.RestoreOnCancel = c.restore;
+        s.ws.LocalTime = [&at] { return at; };
+        std::string expected = c.line;
+        std::string path;
+        if (c.file) {
+            s.ws.ComputeBtnClick();
+            path = dir.file(c.file);
+            WriteBytes(path, "earlier file");
+            expected.replace(expected.find("PATH"), 4, path);
+        }
+        s.report.lines.clear();
+        s.platform.onYield = [] { throw Cancelled{}; };
+        if (c.file)
+            EXPECT_THROW(s.ws.SaveProcrustesDistances(path), Cancelled) << c.what;
+        else
+            EXPECT_THROW(s.ws.ComputeBtnClick(), Cancelled) << c.what;
+        s.platform.onYield = nullptr;
+        ASSERT_FALSE(s.report.lines.empty()) << c.what;
+        EXPECT_EQ(expected, s.report.lines.back()) << c.what;
+        EXPECT_EQ(1, std::count_if(
+                         s.report.lines.begin(), s.report.lines.end(),
+                         [](const std::string& l) { return l.find(" cancelled by the user") != std::string::npos; }))
+            << c.what;
+        if (c.file) {
+            EXPECT_EQ("earlier file", ReadBytes(path)) << c.what;
+            EXPECT_EQ(1u, dir.entries().size()) << c.what;
+        }
+        EXPECT_FALSE(s.ws.Busy()) << c.what;
+    }
+}
+
+TEST(ComputeCancel, AnUncancelledComputeOrSaveSaysNothingOfCancelling)
+{
+    ScratchDir dir;
+    Session s(Sample(233, 8, 2, 150, 0.1));
+    s.ws.Matrices = MatrixKeeping::Stream;
+    s.ws.RestoreOnCancel = true;
+    s.ws.ComputeBtnClick();
+    s.ws.SaveProcrustesDistances(dir.file("p.kmx"));
+    for (const std::string& line : s.report.lines)
+        EXPECT_EQ(std::string::npos, line.find(" cancelled by the user")) << line;
+    EXPECT_FALSE(s.report.lines.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "base/Paths.h"
+#include "base/ProgramInfo.h"
 #include "base/Settings.h"
 #include "analysis/Superimposition.h"
 #include "io/DataFiles.h"
@@ -71,8 +72,8 @@ TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
         std::string message;
     };
     const Case cases[] = {
-        {"core/workspace/data/two-specimens.lmk", "Need at least three specimens. Ver. 1.36"},
-        {"core/workspace/data/not-data.txt", "Unknown file extension: .TXT. Ovalis Ver. 1.36"},
+        {"core/workspace/data/two-specimens.lmk", std::string("Need at least three specimens. Ver. ") + kVersion},
+        {"core/workspace/data/not-data.txt", std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion},
     };
     for (const Case& c : cases) {
         ws.OpenDataFile(kWings);
@@ -321,7 +322,8 @@ TEST_F(WorkspaceTest, DataSetFromMemoryIsTakenAsAFilesIs)
         s->Copy(two->Items(k));
         kept->Add(std::move(s));
     }
-    EXPECT_THROW_MSG(ws.UseDataSet(std::move(kept), "two"), ElmkException, "Need at least three specimens. Ver. 1.36");
+    EXPECT_THROW_MSG(ws.UseDataSet(std::move(kept), "two"), ElmkException,
+                     std::string("Need at least three specimens. Ver. ") + kVersion);
     EXPECT_EQ("There are 2 3D specimens with 10 landmarks.", report.lines.back());
     EXPECT_FALSE(ws.IsEnabled(WC::Compute));
 }

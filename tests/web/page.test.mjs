@@ -450,6 +450,9 @@ test('Cancel stops a long compute and leaves the data ready', async () => {
     assert.match(reportAfter.slice(reportBefore.length), /^Computation cancelled by the user at \d\d:\d\d:\d\d\.\n$/);
     assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
     assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
+    // Said as a notice, not as an error.
+    assert.deepEqual(await page.$$eval('#errors > div', (boxes) => boxes.map((b) => [b.className, b.getAttribute('role')])),
+        [['error notice', 'status']]);
     // The data are there: their centroid sizes save.
     const sizes = (await save(page, 3, 'sizes.csv')).toString('latin1');
     assert.equal(sizes.trimEnd().split('\r\n').length, 6001);
@@ -728,19 +731,5 @@ test('on a phone errors show by the status, in view, and the plot options keep t
             columns: tops.filter((t) => t === tops[0]).length };
     });
     assert.deepEqual(layout, { buttons: true, columns: 2 });
-    await done(page);
-});
-
-test('Cancel is said as a notice, not as an error', async () => {
-    const page = await openPage();
-    const big = join(scratch, 'big-cancel.lmk');
-    execFileSync('python3', [join(repo, 'bench', 'analysis', 'make_sample.py'), '6000', big]);
-    await openData(page, big);
-    await page.click('#compute-button');
-    await statusIs(page, 'Computing distances');
-    await page.click('#cancel-button');
-    await statusIs(page, 'Data ready');
-    assert.deepEqual(await page.$$eval('#errors > div', (boxes) => boxes.map((b) => [b.className, b.getAttribute('role')])),
-        [['error notice', 'status']]);
     await done(page);
 });

@@ -794,8 +794,8 @@
         if (step === undefined || event.altKey || event.ctrlKey || event.metaKey || !plotPicture)
             return;
         event.preventDefault();
-        if (pending.size === 0)
-            worker.postMessage({ op: 'stepDot', step, id: 0 });
+        // Behind a draw still running, the step waits for it in the worker.
+        worker.postMessage({ op: 'stepDot', step, id: 0 });
     });
 
     $('plot').addEventListener('pointermove', () => { $('dot-mark').hidden = true; });

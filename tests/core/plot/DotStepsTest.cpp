@@ -9,14 +9,16 @@ namespace {
 using Step = DotStep;
 constexpr std::optional<DotPair> kNone = std::nullopt;
 
+struct Case {
+    Step step;
+    std::optional<DotPair> from;
+    DotPair to;
+};
+
 // Four specimens: the pairs (2,1) (3,1) (3,2) (4,1) (4,2) (4,3).
 TEST(SteppedDot, WalksThePairsAsTheMatrixReads)
 {
-    struct Case {
-        Step step;
-        std::optional<DotPair> from;
-        DotPair to;
-    } const cases[] = {
+    const Case cases[] = {
         {Step::Next, kNone, {2, 1}},          {Step::Last, kNone, {4, 3}},
         {Step::Next, DotPair{3, 1}, {3, 2}},  {Step::Next, DotPair{3, 2}, {4, 1}},
         {Step::Next, DotPair{4, 3}, {4, 3}},  {Step::Previous, DotPair{4, 1}, {3, 2}},
@@ -32,11 +34,7 @@ TEST(SteppedDot, WalksThePairsAsTheMatrixReads)
 
 TEST(SteppedDot, GoesThroughTheSpecimensToTheReference)
 {
-    struct Case {
-        Step step;
-        std::optional<DotPair> from;
-        DotPair to;
-    } const cases[] = {
+    const Case cases[] = {
         {Step::Next, kNone, {1, 0}},         {Step::Last, kNone, {3, 0}},
         {Step::Next, DotPair{1, 0}, {2, 0}}, {Step::NextRow, DotPair{2, 0}, {3, 0}},
         {Step::Next, DotPair{3, 0}, {3, 0}}, {Step::Previous, DotPair{2, 0}, {1, 0}},

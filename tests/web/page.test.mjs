@@ -9,7 +9,7 @@
 // downloaded.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -732,4 +732,46 @@ test('on a phone errors show by the status, in view, and the plot options keep t
     });
     assert.deepEqual(layout, { buttons: true, columns: 2 });
     await done(page);
+});
+
+test('a new version of the site waits for the next start', async () => {
+    const copy = join(scratch, 'site-copy');
+    cpSync(site, copy, { recursive: true });
+    const own = await serve(copy);
+    const url = `http://127.0.0.1:${own.address().port}/`;
+    const context = browser.defaultBrowserContext();
+    const versionShown = (page) => page.$eval('#version', (e) => e.textContent);
+    let page = await context.newPage();
+    await page.goto(url);
+    await page.waitForSelector('html[data-ready="true"]');
+    const { version } = JSON.parse(readFileSync(join(copy, 'version.json'), 'utf8'));
+    await page.waitForFunction((v) => document.getElementById('version').textContent === `Version ${v} (works offline)`,
+        { timeout: 30000 }, version);
+    assert.equal(await page.$eval('#update-note', (n) => n.hidden), true);
+
+    // The site changes: on the next visit the new version is fetched and
+    // waits, the old one still running.
+    const next = '1.36+000000000000';
+    writeFileSync(join(copy, 'version.json'), JSON.stringify({ version: next }));
+    const worker = readFileSync(join(copy, 'service-worker.js'), 'utf8');
+    writeFileSync(join(copy, 'service-worker.js'), worker.replace(/^const VERSION = .*$/m, `const VERSION = ${JSON.stringify(next)};`));
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    await page.waitForSelector('#update-note:not([hidden])', { timeout: 30000 });
+    assert.equal(await versionShown(page), `Version ${version} (works offline)`);
+
+    // Once no page of the old version is open, the next start runs the new one.
+    await page.close();
+    let shown = '';
+    for (let start = 0; start < 20 && shown !== `Version ${next} (works offline)`; ++start) {
+        page = await context.newPage();
+        await page.goto(url);
+        await page.waitForSelector('html[data-ready="true"]');
+        await page.waitForFunction(() => document.getElementById('version').textContent !== '', { timeout: 30000 });
+        shown = await versionShown(page);
+        await page.close();
+    }
+    assert.equal(shown, `Version ${next} (works offline)`);
+    own.closeAllConnections();
+    own.close();
 });

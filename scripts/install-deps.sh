@@ -4,7 +4,8 @@
 # also installs clang and its libFuzzer runtime for the fuzz targets; with
 # --bench, numpy for the baseline script of the benchmarks. With --web-only,
 # only what building and serving the web edition needs (no Qt, R, packaging
-# tools or browser).
+# tools or browser). With --list it prints the packages, one a line, and
+# installs nothing.
 set -euo pipefail
 
 # The web edition: the build tools, the compiler (with its prebuilt system
@@ -27,18 +28,26 @@ packages=(
     # the web edition, and the browser its tests drive
     "${web[@]}" chromium
 )
+list=0
+extra=()
 for option in "$@"; do
     case "$option" in
-        --fuzz) packages+=(clang libclang-rt-dev) ;;
-        --bench) packages+=(python3-numpy) ;;
+        --fuzz) extra+=(clang libclang-rt-dev) ;;
+        --bench) extra+=(python3-numpy) ;;
         --web-only) packages=("${web[@]}") ;;
-        *) echo "Unknown option: $option (use --fuzz, --bench, --web-only)" >&2; exit 2 ;;
+        --list) list=1 ;;
+        *) echo "Unknown option: $option (use --fuzz, --bench, --web-only, --list)" >&2; exit 2 ;;
     esac
 done
+packages+=(${extra[@]+"${extra[@]}"})
 # Node and npm (for emscripten and the web tests) from Debian only where
 # none is installed: a newer one stays.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
+if [ "$list" = 1 ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -252,6 +252,14 @@ test('every result downloads as the bytes ovalis-cli writes', async () => {
     assert.equal(refused.status, 1);
     assert.ok((await errorTexts(page)).includes(refused.stderr.trimEnd().replace(/^Error: /, '')),
         (await errorTexts(page)).join('|'));
+    // The names of the loaded data and reference files: refused, nothing downloaded.
+    for (const [name, what] of [['wings-small-variation.lmk', 'data file'], ['wing-reference.lmk', 'reference file']]) {
+        await save(page, 2, name, { expectFile: false });
+        await idle(page);
+        assert.ok((await errorTexts(page)).includes(`Not saved: "${name}" is the ${what}, which a save never replaces.`),
+            (await errorTexts(page)).join('|'));
+        assert.ok(!existsSync(join(downloads, name)), `${name} was downloaded`);
+    }
     await done(page);
 });
 

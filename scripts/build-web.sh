@@ -11,5 +11,6 @@ if command -v ccache >/dev/null; then
     export EM_COMPILER_WRAPPER=ccache
 fi
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web --parallel "$(nproc)"
+# OVALIS_JOBS caps the compile jobs on a shared machine.
+cmake --build build-web --parallel "${OVALIS_JOBS:-$(nproc)}"
 echo "The site is in build-web/site ($(du -sh build-web/site | cut -f1))."

@@ -2,9 +2,15 @@
 # Installs what building and testing Ovalis needs on Debian (as root or
 # through sudo). Packages already present are left alone. With --fuzz it
 # also installs clang and its libFuzzer runtime for the fuzz targets; with
-# --bench, numpy for the baseline script of the benchmarks.
+# --bench, numpy for the baseline script of the benchmarks. With --web-only,
+# only what building and serving the web edition needs (no Qt, R, packaging
+# tools or browser). With --list it prints the packages, one a line, and
+# installs nothing.
 set -euo pipefail
 
+# The web edition: the build tools, the compiler (with its prebuilt system
+# libraries) and the parser its optimizer needs.
+web=(cmake ninja-build python3 emscripten node-acorn)
 packages=(
     build-essential cmake ninja-build pkg-config python3
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -19,21 +25,29 @@ packages=(
     dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
     # the R package: R, Rcpp, its tests and the shapes package they compare with
     r-base-dev r-cran-rcpp r-cran-testthat r-cran-shapes
-    # the web edition: the compiler (with its prebuilt system libraries), the
-    # parser its optimizer needs, and the browser its tests drive
-    emscripten node-acorn chromium
+    # the web edition, and the browser its tests drive
+    "${web[@]}" chromium
 )
+list=0
+extra=()
+for option in "$@"; do
+    case "$option" in
+        --fuzz) extra+=(clang libclang-rt-dev) ;;
+        --bench) extra+=(python3-numpy) ;;
+        --web-only) packages=("${web[@]}") ;;
+        --list) list=1 ;;
+        *) echo "Unknown option: $option (use --fuzz, --bench, --web-only, --list)" >&2; exit 2 ;;
+    esac
+done
+packages+=(${extra[@]+"${extra[@]}"})
 # Node and npm (for emscripten and the web tests) from Debian only where
 # none is installed: a newer one stays.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
-for option in "$@"; do
-    case "$option" in
-        --fuzz) packages+=(clang libclang-rt-dev) ;;
-        --bench) packages+=(python3-numpy) ;;
-        *) echo "Unknown option: $option (use --fuzz, --bench)" >&2; exit 2 ;;
-    esac
-done
+if [ "$list" = 1 ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

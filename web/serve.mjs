@@ -1,12 +1,16 @@
-// Serves a folder of static files on this computer only (127.0.0.1): the web
-// edition's site, for a browser on the same machine and for the tests.
-// Files only (no listings), GET and HEAD only, nothing outside the folder.
+// Serves a folder of static files: the web edition's site, for a browser on
+// this computer (127.0.0.1, the default) and for the tests, or with
+// --host 0.0.0.0 for a phone or tablet on the same network, which then can
+// read every file of the folder. Files only (no listings), GET and HEAD
+// only, nothing outside the folder.
 //
-//   node serve.mjs FOLDER [PORT]     (port 0 or none: any free port)
+//   node serve.mjs FOLDER [PORT] [--host ADDRESS]   (port 0 or none: any free port)
 import { createReadStream, promises as fs } from 'node:fs';
 import { createServer } from 'node:http';
+import { networkInterfaces } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
 
 const TYPES = {
     '.html': 'text/html; charset=utf-8',
@@ -14,6 +18,7 @@ const TYPES = {
     '.mjs': 'text/javascript; charset=utf-8',
     '.css': 'text/css; charset=utf-8',
     '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json',
     '.wasm': 'application/wasm',
     '.svg': 'image/svg+xml',
     '.png': 'image/png',
@@ -22,7 +27,7 @@ const TYPES = {
 };
 
 // Starts serving root; resolves to the server once it listens.
-export function serve(root, port = 0) {
+export function serve(root, port = 0, host = '127.0.0.1') {
     const base = resolve(root);
     const server = createServer(async (request, response) => {
         const send = (status, text) => {
@@ -61,19 +66,41 @@ export function serve(root, port = 0) {
     });
     return new Promise((resolveServer, reject) => {
         server.once('error', reject);
-        server.listen(port, '127.0.0.1', () => resolveServer(server));
+        server.listen(port, host, () => resolveServer(server));
     });
 }
 
+// The addresses to open for a server listening on host: on every address
+// ("0.0.0.0", "::") those of this computer's network interfaces.
+export function addressesToOpen(host, port, interfaces = networkInterfaces()) {
+    const url = (address) => `http://${address.includes(':') ? `[${address}]` : address}:${port}/`;
+    if (host !== '0.0.0.0' && host !== '::')
+        return [url(host)];
+    const external = Object.values(interfaces).flat()
+        .filter((i) => !i.internal && (i.family === 'IPv4' || (host === '::' && !i.address.startsWith('fe80'))))
+        .map((i) => url(i.address));
+    return [url(host === '::' ? '::1' : '127.0.0.1'), ...external];
+}
+
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-    const [root, port] = process.argv.slice(2);
-    if (!root) {
-        console.error('usage: node serve.mjs FOLDER [PORT]');
+    let parsed;
+    try {
+        parsed = parseArgs({ allowPositionals: true, options: { host: { type: 'string', default: '127.0.0.1' } } });
+    } catch (error) {
+        parsed = { positionals: [], error };
+    }
+    const [root, port] = parsed.positionals;
+    if (!root || parsed.positionals.length > 2) {
+        console.error('usage: node serve.mjs FOLDER [PORT] [--host ADDRESS]');
         process.exit(2);
     }
-    const server = await serve(root, Number(port || 0)).catch((error) => {
+    const { host } = parsed.values;
+    const server = await serve(root, Number(port || 0), host).catch((error) => {
         console.error(error.code === 'EADDRINUSE' ? `Port ${port} is in use; name another one.` : error.message);
         process.exit(1);
     });
-    console.log(`Serving ${resolve(root)} at http://127.0.0.1:${server.address().port}/ (Ctrl+C ends it)`);
+    const [first, ...others] = addressesToOpen(host, server.address().port);
+    console.log(`Serving ${resolve(root)} at ${first} (Ctrl+C ends it)`);
+    for (const address of others)
+        console.log(`  on the network: ${address}`);
 }

@@ -698,8 +698,8 @@ void MainWindowTest::sessionFollowsTheFourStates()
     QCOMPARE(w.StatusLabel->text(), QStringLiteral("Results exist"));
     QCOMPARE(s.Enabled(), kResultsExist);
 
-    // A rejected file: back to "no data", with Centroid size of the last
-    // complete read still saveable.
+    // A rejected file: back to "no data", with nothing to save (the sizes
+    // kept are the last complete read's).
     const QString two = s.world.Path(QStringLiteral("two.lmk"));
     writeFile(two, "LM=3\r\n0 0\r\n1 0\r\n0 1\r\nID=a\r\nLM=3\r\n0 0\r\n2 0\r\n0 1\r\nID=b\r\n");
     s.Open(two);
@@ -707,7 +707,7 @@ void MainWindowTest::sessionFollowsTheFourStates()
     QCOMPARE(errors.size(), std::size_t(1));
     QCOMPARE(errors[0].text, QStringLiteral("Need at least three specimens. Ver. ") + kVersion + QStringLiteral("\n\n") + two);
     QVERIFY(s.Reported(QStringLiteral("There are 2 2D specimens with 3 landmarks.")));
-    QCOMPARE(s.Enabled(), QStringList({"Centroid"}));
+    QCOMPARE(s.Enabled(), QStringList());
     QVERIFY(s.Mirrors());
     QCOMPARE(w.Data_lab->FullText(), QStringLiteral("<--select file"));
 

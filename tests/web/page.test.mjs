@@ -8,8 +8,8 @@
 // Chromium is Debian's (/usr/bin/chromium, or $OVALIS_CHROMIUM); nothing is
 // downloaded.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -458,6 +458,9 @@ test('Cancel stops a long compute and leaves the data ready', async () => {
     assert.match(reportAfter.slice(reportBefore.length), /^Computation cancelled by the user at \d\d:\d\d:\d\d\.\n$/);
     assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
     assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
+    // Said as a notice, not as an error.
+    assert.deepEqual(await page.$$eval('#errors > div', (boxes) => boxes.map((b) => [b.className, b.getAttribute('role')])),
+        [['error notice', 'status']]);
     // The data are there: their centroid sizes save.
     const sizes = (await save(page, 3, 'sizes.csv')).toString('latin1');
     assert.equal(sizes.trimEnd().split('\r\n').length, 6001);
@@ -471,10 +474,14 @@ test('a data set beyond the browser\'s memory ends with a message', async () => 
     execFileSync('python3', [join(repo, 'bench', 'analysis', 'make_sample.py'), '40000', huge, '3']);
     await openData(page, huge);
     await page.click('#compute-button');
-    await page.waitForFunction(() => document.querySelectorAll('#errors pre').length >= 2, { timeout: 120000 });
+    await page.waitForFunction(() => /\n/.test(document.querySelector('#errors pre')?.textContent), { timeout: 120000 });
     assert.deepEqual(await errorTexts(page),
-        ['The data set needs more memory than this browser gives the page.', 'Out of memory allocating arrays']);
+        ['Out of memory allocating arrays\nThe data set needs more memory than this browser gives the page.']);
+    // The data are still loaded, as before the compute; no gauge is left.
+    await statusIs(page, 'Data ready');
     await idle(page);
+    assert.equal(await page.$eval('#gauge', (g) => g.hidden), true);
+    assert.equal(await page.$eval('#compute-button', (b) => b.disabled), false);
     // The page goes on: another file opens and computes.
     await openData(page, join(examples, 'wings-small-variation.lmk'));
     await compute(page);
@@ -500,4 +507,279 @@ test('the page asks nothing of other sites, and nothing at all once loaded', asy
     assert.match(await help.text(), /Ovalis in your browser/);
     assert.equal(await page.$eval('#help-link', (a) => a.getAttribute('href')), 'help/web.html');
     await done(page);
+});
+
+// ---- after a fault ------------------------------------------------------------------------------
+
+const labelOf = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
+const disabledSaves = (page) => page.$$eval('[data-save]', (buttons) => buttons.filter((b) => b.disabled).length);
+
+test('a refused reference leaves none loaded, and the compute says it used none', async () => {
+    const page = await openPage();
+    await page.click('#options summary');
+    await page.click('#reference-mode');
+    await idle(page);
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    assert.equal(await labelOf(page, 'reference-label'), 'no reference loaded');
+    await choose(page, '#reference-input', join(examples, 'wing-reference.lmk'));
+    assert.equal(await labelOf(page, 'reference-label'), 'wing-reference.lmk');
+    // Another shape: refused, and the good one before it is gone too.
+    await choose(page, '#reference-input', join(repo, 'tests', 'core', 'workspace', 'data', 'square-reference.lmk'));
+    assert.deepEqual(await errorTexts(page),
+        ['square-reference.lmk: The reference has 4 2D landmarks, the data have 12 2D landmarks.']);
+    assert.equal(await labelOf(page, 'reference-label'), 'no reference loaded');
+    await compute(page);
+    const lines = (await reportText(page)).split('\n');
+    const chosen = lines.lastIndexOf('Reference file: square-reference.lmk');
+    const none = lines.indexOf('No reference is loaded: the specimens are fitted to their own consensus.');
+    assert.ok(chosen >= 0 && none > chosen, lines.join('|'));
+    // The generalized fit's report otherwise, as ovalis-cli prints it.
+    const expected = runCli(join(examples, 'wings-small-variation.lmk')).stdout.split('\n');
+    assert.deepEqual(lines.slice(none + 1), expected.slice(expected.indexOf('Alignment projection method = orthogonal') + 1));
+    await done(page);
+});
+
+test('a failed open after good data leaves nothing to save', async () => {
+    const page = await openPage();
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    assert.equal(await disabledSaves(page), 0);
+    await openData(page, join(repo, 'tests', 'core', 'workspace', 'data', 'two-specimens.lmk'));
+    assert.equal((await errorTexts(page)).length, 1);
+    assert.equal(await labelOf(page, 'data-label'), '<--select file');
+    assert.equal(await disabledSaves(page), 7);
+    for (const button of ['#compute-button', '#plot-button'])
+        assert.equal(await page.$eval(button, (b) => b.disabled), true, button);
+    await done(page);
+});
+
+test('a second dropped file is named as not used', async () => {
+    const page = await openPage();
+    const files = ['wings-small-variation.lmk', 'skulls-small-variation.kmx'].map((name) =>
+        ({ name, text: readFileSync(join(examples, name), 'latin1') }));
+    await settled(page, () => page.evaluate((given) => {
+        const transfer = new DataTransfer();
+        for (const { name, text } of given)
+            transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files));
+    await statusIs(page, 'Data ready');
+    assert.equal(await labelOf(page, 'data-label'), 'wings-small-variation.lmk');
+    assert.deepEqual(await errorTexts(page),
+        ['One file opens at a time: wings-small-variation.lmk was opened; not used: skulls-small-variation.kmx.']);
+    await done(page);
+});
+
+// ---- offline, installed, and from a folder --------------------------------------------------------
+
+test('the page is kept for offline use, installs as an app and says its version', async () => {
+    // The browser's own profile (a private one cannot install), on a server
+    // of the test's own, which it ends.
+    const own = await serve(site);
+    const page = await browser.defaultBrowserContext().newPage();
+    const ownOrigin = `http://127.0.0.1:${own.address().port}`;
+    await page.goto(`${ownOrigin}/`);
+    await page.waitForSelector('html[data-ready="true"]');
+    const { version } = JSON.parse(readFileSync(join(site, 'version.json'), 'utf8'));
+    assert.match(version, /^\d+\.\d+\+[0-9a-f]{12}$/);
+    await page.waitForFunction((v) => document.getElementById('version').textContent === `Version ${v} (works offline)`,
+        { timeout: 30000 }, version);
+    const client = await page.createCDPSession();
+    const manifest = await client.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    assert.equal(JSON.parse(manifest.data).short_name, 'Ovalis');
+    const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+
+    // The server gone, the page opens again and computes.
+    own.closeAllConnections();
+    await new Promise((r) => own.close(r));
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    assert.equal(await page.$eval('#version', (e) => e.textContent), `Version ${version} (works offline)`);
+    await settled(page, () => page.click('#examples button'));
+    await compute(page);
+    await page.close();
+});
+
+test('opened as a file the page says it must be served, and how', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`file://${join(site, 'index.html')}`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'This page must be served.',
+        { timeout: 30000 });
+    const [message] = await errorTexts(page);
+    assert.match(message, /node serve\.mjs \./);
+    assert.match(message, /node web\/serve\.mjs FOLDER/);
+    assert.equal(await page.$eval('#data-button', (b) => b.disabled), true);
+    await context.close();
+});
+
+test('the server names the addresses to open on the network', async () => {
+    const interfaces = {
+        lo: [{ address: '127.0.0.1', family: 'IPv4', internal: true }, { address: '::1', family: 'IPv6', internal: true }],
+        eth0: [{ address: '192.0.2.7', family: 'IPv4', internal: false },
+            { address: 'fe80::1', family: 'IPv6', internal: false }, { address: '2001:db8::7', family: 'IPv6', internal: false }],
+    };
+    const cases = [
+        ['127.0.0.1', ['http://127.0.0.1:8000/']],
+        ['0.0.0.0', ['http://127.0.0.1:8000/', 'http://192.0.2.7:8000/']],
+        ['::', ['http://[::1]:8000/', 'http://192.0.2.7:8000/', 'http://[2001:db8::7]:8000/']],
+    ];
+    const { addressesToOpen } = await import('../../web/serve.mjs');
+    for (const [host, expected] of cases)
+        assert.deepEqual(addressesToOpen(host, 8000, interfaces), expected, host);
+
+    // Listening on every address, it answers on this computer's.
+    const child = spawn(process.execPath, [join(repo, 'web', 'serve.mjs'), site, '0', '--host', '0.0.0.0'],
+        { stdio: ['ignore', 'pipe', 'inherit'] });
+    try {
+        let printed = '';
+        for await (const chunk of child.stdout) {
+            printed += chunk;
+            if (printed.includes('\n'))
+                break;
+        }
+        const local = printed.match(/ at (http:\/\/127\.0\.0\.1:\d+\/) /);
+        assert.ok(local, printed);
+        const response = await fetch(`${local[1]}index.html`);
+        assert.equal(response.status, 200);
+        assert.match(await response.text(), /<title>Ovalis/);
+    } finally {
+        child.kill();
+    }
+});
+
+// ---- the keyboard -------------------------------------------------------------------------------
+
+test('the arrow keys step from dot to dot in pair order, naming each', async () => {
+    const page = await openPage();
+    await openData(page, join(examples, 'wings-small-variation.lmk'));  // 30 specimens
+    await compute(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.focus('#plot');
+    // The pair named as [i, j], j < i, or [i, 0] for a specimen to the reference.
+    const named = () => page.$eval('#dot-status', (e) => {
+        const pair = e.textContent.match(/^Specimens (\d+)\b[^;]*? and (\d+)\b[^;]*; Procrustes distance/);
+        const one = e.textContent.match(/^Specimen (\d+)\b[^;]*; Distances to the reference: /);
+        return pair ? [Number(pair[2]), Number(pair[1])] : one ? [Number(one[1]), 0] : e.textContent;
+    });
+    const press = async (key, expected) => {
+        await page.keyboard.press(key);
+        await page.waitForFunction((want) => {
+            const text = document.getElementById('dot-status').textContent;
+            return want[1] === 0 ? text.startsWith(`Specimen ${want[0]} `) || text.startsWith(`Specimen ${want[0]}; `)
+                : new RegExp(`^Specimens ${want[1]}\\b[^;]*? and ${want[0]}\\b`).test(text);
+        }, { timeout: 10000 }, expected);
+        assert.deepEqual(await named(), expected, `${key} -> ${expected}`);
+    };
+    const steps = [['ArrowRight', [2, 1]], ['ArrowRight', [3, 1]], ['ArrowRight', [3, 2]], ['ArrowRight', [4, 1]],
+        ['ArrowLeft', [3, 2]], ['ArrowDown', [4, 2]], ['ArrowDown', [5, 2]], ['ArrowUp', [4, 2]],
+        ['End', [30, 29]], ['ArrowRight', [30, 29]], ['ArrowUp', [29, 28]], ['Home', [2, 1]], ['ArrowLeft', [2, 1]]];
+    for (const [key, expected] of steps)
+        await press(key, expected);
+    // The dot is marked where the plot drew it, inside the canvas.
+    const mark = await page.$eval('#dot-mark', (m) => ({ hidden: m.hidden, x: parseFloat(m.style.left), y: parseFloat(m.style.top) }));
+    const size = await page.$eval('#plot', (c) => [c.clientWidth, c.clientHeight]);
+    assert.equal(mark.hidden, false);
+    assert.ok(mark.x > 0 && mark.x < size[0] && mark.y > 0 && mark.y < size[1], JSON.stringify(mark));
+
+    // To the reference the specimens go one by one.
+    await page.$eval('#plot', (c) => { c.dataset.drawn = 'false'; });
+    await page.click('#to-reference');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.focus('#plot');
+    for (const [key, expected] of [['ArrowRight', [1, 0]], ['ArrowDown', [2, 0]], ['End', [30, 0]], ['ArrowLeft', [29, 0]]])
+        await press(key, expected);
+    assert.deepEqual(page.pageErrors, []);
+    await done(page);
+});
+
+test('focus goes to what a command produced, and the plot scrolls into view once drawn', async () => {
+    const page = await openPage();
+    await page.setViewport({ width: 1100, height: 500 });
+    await openData(page, join(examples, 'wings-large-variation.kmx'));
+    await compute(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'report');
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.waitForFunction(() => document.activeElement.id === 'plot-title' &&
+        Math.abs(document.getElementById('plot-section').getBoundingClientRect().top) < 2, { timeout: 10000 });
+    assert.ok(await page.$eval('#plot', (c) => c.clientWidth > 100 && c.clientHeight > 100));
+    await done(page);
+});
+
+test('on a phone errors show by the status, in view, and the plot options keep their buttons in view', async () => {
+    const page = await openPage();
+    await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    // Scrolled down to the report's foot, a bad file's error comes into view.
+    await page.$eval('#report-section', (s) => s.scrollIntoView({ block: 'end' }));
+    await openData(page, join(repo, 'tests', 'core', 'workspace', 'data', 'bad-coordinate.lmk'));
+    await page.waitForFunction(() => {
+        const box = document.querySelector('#errors .error').getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+    }, { timeout: 10000 });
+    const [status, errors] = await Promise.all(['#status', '#errors'].map((s) => page.$eval(s, (e) => e.getBoundingClientRect().bottom)));
+    assert.ok(errors > status && errors - status < 400, `${status} ${errors}`);
+    assert.equal(await page.$eval('#errors .error', (e) => e.getAttribute('role')), 'alert');
+
+    await openData(page, join(examples, 'wings-small-variation.lmk'));
+    await compute(page);
+    await page.click('#plot-button');
+    await page.waitForSelector('#plot[data-drawn="true"]');
+    await page.click('#plot-options-button');
+    await page.waitForSelector('#plot-options-dialog[open]');
+    const layout = await page.evaluate(() => {
+        const inView = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.bottom <= window.innerHeight; };
+        const tops = [...document.querySelectorAll('#plot-options-form fieldset')].map((f) => f.getBoundingClientRect().top);
+        return { buttons: [...document.querySelectorAll('#plot-options-form .dialog-buttons button')].every(inView),
+            columns: tops.filter((t) => t === tops[0]).length };
+    });
+    assert.deepEqual(layout, { buttons: true, columns: 2 });
+    await done(page);
+});
+
+test('a new version of the site waits for the next start', async () => {
+    const copy = join(scratch, 'site-copy');
+    cpSync(site, copy, { recursive: true });
+    const own = await serve(copy);
+    const url = `http://127.0.0.1:${own.address().port}/`;
+    const context = browser.defaultBrowserContext();
+    const versionShown = (page) => page.$eval('#version', (e) => e.textContent);
+    let page = await context.newPage();
+    await page.goto(url);
+    await page.waitForSelector('html[data-ready="true"]');
+    const { version } = JSON.parse(readFileSync(join(copy, 'version.json'), 'utf8'));
+    await page.waitForFunction((v) => document.getElementById('version').textContent === `Version ${v} (works offline)`,
+        { timeout: 30000 }, version);
+    assert.equal(await page.$eval('#update-note', (n) => n.hidden), true);
+
+    // The site changes: on the next visit the new version is fetched and
+    // waits, the old one still running.
+    const next = '1.36+000000000000';
+    writeFileSync(join(copy, 'version.json'), JSON.stringify({ version: next }));
+    const worker = readFileSync(join(copy, 'service-worker.js'), 'utf8');
+    writeFileSync(join(copy, 'service-worker.js'), worker.replace(/^const VERSION = .*$/m, `const VERSION = ${JSON.stringify(next)};`));
+    await page.reload();
+    await page.waitForSelector('html[data-ready="true"]');
+    await page.waitForSelector('#update-note:not([hidden])', { timeout: 30000 });
+    assert.equal(await versionShown(page), `Version ${version} (works offline)`);
+
+    // Once no page of the old version is open, the next start runs the new one.
+    await page.close();
+    let shown = '';
+    for (let start = 0; start < 20 && shown !== `Version ${next} (works offline)`; ++start) {
+        page = await context.newPage();
+        await page.goto(url);
+        await page.waitForSelector('html[data-ready="true"]');
+        await page.waitForFunction(() => document.getElementById('version').textContent !== '', { timeout: 30000 });
+        shown = await versionShown(page);
+        await page.close();
+    }
+    assert.equal(shown, `Version ${next} (works offline)`);
+    own.closeAllConnections();
+    own.close();
 });

@@ -8,10 +8,12 @@
 #include "base/DateTimeFormats.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/Settings.h"
 #include "plot/DistancePlot.h"
 #include "plot/DotIndex.h"
+#include "plot/DotSteps.h"
 #include "plot/PlotOptions.h"
 #include "report/ReportHeader.h"
 #include "workspace/PlotInputs.h"
@@ -41,6 +43,7 @@ enum class TextKind : int {
     Error = 5,
     DotDescription = 6,
     PlotOptions = 7,
+    ReferenceLabel = 8,
 };
 
 // What a state hook carries, with its two numbers.
@@ -53,6 +56,7 @@ enum class StateKind : int {
     DecimalMark = 5,      // character
     ClosePlot = 6,
     OutOfMemory = 7,
+    DotPixel = 8,         // x, y of the dot a key stepped to
 };
 
 // clang-format off
@@ -152,6 +156,8 @@ struct Shell {
     std::unique_ptr<TOptionsOrd> options;
     DotIndex dots;
     bool drawn = false; // dots describe the plot the page shows
+    bool toReference = false; // the mode of that plot
+    std::optional<DotPair> named; // the dot named last, where a key steps from
 };
 
 Shell& shell()
@@ -208,6 +214,15 @@ void loadPlotOptions()
     sendPlotOptions();
 }
 
+// The reference the next compute fits to, or that there is none: a refused
+// file's "Reference file: ..." line stays in the report.
+void sendReferenceLabel()
+{
+    const Workspace& ws = *shell().ws;
+    sendText(TextKind::ReferenceLabel,
+             ws.Reference ? ExtractFileName(ws.ReferenceFileName) : std::string("no reference loaded"));
+}
+
 void reportHeader()
 {
     const std::time_t now = std::time(nullptr);
@@ -239,6 +254,7 @@ EMSCRIPTEN_KEEPALIVE void ovalis_start(const char* iniPath)
     s.ws->ShowDecimalMark();
     loadPlotOptions();
     reportHeader();
+    sendReferenceLabel();
 }
 
 // Runs a small compute on the data file at path out of sight: the engine
@@ -270,11 +286,13 @@ EMSCRIPTEN_KEEPALIVE void ovalis_report_header()
 EMSCRIPTEN_KEEPALIVE void ovalis_open_data(const char* path)
 {
     run([&] { shell().ws->OpenDataFile(path); });
+    sendReferenceLabel();
 }
 
 EMSCRIPTEN_KEEPALIVE void ovalis_open_reference(const char* path)
 {
     run([&] { shell().ws->LoadReference(path); });
+    sendReferenceLabel();
 }
 
 // Alt+R on the "Data" button: shows or hides "Reference".
@@ -307,6 +325,8 @@ EMSCRIPTEN_KEEPALIVE void ovalis_compute()
     Shell& s = shell();
     s.drawn = false;
     run([&] { s.ws->ComputeBtnClick(); });
+    // A generalized fit lets go of the reference.
+    sendReferenceLabel();
 }
 
 // The page's Cancel ended the worker of a compute; this one, given the inputs
@@ -363,6 +383,7 @@ EMSCRIPTEN_KEEPALIVE void ovalis_draw(int width, int height, int equalScales, in
         const PlotExtent extent = DrawDistancePlot(canvas, width, height, *s.options, PlotInputsOf(*s.ws),
                                                    PlotMode{equalScales != 0, toReference != 0}, &s.dots);
         s.drawn = true;
+        s.toReference = toReference != 0;
         std::string texts;
         std::vector<int> ends;
         for (const std::string& t : canvas.Texts()) {
@@ -381,9 +402,47 @@ EMSCRIPTEN_KEEPALIVE void ovalis_describe_dot(int x, int y)
     Shell& s = shell();
     std::string text;
     if (s.drawn)
-        if (const std::optional<DotIndex::Dot> dot = s.dots.DotAt(x, y))
+        if (const std::optional<DotIndex::Dot> dot = s.dots.DotAt(x, y)) {
+            s.named = DotPair{dot->i, dot->j};
             for (const std::string& line : DescribeDot(PlotInputsOf(*s.ws), *dot))
                 text += (text.empty() ? "" : "\n") + line;
+        }
+    sendText(TextKind::DotDescription, text);
+}
+
+// A key on the plot (DotStep order): the dot it steps to from the one named
+// last, its pixel and what it is; nothing when the plot has no dot.
+EMSCRIPTEN_KEEPALIVE void ovalis_step_dot(int step)
+{
+    Shell& s = shell();
+    std::string text;
+    std::optional<DotIndex::Dot> to;
+    if (s.drawn) {
+        const PlotInputs inputs = PlotInputsOf(*s.ws);
+        std::optional<DotPair> from = s.named;
+        if (from && ((from->second == 0) != s.toReference || from->first > inputs.SpecimenCount))
+            from.reset();
+        if (const std::optional<DotPair> pair
+            = SteppedDot(static_cast<DotStep>(step), from, inputs.SpecimenCount, s.toReference)) {
+            to = DotIndex::Dot{pair->first, pair->second, -1, -1, 1};
+            try {
+                if (const auto distances = DotDistances(inputs, pair->first, pair->second)) {
+                    const Ticoords p = DataToPixel(*s.options, distances->first, distances->second);
+                    to->x = p.x;
+                    to->y = p.y;
+                    // The company it has on its pixel, as the pointer would find it.
+                    if (const auto there = s.dots.DotAt(p.x, p.y); there && there->x == p.x && there->y == p.y)
+                        to->count = there->count;
+                }
+            } catch (const std::exception&) {
+                // A value the drawing could not place: named, without a place.
+            }
+            s.named = pair;
+            for (const std::string& line : DescribeDot(inputs, *to))
+                text += (text.empty() ? "" : "\n") + line;
+        }
+    }
+    sendState(StateKind::DotPixel, to ? to->x : -1, to ? to->y : -1);
     sendText(TextKind::DotDescription, text);
 }
 

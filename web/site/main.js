@@ -164,7 +164,7 @@
     const handlers = {
         ready() {
             workerStarted = true;
-            document.documentElement.dataset.ready = 'true';
+            offlineReady.then(markReady);
             if (restore.active) {
                 restore.ready = true;
                 finishRestore();
@@ -183,8 +183,10 @@
         dataLabel({ bytes }) { $('data-label').textContent = decode(bytes); },
         dataSummary({ bytes }) { $('data-summary').textContent = decode(bytes); },
         error({ bytes }) { if (!restore.active) showError(decode(bytes)); },
-        outOfMemory() { if (!restore.active) showError(OUT_OF_MEMORY_HINT); },
+        outOfMemory() { if (!restore.active) outOfMemory(); },
+        referenceLabel({ bytes }) { $('reference-label').textContent = decode(bytes); },
         dot({ bytes }) { showDot(decode(bytes)); },
+        dotPixel({ a: x, b: y }) { markDot(x, y); },
         plotOptions({ bytes }) {
             plotOptions = Object.fromEntries(decode(bytes).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
             $('axis-numbers').checked = plotOptions.AxisNumbers === 1;
@@ -216,6 +218,8 @@
             pending.delete(id);
             if (message)
                 remember(message);
+            if (afterCommand(message))
+                return;
             if (pending.size === 0)
                 beforeCommand = null;
             finishRestore();
@@ -285,10 +289,11 @@
         refreshControls();
     });
 
-    function showError(text) {
+    // A message by the status, in view (on a phone too); a notice is no error.
+    function showError(text, kind = 'error') {
         const box = document.createElement('div');
-        box.className = 'error';
-        box.setAttribute('role', 'alert');
+        box.className = kind === 'notice' ? 'error notice' : 'error';
+        box.setAttribute('role', kind === 'notice' ? 'status' : 'alert');
         const pre = document.createElement('pre');
         pre.textContent = text;
         const close = document.createElement('button');
@@ -301,6 +306,7 @@
         area.prepend(box);
         while (area.children.length > 5)
             area.lastChild.remove();
+        box.scrollIntoView({ block: 'nearest' });
     }
 
     // ---- report -------------------------------------------------------------------------------
@@ -453,7 +459,10 @@
         const context = canvas.getContext('2d');
         context.setTransform(ratio, 0, 0, ratio, 0, 0);
         ovalisPlot.draw(context, picture);
+        $('dot-mark').hidden = true;
         canvas.dataset.drawn = 'true';
+        if (plotArriving)
+            plotArrived();
     }
 
     function openPlot() {
@@ -461,8 +470,8 @@
         $('plot-section').hidden = false;
         $('equal-scales').checked = true;
         $('to-reference').checked = false;
+        plotArriving = true;
         requestDraw();
-        scrollToPlot();
     }
 
     // The smooth scroll's first event comes a frame or more later: a scroll
@@ -484,6 +493,8 @@
         plotPicture = null;
         $('plot-section').hidden = true;
         $('plot').dataset.drawn = 'false';
+        $('dot-mark').hidden = true;
+        plotArriving = false;
         showDot('');
     }
 
@@ -688,7 +699,7 @@
         restart();
         if (computing)
             restore.cancelled = 'Computation';
-        showError('Cancelled: the data are as they were before.');
+        showError('Cancelled: the data are as they were before.', 'notice');
     });
 
     $('report-copy').addEventListener('click', () => {
@@ -730,9 +741,12 @@
         event.preventDefault();
         dragDepth = 0;
         $('drop-hint').hidden = true;
-        const file = event.dataTransfer.files[0];
+        const [file, ...others] = event.dataTransfer.files;
         if (file)
             openFile('data', file);
+        if (others.length)
+            showError(`One file opens at a time: ${file.name} was opened; not used: ${others.map((f) => f.name).join(', ')}.`,
+                'notice');
     });
 
     // ---- examples ----------------------------------------------------------------------------------
@@ -758,6 +772,138 @@
         refreshControls();
     }
 
+    // ---- focus and scrolling ------------------------------------------------------------------------
+
+    // "View plot" scrolls to the plot once it is drawn at its size, and the
+    // focus goes to its heading.
+    let plotArriving = false;
+    function plotArrived() {
+        plotArriving = false;
+        $('plot-title').focus({ preventScroll: true });
+        scrollToPlot();
+    }
+
+    // ---- the plot from the keyboard --------------------------------------------------------------
+
+    // The keys step from dot to dot in the order of the pairs (the core's
+    // DotStep order), from the dot named last; the pair is named in the
+    // status line below the plot, for a screen reader too.
+    const STEP_KEYS = { ArrowRight: 0, ArrowLeft: 1, ArrowDown: 2, ArrowUp: 3, Home: 4, End: 5 };
+    $('plot').addEventListener('keydown', (event) => {
+        const step = STEP_KEYS[event.key];
+        if (step === undefined || event.altKey || event.ctrlKey || event.metaKey || !plotPicture)
+            return;
+        event.preventDefault();
+        // Behind a draw still running, the step waits for it in the worker.
+        worker.postMessage({ op: 'stepDot', step, id: 0 });
+    });
+
+    $('plot').addEventListener('pointermove', () => { $('dot-mark').hidden = true; });
+
+    function markDot(x, y) {
+        const mark = $('dot-mark');
+        mark.hidden = x < 0;
+        dotAt = x < 0 ? null : { x, y };
+        if (dotAt) {
+            mark.style.left = `${x}px`;
+            mark.style.top = `${y}px`;
+        }
+    }
+
+    // ---- after a fault -----------------------------------------------------------------------------
+
+    // The memory a compute ran out of stays taken by the worker's module:
+    // once the command ends, a new worker takes its place at the state
+    // before it (the data still loaded), as Cancel does. Its message is one,
+    // the core's line and what it means.
+    let outOfMemoryIn = false;
+    function outOfMemory() {
+        outOfMemoryIn = true;
+        const last = $('errors').firstElementChild;
+        if (last)
+            last.querySelector('pre').textContent += `\n${OUT_OF_MEMORY_HINT}`;
+        else
+            showError(OUT_OF_MEMORY_HINT);
+    }
+
+    // Whether the command that ended has the worker replaced. A command that
+    // stopped part-way leaves no gauge standing; a compute that gave results
+    // leaves the focus on them.
+    function afterCommand(message) {
+        if (pending.size === 0)
+            $('gauge').hidden = true;
+        if (message && message.op === 'compute' && lastStatus.startsWith('Results exist'))
+            $('report').focus();
+        const replace = outOfMemoryIn && message && message.op === 'compute';
+        outOfMemoryIn = false;
+        if (replace)
+            restart();
+        return replace;
+    }
+
+    // ---- offline and installed -----------------------------------------------------------------------
+
+    // The site is kept for offline use by a service worker of its own, where
+    // the browser allows one (a page from https or from this computer). On
+    // the first visit the page is ready once the site is kept, so that it
+    // fetches nothing after that; an update found later is kept beside the
+    // version running and used at the next start.
+    let offlineReady = Promise.resolve(false);
+
+    function keepOffline() {
+        if (!('serviceWorker' in navigator) || !window.isSecureContext)
+            return Promise.resolve(false);
+        const first = !navigator.serviceWorker.controller;
+        return navigator.serviceWorker.register('service-worker.js').then((registration) => {
+            const noteUpdate = (next) => {
+                if (navigator.serviceWorker.controller)
+                    reached(next, 'installed').then((kept) => { $('update-note').hidden = !kept; });
+            };
+            registration.addEventListener('updatefound', () => noteUpdate(registration.installing));
+            if (registration.waiting)
+                noteUpdate(registration.waiting);
+            return !first || reached(registration.installing || registration.waiting || registration.active, 'activated');
+        }).catch(() => false);
+    }
+
+    // Whether a service worker gets to a state (an update waits once
+    // installed; the first one keeps the site once activated) or fails.
+    function reached(worker, state) {
+        const order = ['installing', 'installed', 'activating', 'activated'];
+        return new Promise((resolve) => {
+            if (!worker)
+                return resolve(false);
+            const check = () => {
+                if (worker.state === 'redundant')
+                    resolve(false);
+                else if (order.indexOf(worker.state) >= order.indexOf(state))
+                    resolve(true);
+            };
+            worker.addEventListener('statechange', check);
+            check();
+        });
+    }
+
+    function markReady() {
+        document.documentElement.dataset.ready = 'true';
+        refreshControls();
+    }
+
+    function showVersion(version, kept) {
+        $('version').textContent = version ? `Version ${version}${kept ? ' (works offline)' : ''}` : '';
+    }
+
+    // Opened as a file, the page cannot load its program: a browser gives a
+    // page from a file no way to fetch the rest of its folder.
+    function servedOnly() {
+        $('status').textContent = 'This page must be served.';
+        showError('This page runs only when a web server sends it: opened as a file, the browser does not let it\n' +
+            'load its program. Serve this folder and open the address the server prints, for example with\n' +
+            '  node serve.mjs .          (in this folder: the server comes with the site)\n' +
+            '  node web/serve.mjs FOLDER (in the source, FOLDER being this folder)\n' +
+            'or with any static web server.');
+    }
+
     // ---- start -------------------------------------------------------------------------------------
 
     async function compileWasm() {
@@ -771,8 +917,13 @@
     }
 
     async function start() {
+        if (location.protocol === 'file:') {
+            servedOnly();
+            return;
+        }
+        offlineReady = keepOffline();
         try {
-            const [workerText, module, examples] = await Promise.all([
+            const [workerText, module, examples, version] = await Promise.all([
                 fetch('ovalis-worker.js', { credentials: 'same-origin' }).then((r) => {
                     if (!r.ok)
                         throw new Error(`ovalis-worker.js: ${r.status}`);
@@ -780,7 +931,9 @@
                 }),
                 compileWasm(),
                 fetch('examples.json', { credentials: 'same-origin' }).then((r) => (r.ok ? r.json() : [])).catch(() => []),
+                fetch('version.json', { credentials: 'same-origin' }).then((r) => r.json()).then((v) => v.version, () => ''),
             ]);
+            offlineReady.then((kept) => showVersion(version, kept));
             wasmModule = module;
             workerUrl = URL.createObjectURL(new Blob([workerText], { type: 'text/javascript' }));
             exampleFiles = examples;

@@ -4,9 +4,10 @@
 // and common.js in front of this file.
 'use strict';
 
-const TEXT_KINDS = ['report', 'heading', 'status', 'dataLabel', 'dataSummary', 'error', 'dot', 'plotOptions'];
+const TEXT_KINDS = ['report', 'heading', 'status', 'dataLabel', 'dataSummary', 'error', 'dot', 'plotOptions',
+    'referenceLabel'];
 const STATE_KINDS = ['gauge', 'enabled', 'referenceVisible', 'scalingMark', 'projectionMark', 'decimalMark',
-    'closePlot', 'outOfMemory'];
+    'closePlot', 'outOfMemory', 'dotPixel'];
 const WORK_FOLDER = '/work';
 const SETTINGS_FILE = '/settings/Ovalis.ini';
 
@@ -117,6 +118,9 @@ const commands = {
     },
     dotAt({ x, y }) {
         call('ovalis_describe_dot', x, y);
+    },
+    stepDot({ step }) {
+        call('ovalis_step_dot', step);
     },
     header() {
         call('ovalis_report_header');

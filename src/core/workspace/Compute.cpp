@@ -325,6 +325,10 @@ void Workspace::compute(Snapshot& before)
     if (ReferenceMode && Reference) {
         aligned = AlignWithReference(items, principalAxes, Add(), display);
     } else {
+        // The "Reference file: ..." line of a refused or unread reference
+        // would otherwise read as if it had been used.
+        if (ReferenceMode)
+            say("No reference is loaded: the specimens are fitted to their own consensus.");
         Reference.reset();
         aligned = GeneralizedAlignment(items, principalAxes, Add(), display);
     }

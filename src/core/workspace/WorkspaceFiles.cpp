@@ -62,6 +62,9 @@ void Workspace::openChosenData(const std::string& fn)
         display_.SetDataLabel(kSelectFile);
         display_.SetDataSummary("");
         DataSet.reset();
+        // The sizes kept are the last good file's, not the data the window
+        // now says are gone.
+        SetEnabled(WorkspaceCommand::SaveCentroidSize, false);
         SetStatusText("  ");
     };
     try {

@@ -11,6 +11,7 @@
 #include "Recorders.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace ovalis;
@@ -243,6 +244,45 @@ TEST_F(WorkspaceTest, ReferenceOfAnotherShapeIsRefused)
     EXPECT_EQ("Reading reference", display.status);
 }
 
+// A compute in reference mode says in the report whether a reference was
+// used: after a refused one, the "Reference file: ..." line above it would
+// otherwise read as if it had been.
+TEST_F(WorkspaceTest, ComputeWithoutAReferenceSaysSo)
+{
+    const std::string noReference = "No reference is loaded: the specimens are fitted to their own consensus.";
+    struct Case {
+        const char* name;
+        bool referenceMode;
+        const char* reference; // loaded before the compute, if any
+        bool said;
+    } const cases[] = {
+        {"reference mode, refused reference", true, "core/workspace/data/square-reference.lmk", true},
+        {"reference mode, no reference chosen", true, nullptr, true},
+        {"reference mode, reference used", true, "../examples/wing-reference.lmk", false},
+        {"generalized fit", false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report lines;
+        RecordingDisplay shown;
+        Workspace w{shown, lines.sink()};
+        w.ReferenceMode = c.referenceMode;
+        w.do_data(kWings);
+        if (c.reference) {
+            try {
+                w.LoadReference(c.reference);
+            } catch (const ElmkException&) {
+            }
+        }
+        w.ComputeBtnClick();
+        EXPECT_EQ("Results exist", shown.status);
+        const auto said = std::find(lines.lines.begin(), lines.lines.end(), noReference);
+        EXPECT_EQ(c.said, said != lines.lines.end());
+        if (c.said)
+            EXPECT_EQ(1, std::count(lines.lines.begin(), lines.lines.end(), noReference));
+    }
+}
+
 // Specimens built in memory (an R array) enter the workspace as a file's do.
 TEST_F(WorkspaceTest, DataSetFromMemoryIsTakenAsAFilesIs)
 {
@@ -334,10 +374,11 @@ TEST_F(WorkspaceTest, EnabledCommandsFollowTheState)
     EXPECT_EQ(resultsExist, display.Enabled());
     EXPECT_EQ(ProjectionMethod::Stereographic, ws.ProjectionMethod);
 
-    // A rejected file goes back to no data; the centroid sizes of the last
-    // file read completely can still be saved.
+    // A rejected file goes back to no data, with nothing to save: the
+    // centroid sizes kept are those of the file before.
     ws.OpenDataFile("core/workspace/data/two-specimens.lmk");
-    EXPECT_EQ((std::vector<WC>{WC::SaveCentroidSize}), display.Enabled());
+    EXPECT_EQ(std::vector<WC>{}, display.Enabled());
+    EXPECT_EQ("<--select file", display.dataLabel);
     EXPECT_FALSE(ws.AlignedSet);
     EXPECT_FALSE(ws.ProcrustesD);
 }

@@ -10,6 +10,7 @@
 #include "gui/Icons.h"
 #include "gui/PlotOptionsDialog.h"
 #include "gui/WindowHelpers.h"
+#include "plot/DotSteps.h"
 #include "plotfiles/PainterCanvas.h"
 #include "plotfiles/PlotPicture.h"
 
@@ -81,45 +82,17 @@ private:
 
 QString messageOf(const std::exception& e) { return DisplayText(e.what()); }
 
-using DotKey = std::pair<std::int32_t, std::int32_t>; // (i, j); j = 0: specimen i to the reference
-
-bool isStepKey(int key)
+// The step of a key; nothing for a key that does not step.
+std::optional<DotStep> stepOfKey(int key)
 {
     switch (key) {
-    case Qt::Key_Right:
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-    case Qt::Key_Home:
-    case Qt::Key_End: return true;
-    default: return false;
-    }
-}
-
-// The dot a step key goes to from `from` (nothing named yet: the first, or
-// with End the last). The pairs (i, j), j < i, go as the lower triangle of the
-// distance matrix reads: Right and Left along a row and on to the next or
-// previous one, Down and Up to the same column of the next or previous row;
-// to the reference the specimens go 1 to n, Right and Down onward. Home and
-// End: the first and the last. Nothing when there is no dot.
-std::optional<DotKey> steppedDot(int key, std::optional<DotKey> from, std::int32_t n, bool toReference)
-{
-    const DotKey first = toReference ? DotKey{1, 0} : DotKey{2, 1};
-    const DotKey last = toReference ? DotKey{n, 0} : DotKey{n, n - 1};
-    if (n < first.first)
-        return std::nullopt;
-    if (!from || key == Qt::Key_Home || key == Qt::Key_End)
-        return key == Qt::Key_End ? last : first;
-    const auto [i, j] = *from;
-    if (toReference) {
-        const bool onward = key == Qt::Key_Right || key == Qt::Key_Down;
-        return DotKey{std::clamp(onward ? i + 1 : i - 1, 1, n), 0};
-    }
-    switch (key) {
-    case Qt::Key_Right: return j + 1 < i ? DotKey{i, j + 1} : i < n ? DotKey{i + 1, 1} : *from;
-    case Qt::Key_Left: return j > 1 ? DotKey{i, j - 1} : i > 2 ? DotKey{i - 1, i - 2} : *from;
-    case Qt::Key_Down: return i < n ? DotKey{i + 1, j} : *from;
-    default: return i - 1 > j ? DotKey{i - 1, j} : i > 2 ? DotKey{i - 1, i - 2} : *from; // Up
+    case Qt::Key_Right: return DotStep::Next;
+    case Qt::Key_Left: return DotStep::Previous;
+    case Qt::Key_Down: return DotStep::NextRow;
+    case Qt::Key_Up: return DotStep::PreviousRow;
+    case Qt::Key_Home: return DotStep::First;
+    case Qt::Key_End: return DotStep::Last;
+    default: return std::nullopt;
     }
 }
 
@@ -152,7 +125,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isStepKey(event->key()))
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && stepOfKey(event->key()))
             window_.stepDot(event->key());
         else
             QWidget::keyPressEvent(event);
@@ -469,10 +442,11 @@ std::optional<QPoint> PlotWindow::screenPixelOf(std::int32_t i, std::int32_t j) 
 void PlotWindow::stepDot(int key)
 {
     const std::int32_t n = source_ ? source_().SpecimenCount : 0;
-    std::optional<DotKey> from;
+    std::optional<DotPair> from;
     if (named_ && (named_->j == 0) == mode_.DistanceToReference && named_->i <= n)
-        from = DotKey{named_->i, named_->j};
-    const std::optional<DotKey> to = steppedDot(key, from, n, mode_.DistanceToReference);
+        from = DotPair{named_->i, named_->j};
+    const std::optional<DotStep> step = stepOfKey(key);
+    const std::optional<DotPair> to = step ? SteppedDot(*step, from, n, mode_.DistanceToReference) : std::nullopt;
     if (!to)
         return;
     DotIndex::Dot dot{to->first, to->second, 0, 0, 1};

@@ -164,7 +164,6 @@ int Run(const Options& o, Streams s)
 
     // The header's date shows a four-digit year, as in the desktop report.
     WidenShortDateFormat();
-    WidenShortDateFormat();
     const std::unique_ptr<TOptionsOrd> plotOptions = readSettings(o, s.err);
     if (o.decimal)
         SetDecimalChar(*o.decimal);

@@ -412,7 +412,6 @@ void MainWindow::creationHandler(const std::vector<std::string>& args, const std
     report_ = new ReportWindow(this);
     report_->ProtectedFile = [this](const std::string& path) { return ws_ ? ws_->ProtectedInput(path) : std::nullopt; };
     report_->DataFileName = [this] { return ws_ && ws_->DataSet ? ws_->DataFileName : std::string(); };
-    WidenShortDateFormat();
     step([this] {
         ApplyNumberFormats();
         ws_->ShowDecimalMark();

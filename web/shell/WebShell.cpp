@@ -247,7 +247,6 @@ EMSCRIPTEN_KEEPALIVE void ovalis_start(const char* iniPath)
     ApplyNumberFormats();
     // The header's date shows a four-digit year, as in the desktop report.
     WidenShortDateFormat();
-    WidenShortDateFormat();
     s.ws = std::make_unique<Workspace>(s.display, report);
     // No thread can be started here; the results are the same for any number.
     s.ws->ThreadCount = 1;

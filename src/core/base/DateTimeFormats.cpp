@@ -25,9 +25,17 @@ const std::string& LongTimeFormat() noexcept { return gLongTime; }
 
 void WidenShortDateFormat()
 {
-    std::string f = UpperCase(gShortDate);
-    const std::size_t at = f.find("YY");
-    gShortDate.insert(at == std::string::npos ? 0 : at, "yy");
+    const std::string f = UpperCase(gShortDate);
+    std::size_t at = f.find("YY");
+    if (at == std::string::npos) {
+        gShortDate.insert(0, "yyyy");
+        return;
+    }
+    std::size_t run = 0;
+    while (at + run < f.size() && f[at + run] == 'Y')
+        ++run;
+    if (run < 4)
+        gShortDate.insert(at, 4 - run, 'y');
 }
 
 std::string FormatDateTime(std::string_view format, const std::tm& t)

@@ -12,8 +12,9 @@ namespace ovalis {
 const std::string& ShortDateFormat() noexcept;
 void SetShortDateFormat(std::string format);
 const std::string& LongTimeFormat() noexcept;
-// Inserts "yy" at the first "yy" (or at the start), so a two-letter year
-// shows four digits.
+// Widens the first year field ("yy") to four letters, or puts "yyyy" at the
+// start of a format without one, so that dates show four digits of the
+// year; a format that already has them stays as it is.
 void WidenShortDateFormat();
 // Formats a time with such a format; three or more y show the four-digit year.
 std::string FormatDateTime(std::string_view format, const std::tm& t);

@@ -3,7 +3,7 @@
 
 ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    projection = c("orthogonal", "stereographic", "none"),
-                   threads = getOption("ovalis.threads", available_threads())) {
+                   threads = NULL, distances = NULL) {
   call <- sys.call()
   data_name <- source_name(A, substitute(A))
   check_landmarks(A, "A", call)
@@ -12,9 +12,10 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
     refuse(call, "A must hold at least three specimens, not %d", extents[3])
   if (extents[1] < 3)
     refuse(call, "A must hold at least three landmarks, not %d", extents[1])
-  scaling <- match.arg(scaling)
-  projection <- match.arg(projection)
-  check_threads(threads, call)
+  scaling <- choice(scaling, "scaling", call)
+  projection <- choice(projection, "projection", call)
+  threads <- thread_count(threads, call)
+  distances <- keeps_distances(distances, extents[3], call)
 
   reference_name <- ""
   if (!is.null(reference)) {
@@ -25,13 +26,28 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
   fields <- specimen_fields(A, ids, call)
   options <- c(match(scaling, c("unit", "cos")) - 1L,
                match(projection, c("orthogonal", "stereographic", "none")) - 1L,
-               as.integer(threads))
-  result <- core_call(call, C_ovalis_compute, as_coordinates(A), extents,
-                      fields, reference, options,
-                      enc2native(c(data_name, reference_name)))
-  new_ovalis(result, A, ids, scaling, projection, !is.null(reference),
-             match.call())
+               threads, as.integer(distances), kDensityCells)
+  result <- tryCatch(
+    .Call(C_ovalis_compute, as_coordinates(A), extents, fields, reference, options,
+          enc2native(c(data_name, reference_name))),
+    error = function(e) if (is_out_of_memory(conditionMessage(e))) e else stop(e))
+  if (inherits(result, "error") ||
+      (inherits(result, "ovalis_failure") && is_out_of_memory(result$message)))
+    stop(ovalis_error(out_of_memory_message(extents[3]), call))
+  result <- core_result(call, result)
+  fit <- new_ovalis(result, A, ids, scaling, projection, !is.null(reference),
+                    match.call())
+  fit$threads <- threads
+  fit
 }
+
+# The cells a side of the density raster a compute without the distances
+# keeps for plot().
+kDensityCells <- 512L
+
+# The share of the physical memory the two "dist" objects may take before
+# ovalis() leaves them out by default.
+kDistanceMemoryShare <- 0.25
 
 # The object ovalis() returns, from the core's results.
 new_ovalis <- function(result, A, ids, scaling, projection, given_reference, call) {
@@ -43,7 +59,8 @@ new_ovalis <- function(result, A, ids, scaling, projection, given_reference, cal
   consensus <- matrix(result$consensus, extents[1], extents[2],
                       dimnames = dimnames(A)[1:2])
 
-  # Objects of class "dist" labelled by the IDs, as the glue made them.
+  # Objects of class "dist" labelled by the IDs, as the glue made them (NULL
+  # without the distances).
   procrustes <- result$procrustes
   tangent <- result$tangent
   id_column <- if (is.null(ids)) rep(NA_character_, n) else ids
@@ -74,7 +91,7 @@ new_ovalis <- function(result, A, ids, scaling, projection, given_reference, cal
     aligned = aligned, consensus = consensus, centroid_size = centroid_size,
     procrustes = procrustes, tangent = tangent, to_reference = to_reference,
     statistics = statistics, regression = regression,
-    iterations = result$iterations,
+    density = result$density, iterations = result$iterations,
     n = n, landmarks = extents[1], dimensions = extents[2],
     scaling = scaling, projection = projection,
     reference = if (given_reference) "given" else "consensus",
@@ -83,8 +100,32 @@ new_ovalis <- function(result, A, ids, scaling, projection, given_reference, cal
 
 # ---- argument checks, before the core is called ------------------------------
 
+# Every error of the package, of the arguments as of the core: a condition
+# of class "ovalis_error", with the fields the core gives of its cause.
+ovalis_error <- function(message, call, ...) {
+  structure(class = c("ovalis_error", "error", "condition"),
+            list(message = message, call = call, ...))
+}
+
 # Stops the call with the message (a format and its values).
-refuse <- function(call, format, ...) stop(simpleError(sprintf(format, ...), call))
+refuse <- function(call, format, ...) stop(ovalis_error(sprintf(format, ...), call))
+
+# One of the values an argument may take (the first of its default when it
+# is not given), by its full name.
+choice <- function(value, what, call) {
+  choices <- eval(formals(sys.function(sys.parent()))[[what]])
+  if (identical(value, choices)) return(choices[1])
+  if (!is.character(value) || length(value) != 1 || is.na(value) || !(value %in% choices))
+    refuse(call, "%s must be one of %s, not %s", what,
+           paste0("\"", choices, "\"", collapse = ", "), shown(value))
+  value
+}
+
+# A value as an error message quotes it: short, on one line.
+shown <- function(value) {
+  text <- paste(deparse(value, width.cutoff = 40L, nlines = 1L), collapse = "")
+  if (length(value) > 1 || nchar(text) > 40) describe(value) else text
+}
 
 check_landmarks <- function(A, what, call) {
   if (!is.array(A) || !is.numeric(A) || length(dim(A)) != 3)
@@ -114,10 +155,70 @@ available_threads <- function() {
   .Call(C_ovalis_available_threads)
 }
 
-check_threads <- function(threads, call) {
+# The threads of the pair loops: those asked for, else the option
+# ovalis.threads, else the processors the session may use (also for 0).
+thread_count <- function(threads, call) {
+  if (is.null(threads)) threads <- getOption("ovalis.threads")
+  if (is.null(threads)) return(session_threads())
   if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) ||
       threads != round(threads) || threads < 0 || threads > 1024)
     refuse(call, "threads must be a whole number from 0 (one per core) to 1024")
+  if (threads == 0) session_threads() else as.integer(threads)
+}
+
+# The processors this session may use, else 2; no more than 2 while R CMD
+# check limits the cores of examples and tests, as R's parallel package does.
+session_threads <- function() {
+  threads <- available_threads()
+  if (length(threads) != 1 || is.na(threads) || threads < 1) threads <- 2L
+  limit <- tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_", ""))
+  if (nzchar(limit) && limit != "false") threads <- min(threads, 2L)
+  as.integer(threads)
+}
+
+# Whether the compute keeps both distance matrices: as asked, else when the
+# two "dist" objects take at most a share of the physical memory (with a
+# message when they would take more).
+keeps_distances <- function(distances, n, call, memory = .Call(C_ovalis_physical_memory)) {
+  if (!is.null(distances)) {
+    if (!is.logical(distances) || length(distances) != 1 || is.na(distances))
+      refuse(call, "distances must be TRUE or FALSE, not %s", shown(distances))
+    return(distances)
+  }
+  needed <- distance_bytes(n)
+  if (memory == 0 || needed <= kDistanceMemoryShare * memory) return(TRUE)
+  message(sprintf(paste0(
+    "ovalis(): the distances of the %s pairs would take %s, more than a ",
+    "quarter of this machine's memory (%s): computed without them ",
+    "(distances = FALSE); distances = TRUE keeps them."),
+    format(n * (n - 1) / 2, big.mark = ",", scientific = FALSE), bytes_text(needed),
+    bytes_text(memory)))
+  FALSE
+}
+
+# The bytes of the two "dist" objects of n specimens.
+distance_bytes <- function(n) 2 * 8 * n * (n - 1) / 2
+
+bytes_text <- function(bytes) {
+  units <- c("bytes", "kB", "MB", "GB", "TB")
+  power <- max(0, min(length(units) - 1, floor(log(bytes, 1000))))
+  if (power == 0) sprintf("%.0f bytes", bytes)
+  else sprintf("%.1f %s", bytes / 1000^power, units[power + 1])
+}
+
+is_out_of_memory <- function(message) {
+  grepl("^(Out of memory|out of memory|cannot allocate)", message)
+}
+
+out_of_memory_message <- function(n) {
+  sprintf(paste0(
+    "out of memory: the distances of the n(n-1)/2 = %s pairs need %s ",
+    "(%s bytes, two \"dist\" objects of 8 bytes a pair) and, while the core's ",
+    "matrices are copied into them, half as much again; distances = FALSE ",
+    "computes everything else without them"),
+    format(n * (n - 1) / 2, big.mark = ",", scientific = FALSE),
+    bytes_text(distance_bytes(n)),
+    format(distance_bytes(n), big.mark = ",", scientific = FALSE))
 }
 
 # The reference: a p x k matrix, or the first specimen of a p x k x n array.
@@ -190,17 +291,13 @@ as_coordinates <- function(A) {
 
 # ---- the boundary ------------------------------------------------------------
 
-# Calls the core; its errors become R errors of class "ovalis_error" (with
-# the place of their cause: file, line, specimen, id), and the messages it
-# showed on the way become warnings.
-core_call <- function(call, routine, ...) {
-  result <- .Call(routine, ...)
+# What an entry point of the core returned: its errors become R errors of
+# class "ovalis_error" (with the place of their cause: file, line, specimen,
+# id), and the messages it showed on the way become warnings.
+core_result <- function(call, result) {
   for (w in attr(result, "warnings")) warning(simpleWarning(w, call))
-  if (inherits(result, "ovalis_failure")) {
-    stop(structure(class = c("ovalis_error", "error", "condition"),
-                   list(message = result$message, call = call,
-                        file = result$file, line = result$line,
-                        specimen = result$specimen, id = result$id)))
-  }
+  if (inherits(result, "ovalis_failure"))
+    stop(ovalis_error(result$message, call, file = result$file, line = result$line,
+                      specimen = result$specimen, id = result$id))
   result
 }

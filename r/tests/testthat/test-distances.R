@@ -75,25 +75,38 @@ test_that("the results keep the array's names and describe the same pairs", {
 test_that("any number of threads gives the same numbers", {
   wings <- read_kmx(extdata("wings-large-variation.kmx"))
   one <- ovalis(wings, threads = 1)
-  three <- ovalis(wings, threads = 3)
-  one$call <- three$call <- NULL
-  expect_identical(one, three)
+  two <- ovalis(wings, threads = 2)
+  expect_identical(c(one$threads, two$threads), 1:2)
+  one$call <- two$call <- one$threads <- two$threads <- NULL
+  expect_identical(one, two)
 })
 
-test_that("the default threads follow the option ovalis.threads, else the processors available", {
+test_that("the threads follow the argument, the option ovalis.threads, else the processors available", {
   n <- available_threads()
   expect_true(is.integer(n) && length(n) == 1 && n >= 1)
-  expect_identical(eval(formals(ovalis)$threads), getOption("ovalis.threads", n))
   wings <- read_lmk(extdata("wings-small-variation.lmk"))
-  old <- options(ovalis.threads = -1)
+  old <- options(ovalis.threads = NULL)
   on.exit(options(old))
-  expect_error(ovalis(wings), "threads must be a whole number from 0 (one per core) to 1024", fixed = TRUE)
-  options(ovalis.threads = 2)
-  two <- ovalis(wings)
-  options(ovalis.threads = NULL)
-  default <- ovalis(wings)
-  two$call <- default$call <- NULL
-  expect_identical(two, default)
+  # option, _R_CHECK_LIMIT_CORES_ (as R CMD check sets it), argument, threads used
+  cases <- list(
+    list(NULL, "", NULL, n),
+    list(NULL, "false", NULL, n),
+    list(NULL, "TRUE", NULL, min(n, 2L)),
+    list(NULL, "warn", 0, min(n, 2L)),
+    list(NULL, "", 0, n),
+    list(1, "TRUE", NULL, 1L),
+    list(3, "", NULL, 3L),
+    list(3, "", 1, 1L)
+  )
+  for (case in cases) {
+    options(ovalis.threads = case[[1]])
+    fit <- withr_env(c(`_R_CHECK_LIMIT_CORES_` = case[[2]]),
+                     if (is.null(case[[3]])) ovalis(wings) else ovalis(wings, threads = case[[3]]))
+    expect_identical(fit$threads, as.integer(case[[4]]), info = deparse(case[1:3]))
+  }
+  options(ovalis.threads = -1)
+  expect_error(ovalis(wings), "threads must be a whole number from 0 (one per core) to 1024",
+               fixed = TRUE, class = "ovalis_error")
 })
 
 test_that("integer coordinates and a scale attribute are taken as read_lmk gives them", {

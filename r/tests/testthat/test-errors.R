@@ -23,18 +23,30 @@ test_that("bad arrays are refused before the core is called", {
     list(quote(ovalis(wings, threads = -1)), "threads must be a whole number from 0 (one per core) to 1024"),
     list(quote(ovalis(wings, threads = 1.5)), "threads must be a whole number from 0 (one per core) to 1024"),
     list(quote(ovalis(wings, threads = NA)), "threads must be a whole number from 0 (one per core) to 1024"),
-    list(quote(ovalis(wings, scaling = "none")), "'arg' should be one of"),
+    list(quote(ovalis(wings, scaling = "none")), 'scaling must be one of "unit", "cos", not "none"'),
+    list(quote(ovalis(wings, scaling = c("cos", "unit"))),
+         'scaling must be one of "unit", "cos", not a character vector'),
+    list(quote(ovalis(wings, projection = 2)),
+         'projection must be one of "orthogonal", "stereographic", "none", not 2'),
+    list(quote(ovalis(wings, distances = NA)), "distances must be TRUE or FALSE, not NA"),
+    list(quote(ovalis(wings, distances = "no")), 'distances must be TRUE or FALSE, not "no"'),
+    list(quote(read_lmk("w.lmk", decimal = ";")), 'decimal must be one of ".", ",", not ";"'),
+    list(quote(plot(ovalis(wings), which = "tangent")),
+         'which must be one of "distances", "residuals", not "tangent"'),
     list(quote(ovalis(wings, reference = "wing.lmk")),
          "reference must be a numeric p x k matrix (k = 2 or 3) or a p x k x n array, not a character vector"),
     list(quote(ovalis(wings, reference = with_na[, , 3])),
          "reference holds missing or infinite coordinates (1), the first at landmark 2, coordinate 1")
   )
   for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ovalis_error",
+                 info = deparse(case[[1]]))
   }
   # The error names the call it stopped.
   e <- tryCatch(ovalis(wings, threads = -1), error = identity)
   expect_identical(deparse(conditionCall(e)), "ovalis(wings, threads = -1)")
+  e <- tryCatch(ovalis(wings, scaling = "none"), error = identity)
+  expect_identical(deparse(conditionCall(e)), "ovalis(wings, scaling = \"none\")")
   e <- tryCatch(write_kmx(wings, "w.lmk"), error = identity)
   expect_identical(deparse(conditionCall(e)), "write_kmx(wings, \"w.lmk\")")
 })
@@ -89,6 +101,29 @@ test_that("reading errors name the file and the line", {
                fixed = TRUE)
   expect_error(read_lmk(tempfile()), class = "ovalis_error")
   expect_error(read_lmk(c("a", "b")), "file must be one file name", fixed = TRUE)
+})
+
+test_that("where a reader's message misleads, a line after it says what was found", {
+  file <- tempfile(fileext = ".lmk")
+  on.exit(unlink(file))
+  # lines of the file, the message (after the file's name)
+  cases <- list(
+    list(c("LM=3", "1 2", "3 1e999", "5 6"),
+         ":3: '1e999' is not a valid floating point value\nBad decimal character in coordinates?\n'1e999' is beyond the range of doubles (about 1.8e308 at most)"),
+    list(c("LM=3", "1 2", "3 -4e400", "5 6"),
+         ":3: '-4e400' is not a valid floating point value\nBad decimal character in coordinates?\n'-4e400' is beyond the range of doubles (about 1.8e308 at most)"),
+    list(c("LM=3", "1 2", "3,5 4", "5 6"),
+         ":3: '3,5' is not a valid floating point value\nBad decimal character in coordinates?"),
+    list(c("LM=3", "1 2", "3 4"),
+         ":4: Error in reading coordinates: \nthe file ends at line 3, before the last specimen's landmarks are complete"),
+    list(c("LM=3", "1 2", "3 4", "5 6", "ID=a", "LM=3", "1 2"),
+         ":8: Error in reading coordinates: \nthe file ends at line 7, before the last specimen's landmarks are complete"))
+  for (case in cases) {
+    writeLines(case[[1]], file)
+    e <- tryCatch(read_lmk(file), error = identity)
+    expect_s3_class(e, "ovalis_error")
+    expect_identical(conditionMessage(e), paste0(file, case[[2]]), info = case[[2]])
+  }
 })
 
 test_that("a line the reader skips with a message gives a warning", {

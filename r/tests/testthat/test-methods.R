@@ -42,20 +42,56 @@ test_that("as.data.frame gives one row per pair, as the dist objects hold them",
   expect_identical(pairs$id_j[29:30], c("wing30", "wing03"))
 })
 
-test_that("plot draws the distances on equal scales from 0", {
+# The dots of each cell of a rows x columns raster over usr, counted in R
+# (cell centres on the corners, the first row the top one).
+count_cells <- function(x, y, usr, rows, columns) {
+  column <- round((x - usr[1]) * (columns - 1) / (usr[2] - usr[1]))
+  row <- round((usr[4] - y) * (rows - 1) / (usr[4] - usr[3]))
+  counts <- matrix(0, rows, columns)
+  for (k in seq_along(x)) counts[row[k] + 1, column[k] + 1] <- counts[row[k] + 1, column[k] + 1] + 1
+  counts
+}
+
+test_that("plot draws the pairs' density on equal scales, both axes from 0", {
   pdf(NULL)
   on.exit(dev.off())
+  p <- as.vector(fit$procrustes)
+  t <- as.vector(fit$tangent)
   drawn <- plot(fit)
-  expect_identical(drawn$procrustes, as.vector(fit$procrustes))
-  largest <- max(drawn)
   usr <- par("usr")
-  expect_equal(usr[1:2], usr[3:4])
-  expect_lt(usr[1], 0)
-  expect_gt(usr[2], largest)
-  expect_lt(usr[2], largest * 1.1)
+  expect_equal(usr, c(0, max(p, t), 0, max(p, t)))
+  expect_identical(c(drawn$x, drawn$y), usr)
+  expect_identical(sum(drawn$counts), 435)
+  expect_identical(drawn$counts, count_cells(p, t, usr, nrow(drawn$counts), ncol(drawn$counts)))
 
-  drawn <- plot(fit, to_reference = TRUE, equal_scales = FALSE)
-  expect_identical(drawn$tangent, fit$to_reference$tangent)
+  # Each specimen against the consensus; each axis its own range on request.
+  r <- fit$to_reference
+  drawn <- plot(fit, to_reference = TRUE)
+  expect_identical(drawn$counts, count_cells(r$procrustes, r$tangent, par("usr"),
+                                             nrow(drawn$counts), ncol(drawn$counts)))
+  plot(fit, to_reference = TRUE, equal_scales = FALSE)
   usr <- par("usr")
   expect_gt(usr[1], 0)
+  expect_lt(usr[1], min(r$procrustes))
+  expect_gt(usr[3], 0)
+  expect_lt(usr[3], min(r$tangent))
+})
+
+test_that("the residual view draws tangent - Procrustes against Procrustes distance", {
+  pdf(NULL)
+  on.exit(dev.off())
+  p <- as.vector(fit$procrustes)
+  residual <- as.vector(fit$tangent) - p
+  drawn <- plot(fit, which = "residuals")
+  usr <- par("usr")
+  expect_identical(usr[1:2], c(0, max(p)))
+  expect_lt(usr[3], min(residual))
+  expect_gt(usr[4], 0)
+  expect_identical(drawn$counts, count_cells(p, residual, usr, nrow(drawn$counts), ncol(drawn$counts)))
+})
+
+test_that("the density colours are the other programs' scale, from one dot to the fullest pixel", {
+  expect_identical(ovalis:::density_colors(c(0, 1, 1000, 5000), 1000, NULL),
+                   c("transparent", "#440154", "#FDE725", "#FDE725"))
+  expect_identical(ovalis:::density_colors(c(1, 1), 1, NULL), c("#440154", "#440154"))
 })

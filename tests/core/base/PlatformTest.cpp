@@ -32,4 +32,15 @@ TEST(YieldPacer, YieldsOnlyWhenTheIntervalHasPassedSinceTheLastYield)
     EXPECT_EQ(2, platform.yields);
 }
 
+TEST(DefaultPlatform, ErrorBoxesGoToStandardErrorOneLineEach)
+{
+    Platform* before = SetPlatform(nullptr);
+    testing::internal::CaptureStderr();
+    ErrorBox("first");
+    ErrorBoxAt("second", ErrorPlace{});
+    const std::string written = testing::internal::GetCapturedStderr();
+    SetPlatform(before);
+    EXPECT_EQ("first\nsecond\n", written);
+}
+
 } // namespace

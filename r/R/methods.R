@@ -111,33 +111,33 @@ plot.ovalis <- function(x, which = c("distances", "residuals"), to_reference = F
   do.call(plot, c(list(NA, type = "n", xlab = xlab, ylab = ylab, main = main), limits,
                   list(...)))
 
-  # The dots: the core's counts of the dots on each cell of a raster as fine
-  # as the device's pixels (coarser for few dots, so that each shows), in
-  # the density colours of the other programs' plots.
+  # The lines beneath the dots, visible where no dot covers them.
+  if (residuals) {
+    abline(h = 0, col = "blue")
+    abline(0, slope - 1, col = "red")
+  } else {
+    abline(0, 1, col = "blue")
+    abline(0, slope, col = "red")
+  }
+
+  # The dots: the core's counts of the dots on each cell of a raster of two
+  # device pixels a cell (coarser for few dots, so that each shows), in the
+  # density colours of the other programs' plots.
   usr <- par("usr")
   if (is.null(d)) {
     counts <- x$density$counts
   } else {
-    pixels <- par("pin") * dev.size("px") / dev.size("in")
+    pixels <- par("pin") * dev.size("px") / dev.size("in") / 2
     cells <- pmax(2L, pmin(ceiling(pixels), max(48L, ceiling(4 * sqrt(length(y))))))
     counts <- pixel_counts(d$procrustes, y, usr, cells, call)
   }
   draw_counts(counts, usr, call)
-
-  # The lines over the dots, dashed so that the dots beneath them show.
-  if (residuals) {
-    abline(h = 0, col = "blue", lwd = 1.5, lty = "42")
-    abline(0, slope - 1, col = "red", lwd = 1.5, lty = "42")
-  } else {
-    abline(0, 1, col = "blue", lwd = 1.5, lty = "42")
-    abline(0, slope, col = "red", lwd = 1.5, lty = "42")
-  }
   box()
   # Above Y = X few pairs lie; below the residuals' zero line, at the small
   # distances, none.
   key <- legend(if (residuals) "bottomleft" else "topleft",
                 c("Y = X", sprintf("Regression, slope %.4f", slope)),
-                col = c("blue", "red"), lwd = 1.5, lty = "42", bty = "n", inset = 0.01)
+                col = c("blue", "red"), lty = 1, bty = "n", inset = 0.01)
   draw_key(key$rect, max(counts), if (to_reference) "specimens per pixel" else "pairs per pixel",
            residuals, call)
   invisible(list(counts = counts, x = usr[1:2], y = usr[3:4]))

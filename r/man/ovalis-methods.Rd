@@ -56,7 +56,7 @@ data frame with one row per pair, in the order of the \code{"dist"} objects:
 }
 \details{
 The plot shows Y = X in blue and the regression line through the origin in
-red, dashed over the dots; when the dots hug both, shape variation is small.
+red, beneath the dots; when the dots hug both, shape variation is small.
 The dots are drawn as a raster of the device's resolution (coarser for few
 dots, so that each one shows): each cell in the colour of the number of dots
 on it, on the logarithmic scale from dark violet (one) to yellow (the fullest

@@ -6,6 +6,10 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    threads = NULL, distances = NULL) {
   call <- sys.call()
   data_name <- source_name(A, substitute(A))
+  # The data sets of the shapes package come as lists of the array ($x)
+  # and its groups.
+  if (is.list(A) && !is.data.frame(A) && is.array(A$x))
+    refuse(call, "A must be a landmark array, not a list: pass its array, %s$x", data_name)
   check_landmarks(A, "A", call)
   extents <- dim(A)
   if (extents[3] < 3)
@@ -23,6 +27,11 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
     reference <- first_configuration(reference, call)
   }
   ids <- specimen_ids(A)
+  duplicated_ids <- unique(ids[duplicated(ids)])
+  if (length(duplicated_ids) > 0)
+    warning(simpleWarning(sprintf(
+      "IDs that name more than one specimen (%d): %s; the results' names do not tell those specimens apart",
+      length(duplicated_ids), paste(head(duplicated_ids, 5), collapse = ", ")), call))
   fields <- specimen_fields(A, ids, call)
   options <- c(match(scaling, c("unit", "cos")) - 1L,
                match(projection, c("orthogonal", "stereographic", "none")) - 1L,

@@ -7,6 +7,7 @@ test_that("bad arrays are refused before the core is called", {
   with_na[2, 1, 3] <- NA
   with_inf <- wings
   with_inf[5, 2, 7] <- -Inf
+  apes_like <- list(x = wings, group = factor(rep(c("a", "b"), 15)))
   shape <- "a numeric p x k x n array of landmarks (p landmarks, k = 2 or 3 coordinates, n specimens)"
   cases <- list(
     list(quote(ovalis(letters)), paste0("A must be ", shape, ", not a character vector")),
@@ -15,6 +16,8 @@ test_that("bad arrays are refused before the core is called", {
     list(quote(ovalis(wings[, , 1])), paste0("A must be ", shape, ", not a 12 x 2 matrix")),
     list(quote(ovalis(data.frame(x = 1:3))), paste0("A must be ", shape, ", not a 3 x 1 data.frame")),
     list(quote(ovalis(NULL)), paste0("A must be ", shape, ", not a NULL vector")),
+    list(quote(ovalis(apes_like)), "A must be a landmark array, not a list: pass its array, apes_like$x"),
+    list(quote(ovalis(list(1, 2))), paste0("A must be ", shape, ", not a list vector")),
     list(quote(ovalis(array(0, c(5, 4, 6)))), "A must hold 2 or 3 coordinates per landmark (dim(A)[2]), not 4"),
     list(quote(ovalis(with_na)), "A holds missing or infinite coordinates (1), the first at landmark 2, coordinate 1 of specimen 3"),
     list(quote(ovalis(with_inf)), "A holds infinite coordinates (1), the first at landmark 5, coordinate 2 of specimen 7"),
@@ -49,6 +52,16 @@ test_that("bad arrays are refused before the core is called", {
   expect_identical(deparse(conditionCall(e)), "ovalis(wings, scaling = \"none\")")
   e <- tryCatch(write_kmx(wings, "w.lmk"), error = identity)
   expect_identical(deparse(conditionCall(e)), "write_kmx(wings, \"w.lmk\")")
+})
+
+test_that("IDs that name more than one specimen give a warning", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  dimnames(wings)[[3]][c(2, 5, 9)] <- c("wing01", "wing04", "wing01")
+  expect_warning(fit <- ovalis(wings),
+                 "IDs that name more than one specimen (2): wing01, wing04; the results' names do not tell those specimens apart",
+                 fixed = TRUE)
+  expect_identical(fit$n, 30L)
+  expect_silent(ovalis(read_lmk(extdata("wings-small-variation.lmk"))))
 })
 
 test_that("the core's errors become R errors with their message and place", {

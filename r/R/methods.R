@@ -99,7 +99,7 @@ plot.ovalis <- function(x, which = c("distances", "residuals"), to_reference = F
     y <- d$tangent - d$procrustes
     limits <- list(xlim = c(0, max(d$procrustes)), ylim = range(y, 0), xaxs = "i")
   } else if (equal_scales || is.null(d)) {
-    upper <- if (is.null(d)) x$density$upper else max(d$procrustes, d$tangent)
+    upper <- if (is.null(d)) x$density$upper else rounded_up(max(d$procrustes, d$tangent))
     limits <- list(xlim = c(0, upper), ylim = c(0, upper), asp = 1, xaxs = "i", yaxs = "i")
     old <- par(pty = "s")
     on.exit(par(old))
@@ -141,6 +141,13 @@ plot.ovalis <- function(x, which = c("distances", "residuals"), to_reference = F
   draw_key(key$rect, max(counts), if (to_reference) "specimens per pixel" else "pairs per pixel",
            residuals, call)
   invisible(list(counts = counts, x = usr[1:2], y = usr[3:4]))
+}
+
+# x > 0 rounded up to two significant digits: the end of the axes, as the
+# raster of a compute without the distances ends.
+rounded_up <- function(x) {
+  unit <- 10^(floor(log10(x)) - 1)
+  ceiling(x / unit) * unit
 }
 
 # The dots of each cell of a raster of cells[1] x cells[2] over the plot's

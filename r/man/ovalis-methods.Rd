@@ -33,7 +33,7 @@ distance, or its residuals. \code{as.data.frame} gives one row per pair.
   \item{to_reference}{plot each specimen's distances to the consensus (or given
     reference) instead of the pairs.}
   \item{equal_scales}{for the distances: both axes from 0 to the larger
-    maximum on one scale (\code{asp = 1}), so that Y = X is the diagonal;
+    maximum (rounded up to two significant digits) on one scale (\code{asp = 1}), so that Y = X is the diagonal;
     \code{FALSE} lets each axis cover its own range (the pairs of a result
     without distances are drawn on equal scales).}
   \item{xlab, ylab, main}{axis titles and title; \code{ylab} and \code{main}

@@ -77,7 +77,7 @@ An object of class \code{"ovalis"}, a list with
     \code{\link{plot.ovalis}} draws of the pairs: \code{counts}, the pairs on each
     cell of a 512 x 512 raster over \code{[0, upper]} both ways (the first row
     the top one, cell centres on the corners), and \code{upper}, the larger of
-    the largest distances.}
+    the largest distances rounded up to two significant digits.}
   \item{to_reference}{a data frame of each specimen's number, ID and
     Procrustes and tangent distance to the consensus (or given reference).}
   \item{statistics}{a data frame with rows \code{min}, \code{max}, \code{mean}

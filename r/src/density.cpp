@@ -9,6 +9,7 @@
 #include "glue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace ovalis::r {
@@ -82,8 +83,15 @@ SEXP densityColors(SEXP counts, SEXP most)
 
 PixelMap SquareMap(const TDistanceExtents& extents, int cells)
 {
-    const double upper = std::max(extents.MaxProcrustesD, extents.MaxTangentD);
-    return gridMap(0.0, upper > 0.0 ? upper : 1.0, 0.0, upper > 0.0 ? upper : 1.0, cells, cells);
+    const double largest = std::max(extents.MaxProcrustesD, extents.MaxTangentD);
+    const double upper = largest > 0.0 && std::isfinite(largest) ? RoundedUp(largest) : 1.0;
+    return gridMap(0.0, upper, 0.0, upper, cells, cells);
+}
+
+double RoundedUp(double x)
+{
+    const double unit = std::pow(10.0, std::floor(std::log10(x)) - 1.0);
+    return std::ceil(x / unit) * unit;
 }
 
 SEXP CountsOf(const PairMarks& marks)

@@ -161,24 +161,27 @@ test_that("writing refuses what it cannot write and leaves R running", {
                "The reference has 0 2D landmarks, the data have 12 2D landmarks.", fixed = TRUE)
 })
 
-test_that("Ctrl+C stops a long compute with R's interrupt", {
+test_that("Ctrl+C stops a long compute with R's interrupt, with or without the distances", {
   skip_on_os("windows")
   # In a new R process, a SIGINT a second after a compute of 2500 3D
   # specimens (about four seconds of work on one thread) has begun.
-  out <- run_r(c(
-    "library(ovalis)",
-    "set.seed(1)",
-    "A <- array(rnorm(20 * 3 * 2500), c(20, 3, 2500))",
-    "pid <- Sys.getpid()",
-    "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', pid))",
-    "start <- Sys.time()",
-    "got <- tryCatch({ ovalis(A, threads = 1); 'finished' }, interrupt = function(i) 'interrupted')",
-    "cat(got, as.numeric(Sys.time() - start, units = 'secs'), '\\n')",
-    "x <- ovalis(A[, , 1:10])",
-    "cat('still working', x$n, '\\n')"))
-  expect_identical(out$status, 0L)
-  expect_match(out$output, "^interrupted ", all = FALSE)
-  expect_match(out$output, "still working 10", all = FALSE, fixed = TRUE)
+  for (distances in c("TRUE", "FALSE")) {
+    out <- run_r(c(
+      "library(ovalis)",
+      "set.seed(1)",
+      "A <- array(rnorm(20 * 3 * 2500), c(20, 3, 2500))",
+      "pid <- Sys.getpid()",
+      "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', pid))",
+      "start <- Sys.time()",
+      sprintf(paste0("got <- tryCatch({ ovalis(A, threads = 1, distances = %s); 'finished' }, ",
+                     "interrupt = function(i) 'interrupted')"), distances),
+      "cat(got, as.numeric(Sys.time() - start, units = 'secs'), '\\n')",
+      "x <- ovalis(A[, , 1:10])",
+      "cat('still working', x$n, '\\n')"))
+    expect_identical(out$status, 0L)
+    expect_match(out$output, "^interrupted ", all = FALSE, info = distances)
+    expect_match(out$output, "still working 10", all = FALSE, fixed = TRUE)
+  }
 })
 
 test_that("a file-size limit fails the save with an error, not the R session", {

@@ -59,7 +59,9 @@ test_that("plot draws the pairs' density on equal scales, both axes from 0", {
   t <- as.vector(fit$tangent)
   drawn <- plot(fit)
   usr <- par("usr")
-  expect_equal(usr, c(0, max(p, t), 0, max(p, t)))
+  # Up to the largest distance, 1.0791, rounded up to two digits.
+  expect_gt(max(p, t), 1.07)
+  expect_equal(usr, c(0, 1.1, 0, 1.1))
   expect_identical(c(drawn$x, drawn$y), usr)
   expect_identical(sum(drawn$counts), 435)
   expect_identical(drawn$counts, count_cells(p, t, usr, nrow(drawn$counts), ncol(drawn$counts)))

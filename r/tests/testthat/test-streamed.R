@@ -21,7 +21,9 @@ test_that("a compute without the distances gives every other result of the compu
     p <- as.vector(kept$procrustes)
     t <- as.vector(kept$tangent)
     upper <- streamed$density$upper
-    expect_identical(upper, max(p, t))
+    expect_equal(upper, ovalis:::rounded_up(max(p, t)))
+    expect_lt(max(p, t), upper)
+    expect_gt(max(p, t), upper * 0.9)
     counts <- ovalis:::pixel_counts(p, t, c(0, upper, 0, upper), c(512L, 512L), NULL)
     expect_identical(streamed$density$counts, counts)
     expect_identical(sum(counts), as.numeric(length(p)))

@@ -79,7 +79,8 @@ plot.ovalis <- function(x, which = c("distances", "residuals"), to_reference = F
   if (to_reference) {
     d <- x$to_reference[c("procrustes", "tangent")]
   } else if (!is.null(x$procrustes)) {
-    d <- list(procrustes = as.vector(x$procrustes), tangent = as.vector(x$tangent))
+    # The "dist" objects themselves: their numbers go to the core uncopied.
+    d <- list(procrustes = x$procrustes, tangent = x$tangent)
   } else if (residuals) {
     refuse(call, paste0("the residuals of the pairs need their distances, which this result ",
                         "was computed without: ovalis(A, distances = TRUE) keeps them"))
@@ -153,7 +154,8 @@ rounded_up <- function(x) {
 # The dots of each cell of a raster of cells[1] x cells[2] over the plot's
 # region usr, marked by the core; its first row is the top one.
 pixel_counts <- function(x, y, usr, cells, call) {
-  core_result(call, .Call(C_ovalis_pixel_counts, as.double(x), as.double(y), as.double(usr),
+  doubles <- function(v) if (is.double(v)) v else as.double(v)
+  core_result(call, .Call(C_ovalis_pixel_counts, doubles(x), doubles(y), as.double(usr),
                           as.integer(cells)))
 }
 

@@ -36,12 +36,14 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
   options <- c(match(scaling, c("unit", "cos")) - 1L,
                match(projection, c("orthogonal", "stereographic", "none")) - 1L,
                threads, as.integer(distances), kDensityCells)
+  # Memory that runs out while the distances are kept: the core's matrices
+  # or R's "dist" objects.
   result <- tryCatch(
     .Call(C_ovalis_compute, as_coordinates(A), extents, fields, reference, options,
           enc2native(c(data_name, reference_name))),
-    error = function(e) if (is_out_of_memory(conditionMessage(e))) e else stop(e))
+    error = function(e) if (distances && is_out_of_memory(conditionMessage(e))) e else stop(e))
   if (inherits(result, "error") ||
-      (inherits(result, "ovalis_failure") && is_out_of_memory(result$message)))
+      (distances && inherits(result, "ovalis_failure") && is_out_of_memory(result$message)))
     stop(ovalis_error(out_of_memory_message(extents[3]), call))
   result <- core_result(call, result)
   fit <- new_ovalis(result, A, ids, scaling, projection, !is.null(reference),

@@ -67,7 +67,8 @@ test_that("what needs the distances says how to keep them", {
 })
 
 test_that("distances that do not fit the memory stop with the pairs and the bytes they need", {
-  skip_on_os("windows")
+  # A limit of the address space that the shell's ulimit -v sets.
+  skip_if_not(Sys.info()[["sysname"]] == "Linux")
   out <- run_r(c(
     "library(ovalis)",
     "set.seed(1)",

@@ -13,8 +13,18 @@ print.ovalis <- function(x, digits = 6, ...) {
 summary.ovalis <- function(object, farthest = 5, ...) {
   ref <- object$to_reference
   order_by <- order(ref$procrustes, decreasing = TRUE)
+  rg <- object$regression
+  st <- object$statistics
+  overall <- data.frame(
+    specimens = object$n, pairs = nobs(object), landmarks = object$landmarks,
+    dimensions = object$dimensions, scaling = object$scaling, projection = object$projection,
+    reference = object$reference, iterations = object$iterations,
+    slope = rg["pairs", "slope"], uncentered_correlation = rg["pairs", "uncentered_correlation"],
+    rms_error = rg["pairs", "rms_error"], pearson_r_squared = rg["pairs", "pearson_r_squared"],
+    max_procrustes = st["max", "procrustes"], mean_procrustes = st["mean", "procrustes"],
+    stringsAsFactors = FALSE)
   structure(list(
-    headline = headline(object), statistics = object$statistics,
+    headline = headline(object), overall = overall, statistics = object$statistics,
     regression = object$regression, reference = object$reference,
     farthest = ref[order_by[seq_len(min(farthest, nrow(ref)))], , drop = FALSE]),
     class = "summary.ovalis")
@@ -29,6 +39,19 @@ print.summary.ovalis <- function(x, digits = 6, ...) {
   rownames(farthest) <- NULL
   print(format_numbers(farthest, digits), row.names = FALSE)
   invisible(x)
+}
+
+# The regression through the origin of tangent on Procrustes distance has
+# one coefficient, its slope; its observations are the pairs (or the
+# specimens, for the distances to the reference).
+coef.ovalis <- function(object, which = c("pairs", "to_reference"), ...) {
+  which <- choice(which, "which", sys.call())
+  c(procrustes = object$regression[which, "slope"])
+}
+
+nobs.ovalis <- function(object, which = c("pairs", "to_reference"), ...) {
+  which <- choice(which, "which", sys.call())
+  if (which == "pairs") object$n * (object$n - 1) / 2 else object$n
 }
 
 headline <- function(x) {

@@ -5,6 +5,8 @@
 \alias{print.summary.ovalis}
 \alias{plot.ovalis}
 \alias{as.data.frame.ovalis}
+\alias{coef.ovalis}
+\alias{nobs.ovalis}
 \title{What an ovalis result says}
 \description{
 \code{print} shows the answer in one screen: the data, the options, the
@@ -21,12 +23,16 @@ distance, or its residuals. \code{as.data.frame} gives one row per pair.
      to_reference = FALSE, equal_scales = TRUE,
      xlab = "Procrustes distance (radians)", ylab = NULL, main = NULL, ...)
 \method{as.data.frame}{ovalis}(x, row.names = NULL, optional = FALSE, ...)
+\method{coef}{ovalis}(object, which = c("pairs", "to_reference"), ...)
+\method{nobs}{ovalis}(object, which = c("pairs", "to_reference"), ...)
 }
 \arguments{
   \item{x, object}{a result of \code{\link{ovalis}} (or of its \code{summary}).}
   \item{digits}{decimals of the numbers shown.}
   \item{farthest}{how many of the specimens farthest from the reference to list.}
-  \item{which}{\code{"distances"}: tangent against Procrustes distance;
+  \item{which}{for \code{coef} and \code{nobs}: the regression of the pairs or
+    of the distances to the reference. For \code{plot}, \code{"distances"}:
+    tangent against Procrustes distance;
     \code{"residuals"}: tangent minus Procrustes distance against Procrustes
     distance (it needs the pairs' distances, see \code{distances} in
     \code{\link{ovalis}}, unless \code{to_reference}).}
@@ -46,7 +52,14 @@ distance, or its residuals. \code{as.data.frame} gives one row per pair.
 }
 \value{
 \code{print} returns \code{x} invisibly; \code{summary} an object of class
-\code{"summary.ovalis"}; \code{plot}, invisibly, a list of \code{counts}, the
+\code{"summary.ovalis"}, whose \code{overall} is a one-row data frame of the
+fit (\code{specimens}, \code{pairs}, \code{landmarks}, \code{dimensions},
+\code{scaling}, \code{projection}, \code{reference}, \code{iterations}, and of
+the pairs' regression \code{slope}, \code{uncentered_correlation},
+\code{rms_error}, \code{pearson_r_squared}, with \code{max_procrustes} and
+\code{mean_procrustes}); \code{coef} the slope of the regression through the
+origin, named \code{procrustes}; \code{nobs} its observations: the pairs,
+n(n-1)/2, or the n specimens; \code{plot}, invisibly, a list of \code{counts}, the
 dots on each cell of the raster drawn (its first row the top one, cell centres
 on the corners), and \code{x} and \code{y}, the ranges of the plot's region;
 \code{as.data.frame} a
@@ -70,7 +83,9 @@ them (\code{distances = FALSE}) refuses with an error saying so.
 fit <- ovalis(read_kmx(system.file("extdata", "wings-large-variation.kmx",
                                    package = "ovalis")))
 fit
-summary(fit)
+summary(fit)$overall
+coef(fit)
+nobs(fit)
 plot(fit)
 plot(fit, to_reference = TRUE)
 plot(fit, which = "residuals")

@@ -97,3 +97,23 @@ test_that("the density colours are the other programs' scale, from one dot to th
                    c("transparent", "#440154", "#FDE725", "#FDE725"))
   expect_identical(ovalis:::density_colors(c(1, 1), 1, NULL), c("#440154", "#440154"))
 })
+
+test_that("coef, nobs and the summary's overall row give the fit in the forms of R's models", {
+  rg <- fit$regression
+  expect_identical(coef(fit), c(procrustes = rg["pairs", "slope"]))
+  expect_identical(coef(fit, which = "to_reference"), c(procrustes = rg["to_reference", "slope"]))
+  expect_identical(nobs(fit), 435)
+  expect_identical(nobs(fit, which = "to_reference"), 30L)
+  expect_error(coef(fit, which = "both"), 'which must be one of "pairs", "to_reference", not "both"',
+               fixed = TRUE, class = "ovalis_error")
+
+  overall <- summary(fit)$overall
+  expect_identical(dim(overall), c(1L, 14L))
+  expect_identical(overall$specimens, 30L)
+  expect_identical(overall$pairs, 435)
+  expect_identical(overall$reference, "consensus")
+  expect_identical(overall$iterations, fit$iterations)
+  expect_identical(unlist(overall[c("slope", "uncentered_correlation", "rms_error", "pearson_r_squared")]),
+                   unlist(rg["pairs", ]))
+  expect_identical(overall$max_procrustes, max(as.vector(fit$procrustes)))
+})

@@ -3,13 +3,14 @@
 
 ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    projection = c("orthogonal", "stereographic", "none"),
-                   threads = NULL, distances = NULL) {
+                   threads = NULL, distances = NULL, p = NULL, k = NULL) {
   call <- sys.call()
   data_name <- source_name(A, substitute(A))
   # The data sets of the shapes package come as lists of the array ($x)
   # and its groups.
   if (is.list(A) && !is.data.frame(A) && is.array(A$x))
     refuse(call, "A must be a landmark array, not a list: pass its array, %s$x", data_name)
+  if (!is.null(p) || !is.null(k)) A <- from_rows(A, p, k, call)
   check_landmarks(A, "A", call)
   extents <- dim(A)
   if (extents[3] < 3)
@@ -230,6 +231,27 @@ out_of_memory_message <- function(n) {
     format(n * (n - 1) / 2, big.mark = ",", scientific = FALSE),
     bytes_text(distance_bytes(n)),
     format(distance_bytes(n), big.mark = ",", scientific = FALSE))
+}
+
+# A p x k x n array from a matrix of one row per specimen, its landmarks'
+# coordinates side by side (x1, y1, x2, y2, ...), as geomorph's two.d.array
+# lays them out; the row names become the IDs. p or k may be left out.
+from_rows <- function(A, p, k, call) {
+  if (!is.matrix(A) || !is.numeric(A))
+    refuse(call, "A must be a numeric matrix of one row per specimen when p or k is given, not %s",
+           describe(A))
+  whole <- function(x) is.numeric(x) && length(x) == 1 && !is.na(x) && x == round(x) && x >= 1
+  if (!is.null(p) && !whole(p)) refuse(call, "p must be a whole number of landmarks, not %s", shown(p))
+  if (!is.null(k) && !(is.numeric(k) && length(k) == 1 && k %in% 2:3))
+    refuse(call, "k must be 2 or 3 coordinates per landmark, not %s", shown(k))
+  if (is.null(k)) k <- ncol(A) / p
+  if (is.null(p)) p <- ncol(A) / k
+  if (p * k != ncol(A) || p != round(p) || !(k %in% 2:3))
+    refuse(call, "A has %d columns, which are not p = %s landmarks of k = %s coordinates",
+           ncol(A), format(p), format(k))
+  B <- aperm(array(t(A), c(k, p, nrow(A))), c(2, 1, 3))
+  dimnames(B) <- list(NULL, c("x", "y", "z")[seq_len(k)], rownames(A))
+  B
 }
 
 # The reference: a p x k matrix, or the first specimen of a p x k x n array.

@@ -13,7 +13,7 @@ for linear statistics on tangent coordinates.
 \usage{
 ovalis(A, reference = NULL, scaling = c("unit", "cos"),
        projection = c("orthogonal", "stereographic", "none"),
-       threads = NULL, distances = NULL)
+       threads = NULL, distances = NULL, p = NULL, k = NULL)
 }
 \arguments{
   \item{A}{a numeric \code{p x k x n} array: \code{p} landmarks (at least 3) of
@@ -38,6 +38,10 @@ ovalis(A, reference = NULL, scaling = c("unit", "cos"),
     tests (\env{_R_CHECK_LIMIT_CORES_} set, as R's \pkg{parallel} package reads
     it), those defaults take at most 2. The results are the same for any
     number.}
+  \item{p, k}{with either or both, \code{A} is a matrix of one row per
+    specimen, its \code{p} landmarks' \code{k} coordinates side by side
+    (\code{x1, y1, x2, y2, ...}, as \pkg{geomorph}'s \code{two.d.array} lays
+    them out; the row names are the IDs), taken as the \code{p x k x n} array.}
   \item{distances}{whether the result keeps the pairwise distances as two
     \code{"dist"} objects, of 8 bytes a pair each. \code{FALSE} computes every
     other result from one pass over the pairs, without ever holding them: a

@@ -118,3 +118,36 @@ test_that("integer coordinates and a scale attribute are taken as read_lmk gives
   size <- apply(whole, 3, function(x) sqrt(sum(scale(x, scale = FALSE)^2)))
   expect_equal(unname(fit$centroid_size), unname(size * c(0.5, rep(1, 29))), tolerance = 1e-13)
 })
+
+test_that("a matrix of one row per specimen (x1, y1, x2, y2, ...) is taken with p or k", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  skulls <- read_kmx(extdata("skulls-small-variation.kmx"))
+  as_rows <- function(A) {
+    rows <- t(apply(A, 3, function(m) as.vector(t(m))))
+    rownames(rows) <- dimnames(A)[[3]]
+    rows
+  }
+  strip <- function(fit) {
+    fit$call <- NULL
+    fit$report <- NULL # names the data by its expression
+    fit
+  }
+  expected <- strip(ovalis(wings))
+  for (fit in list(ovalis(as_rows(wings), p = 12), ovalis(as_rows(wings), k = 2),
+                   ovalis(as_rows(wings), p = 12, k = 2)))
+    expect_identical(strip(fit), expected)
+  expect_identical(strip(ovalis(as_rows(skulls), k = 3)), strip(ovalis(skulls)))
+
+  rows <- as_rows(wings)
+  cases <- list(
+    list(quote(ovalis(rows, p = 5)), "A has 24 columns, which are not p = 5 landmarks of k = 4.8 coordinates"),
+    list(quote(ovalis(rows, p = 6)), "A has 24 columns, which are not p = 6 landmarks of k = 4 coordinates"),
+    list(quote(ovalis(rows, p = 12, k = 3)), "A has 24 columns, which are not p = 12 landmarks of k = 3 coordinates"),
+    list(quote(ovalis(rows, k = 4)), "k must be 2 or 3 coordinates per landmark, not 4"),
+    list(quote(ovalis(rows, p = 0)), "p must be a whole number of landmarks, not 0"),
+    list(quote(ovalis(rows, p = "12")), 'p must be a whole number of landmarks, not "12"'),
+    list(quote(ovalis(wings, p = 12)),
+         "A must be a numeric matrix of one row per specimen when p or k is given, not a 12 x 2 x 30 array"))
+  for (case in cases)
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ovalis_error", info = deparse(case[[1]]))
+})

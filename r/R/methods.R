@@ -84,6 +84,11 @@ print_tables <- function(x, digits) {
   for (row in rownames(rg))
     cat(sprintf("  %-14s%s%s%s%s\n", labels[[row]], f(rg[row, 1], 10), f(rg[row, 2], 15),
                 f(rg[row, 3], 15), f(rg[row, 4], 13)))
+  # An uncentered r that shows as 1 tells nothing: how far from 1 it is.
+  r <- rg[, "uncentered_correlation"]
+  if (any(f(r, 0) == f(1, 0)))
+    cat(sprintf("  1 - uncentered r: %s\n",
+                paste(labels[rownames(rg)], formatC(1 - r, format = "g", digits = 3), collapse = "; ")))
 }
 
 format_numbers <- function(frame, digits) {
@@ -152,7 +157,7 @@ plot.ovalis <- function(x, which = c("distances", "residuals"), to_reference = F
     counts <- x$density$counts
   } else {
     pixels <- par("pin") * dev.size("px") / dev.size("in") / 2
-    cells <- pmax(2L, pmin(ceiling(pixels), max(48L, ceiling(4 * sqrt(length(y))))))
+    cells <- pmax(2L, pmin(ceiling(pixels), max(48L, ceiling(4 * sqrt(length(y)))), 4096L))
     counts <- pixel_counts(d$procrustes, y, usr, cells, call)
   }
   draw_counts(counts, usr, call)
@@ -170,6 +175,7 @@ plot.ovalis <- function(x, which = c("distances", "residuals"), to_reference = F
 # x > 0 rounded up to two significant digits: the end of the axes, as the
 # raster of a compute without the distances ends.
 rounded_up <- function(x) {
+  if (!(x > 0 && is.finite(x))) return(1)
   unit <- 10^(floor(log10(x)) - 1)
   ceiling(x / unit) * unit
 }

@@ -10,7 +10,8 @@
 \title{What an ovalis result says}
 \description{
 \code{print} shows the answer in one screen: the data, the options, the
-statistics of both distances and the regressions. \code{summary} adds the
+statistics of both distances and the regressions (with 1 - r when an
+uncentered r shows as 1). \code{summary} adds the
 specimens farthest from the consensus (or reference), the ones to look at when
 the plot bends away from Y = X. \code{plot} draws tangent against Procrustes
 distance, or its residuals. \code{as.data.frame} gives one row per pair.

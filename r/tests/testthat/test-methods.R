@@ -117,3 +117,18 @@ test_that("coef, nobs and the summary's overall row give the fit in the forms of
                    unlist(rg["pairs", ]))
   expect_identical(overall$max_procrustes, max(as.vector(fit$procrustes)))
 })
+
+test_that("print says how far from 1 an uncentered r is that shows as 1", {
+  small <- ovalis(read_lmk(extdata("wings-small-variation.lmk")))
+  r <- small$regression$uncentered_correlation
+  expect_true(all(formatC(r, format = "f", digits = 6) == "1.000000"))
+  out <- capture.output(print(small))
+  line <- grep("^  1 - uncentered r: ", out, value = TRUE)
+  expect_length(line, 1)
+  shown <- as.numeric(regmatches(line, gregexpr("[0-9.]+e-[0-9]+", line))[[1]])
+  expect_length(shown, 2)
+  expect_equal(shown, 1 - r, tolerance = 1e-2)
+  expect_match(line, "pairs [0-9.e-]+; to consensus [0-9.e-]+$")
+  # Where r shows its distance from 1, no such line.
+  expect_false(any(grepl("1 - uncentered r", capture.output(print(fit)), fixed = TRUE)))
+})

@@ -235,3 +235,18 @@ as.data.frame.ovalis <- function(x, row.names = NULL, optional = FALSE, ...) {
              procrustes = as.vector(x$procrustes), tangent = as.vector(x$tangent),
              row.names = row.names, stringsAsFactors = FALSE)
 }
+
+# The result of ovalis(A, groups = f): one line a group.
+print.ovalis_groups <- function(x, digits = 6, ...) {
+  s <- x$summary
+  cat(sprintf("Ovalis: %d groups, each on its own superimposition\n\n", nrow(s)))
+  columns <- c("group", "specimens", "slope", "uncentered_correlation", "rms_error",
+               "max_procrustes")
+  shown <- format_numbers(s[columns], digits)
+  names(shown) <- c("group", "specimens", "slope", "uncentered r", "root MS error",
+                    "max Procrustes")
+  print(shown, row.names = FALSE)
+  cat("\nEach line: the regression of tangent on Procrustes distance of the group's",
+      "\npairs; $groups holds each group's whole result.\n")
+  invisible(x)
+}

@@ -3,7 +3,7 @@
 
 ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    projection = c("orthogonal", "stereographic", "none"),
-                   threads = NULL, distances = NULL, p = NULL, k = NULL) {
+                   threads = NULL, distances = NULL, p = NULL, k = NULL, groups = NULL) {
   call <- sys.call()
   data_name <- source_name(A, substitute(A))
   # The data sets of the shapes package come as lists of the array ($x)
@@ -20,13 +20,36 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
   scaling <- choice(scaling, "scaling", call)
   projection <- choice(projection, "projection", call)
   threads <- thread_count(threads, call)
-  distances <- keeps_distances(distances, extents[3], call)
+  if (!is.null(distances)) keeps_distances(distances, extents[3], call)
 
   reference_name <- ""
   if (!is.null(reference)) {
     reference_name <- source_name(reference, substitute(reference))
     reference <- first_configuration(reference, call)
   }
+  matched <- match.call()
+  fit <- function(A, name) {
+    fit_specimens(A, name, reference, reference_name, scaling, projection, threads,
+                  keeps_distances(distances, dim(A)[3], call), call, matched)
+  }
+  if (is.null(groups)) return(fit(A, data_name))
+
+  # One comparison within each group, on its own superimposition.
+  f <- group_factor(groups, extents[3], call)
+  fits <- lapply(levels(f), function(level)
+    fit(specimens_of(A, which(f == level)), sprintf("%s (group %s)", data_name, level)))
+  names(fits) <- levels(f)
+  overall <- do.call(rbind, lapply(fits, function(x) summary(x)$overall))
+  structure(list(groups = fits,
+                 summary = cbind(group = levels(f), overall, stringsAsFactors = FALSE),
+                 call = matched),
+            class = "ovalis_groups")
+}
+
+# The compute on the specimens of A, named by name in the report and errors.
+fit_specimens <- function(A, name, reference, reference_name, scaling, projection, threads,
+                          distances, call, matched) {
+  extents <- dim(A)
   ids <- specimen_ids(A)
   duplicated_ids <- unique(ids[duplicated(ids)])
   if (length(duplicated_ids) > 0)
@@ -41,16 +64,36 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
   # or R's "dist" objects.
   result <- tryCatch(
     .Call(C_ovalis_compute, as_coordinates(A), extents, fields, reference, options,
-          enc2native(c(data_name, reference_name))),
+          enc2native(c(name, reference_name))),
     error = function(e) if (distances && is_out_of_memory(conditionMessage(e))) e else stop(e))
   if (inherits(result, "error") ||
       (distances && inherits(result, "ovalis_failure") && is_out_of_memory(result$message)))
     stop(ovalis_error(out_of_memory_message(extents[3]), call))
   result <- core_result(call, result)
-  fit <- new_ovalis(result, A, ids, scaling, projection, !is.null(reference),
-                    match.call())
+  fit <- new_ovalis(result, A, ids, scaling, projection, !is.null(reference), matched)
   fit$threads <- threads
   fit
+}
+
+# The groups as a factor of one level a group, each of three specimens or more.
+group_factor <- function(groups, n, call) {
+  if (!is.atomic(groups) || length(groups) != n || anyNA(groups))
+    refuse(call, "groups must give each of the %d specimens its group, without NA, not %s",
+           n, describe(groups))
+  f <- droplevels(as.factor(groups))
+  sizes <- table(f)
+  if (any(sizes < 3))
+    refuse(call, "each group needs at least three specimens; %s",
+           paste(sprintf("%s has %d", names(sizes)[sizes < 3], sizes[sizes < 3]), collapse = ", "))
+  f
+}
+
+# The specimens keep of A, with their per-specimen attributes.
+specimens_of <- function(A, keep) {
+  B <- A[, , keep, drop = FALSE]
+  for (field in c("scale", "comment", "variables", "image"))
+    if (!is.null(attr(A, field))) attr(B, field) <- attr(A, field)[keep]
+  B
 }
 
 # The cells a side of the density raster a compute without the distances

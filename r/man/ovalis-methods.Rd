@@ -7,6 +7,7 @@
 \alias{as.data.frame.ovalis}
 \alias{coef.ovalis}
 \alias{nobs.ovalis}
+\alias{print.ovalis_groups}
 \title{What an ovalis result says}
 \description{
 \code{print} shows the answer in one screen: the data, the options, the
@@ -26,9 +27,12 @@ distance, or its residuals. \code{as.data.frame} gives one row per pair.
 \method{as.data.frame}{ovalis}(x, row.names = NULL, optional = FALSE, ...)
 \method{coef}{ovalis}(object, which = c("pairs", "to_reference"), ...)
 \method{nobs}{ovalis}(object, which = c("pairs", "to_reference"), ...)
+\method{print}{ovalis_groups}(x, digits = 6, ...)
 }
 \arguments{
-  \item{x, object}{a result of \code{\link{ovalis}} (or of its \code{summary}).}
+  \item{x, object}{a result of \code{\link{ovalis}} (or of its \code{summary});
+    for \code{print.ovalis_groups}, a result of \code{ovalis(A, groups = )},
+    printed as one line a group.}
   \item{digits}{decimals of the numbers shown.}
   \item{farthest}{how many of the specimens farthest from the reference to list.}
   \item{which}{for \code{coef} and \code{nobs}: the regression of the pairs or

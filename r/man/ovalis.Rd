@@ -13,7 +13,7 @@ for linear statistics on tangent coordinates.
 \usage{
 ovalis(A, reference = NULL, scaling = c("unit", "cos"),
        projection = c("orthogonal", "stereographic", "none"),
-       threads = NULL, distances = NULL, p = NULL, k = NULL)
+       threads = NULL, distances = NULL, p = NULL, k = NULL, groups = NULL)
 }
 \arguments{
   \item{A}{a numeric \code{p x k x n} array: \code{p} landmarks (at least 3) of
@@ -42,6 +42,12 @@ ovalis(A, reference = NULL, scaling = c("unit", "cos"),
     specimen, its \code{p} landmarks' \code{k} coordinates side by side
     (\code{x1, y1, x2, y2, ...}, as \pkg{geomorph}'s \code{two.d.array} lays
     them out; the row names are the IDs), taken as the \code{p x k x n} array.}
+  \item{groups}{\code{NULL}, or each specimen's group (a factor, or values
+    taken as one): the comparison then runs within each group of three
+    specimens or more, on the group's own superimposition (or fit to the
+    reference), and the result is of class \code{"ovalis_groups"}. The report
+    and errors name a group's data \code{"name (group level)"}, and number its
+    specimens within the group.}
   \item{distances}{whether the result keeps the pairwise distances as two
     \code{"dist"} objects, of 8 bytes a pair each. \code{FALSE} computes every
     other result from one pass over the pairs, without ever holding them: a
@@ -103,6 +109,11 @@ An object of class \code{"ovalis"}, a list with
   \item{report}{the lines of the report the desktop program shows for the
     compute (a line starting with \code{"@H"} is a heading).}
   \item{call}{the call.}
+
+With \code{groups}, an object of class \code{"ovalis_groups"}: \code{groups},
+the result of each group (as above), named by its level; \code{summary}, a data
+frame of one row per group, its \code{group} and the columns of
+\code{summary(fit)$overall} (see \code{\link{summary.ovalis}}); \code{call}.
 }
 \seealso{
 \code{\link{print.ovalis}}, \code{\link{plot.ovalis}}, \code{\link{read_lmk}},
@@ -119,6 +130,9 @@ fit$regression
 mean_wing <- read_lmk(system.file("extdata", "wing-reference.lmk",
                                   package = "ovalis"))
 ovalis(wings, reference = mean_wing, scaling = "cos")$statistics
+
+# Within each of two groups.
+ovalis(wings, groups = rep(c("a", "b"), 15))
 
 # Without the pairwise distances, as for a sample of any size.
 ovalis(wings, distances = FALSE)$regression

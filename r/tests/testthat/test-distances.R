@@ -151,3 +151,40 @@ test_that("a matrix of one row per specimen (x1, y1, x2, y2, ...) is taken with 
   for (case in cases)
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ovalis_error", info = deparse(case[[1]]))
 })
+
+test_that("groups get a comparison each, on their own superimposition, and a summary", {
+  wings <- read_lmk(extdata("wings-small-variation.lmk"))
+  attr(wings, "scale") <- c(2, rep(NA, 29))
+  f <- factor(rep(c("left", "right", "left"), 10), levels = c("right", "left", "unused"))
+  both <- ovalis(wings, groups = f)
+  expect_s3_class(both, "ovalis_groups")
+  expect_identical(names(both$groups), c("right", "left"))
+  for (level in c("right", "left")) {
+    keep <- which(f == level)
+    alone <- wings[, , keep]
+    attr(alone, "scale") <- attr(wings, "scale")[keep]
+    expected <- ovalis(alone)
+    got <- both$groups[[level]]
+    for (part in c("aligned", "consensus", "centroid_size", "procrustes", "to_reference",
+                   "statistics", "regression", "iterations"))
+      expect_identical(got[[part]], expected[[part]], info = paste(level, part))
+  }
+  expect_identical(both$summary$group, c("right", "left"))
+  expect_identical(both$summary$specimens, c(10L, 20L))
+  expect_identical(both$summary$slope, c(both$groups$right$regression["pairs", "slope"],
+                                         both$groups$left$regression["pairs", "slope"]))
+  out <- capture.output(print(both))
+  expect_identical(out[1], "Ovalis: 2 groups, each on its own superimposition")
+  expect_match(out, "^ +right +10 ", all = FALSE)
+  expect_true(all(nchar(out) <= 80))
+
+  cases <- list(
+    list(quote(ovalis(wings, groups = f[1:29])),
+         "groups must give each of the 30 specimens its group, without NA, not a factor vector"),
+    list(quote(ovalis(wings, groups = replace(as.character(f), 4, NA))),
+         "groups must give each of the 30 specimens its group, without NA, not a character vector"),
+    list(quote(ovalis(wings, groups = c(rep(1, 28), 2, 2))),
+         "each group needs at least three specimens; 2 has 2"))
+  for (case in cases)
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ovalis_error", info = deparse(case[[1]]))
+})

@@ -23,8 +23,9 @@ packages=(
     # installed tree (desktop entry, AppStream metadata, data file types) and
     # of the package
     dpkg-dev file desktop-file-utils appstream shared-mime-info lintian
-    # the R package: R, Rcpp, its tests and the shapes package they compare with
-    r-base-dev r-cran-rcpp r-cran-testthat r-cran-shapes
+    # the R package: R, Rcpp, its tests and the shapes package they compare
+    # with, and what builds its vignette (knitr, pandoc)
+    r-base-dev r-cran-rcpp r-cran-testthat r-cran-shapes r-cran-rmarkdown
     # the web edition, and the browser its tests drive
     "${web[@]}" chromium
 )

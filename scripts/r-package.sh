@@ -40,12 +40,16 @@ cp -R r/. "$stage/"
 rm "$stage/DESCRIPTION.in"
 sed "s/@VERSION@/$version/" r/DESCRIPTION.in > "$stage/DESCRIPTION"
 
-# The core, each layer in its own folder, with its generated header.
+# The core, each layer in its own folder, with its generated header. The
+# default error box writes to standard error, which an R package may not:
+# the glue's console.cpp stands in for it.
 objects=()
 for layer in base model analysis io report plot workspace; do
     mkdir -p "$stage/src/core/$layer"
-    cp src/core/$layer/*.h src/core/$layer/*.cpp "$stage/src/core/$layer/"
+    cp src/core/$layer/*.h "$stage/src/core/$layer/"
     for source in src/core/$layer/*.cpp; do
+        [ "$source" = src/core/base/StandardErrorBox.cpp ] && continue
+        cp "$source" "$stage/src/core/$layer/"
         objects+=("core/$layer/$(basename "${source%.cpp}").o")
     done
 done

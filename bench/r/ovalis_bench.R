@@ -1,5 +1,5 @@
-# Timings of the R package against ovalis-cli and against an analysis in R
-# with the shapes package. Not part of the tests.
+# Timings and memory of the R package against ovalis-cli and against an
+# analysis in R with the shapes package. Not part of the tests.
 #
 #   bash scripts/r-package.sh --install /tmp/ovalis-lib
 #   R_LIBS=/tmp/ovalis-lib Rscript bench/r/ovalis_bench.R build/src/cli/ovalis-cli
@@ -9,6 +9,10 @@
 #    with the time read_lmk() takes for the file besides.
 # 2. 300 such specimens: ovalis() against shapes::procGPA plus riemdist of
 #    every pair (goal: at least 100x faster).
+# 3. 10,000 such specimens: the peak memory (resident set) of an R session
+#    that reads the file and runs ovalis(distances = FALSE), against
+#    ovalis-cli on the file (goal: at most 3x), by GNU time's %M.
+# 4. plot(fit) of 2,000 specimens on a PNG device (goal: under 1 s).
 # Each time is the median of a few runs after a first one, in seconds of
 # wall-clock time.
 args <- commandArgs(trailingOnly = TRUE)
@@ -93,3 +97,42 @@ if (requireNamespace("shapes", quietly = TRUE)) {
   cat(sprintf("  ratio                                     %8.0fx  (goal: at least 100x)\n",
               shapes_time / ovalis_time))
 }
+
+# 3. Peak memory without the distances, each program in a process of its own.
+peak_kb <- function(command, args) {
+  if (!file.exists("/usr/bin/time")) return(NA_real_)
+  out <- system2("/usr/bin/time", c("-f", "PEAK=%M", command, args), stdout = TRUE, stderr = TRUE)
+  as.numeric(sub("PEAK=", "", grep("^PEAK=", out, value = TRUE)))
+}
+big <- tempfile(fileext = ".lmk")
+write_lmk(sample_array(10000, seed = 3), big)
+script <- tempfile(fileext = ".R")
+writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+             "suppressPackageStartupMessages(library(ovalis))",
+             sprintf("fit <- ovalis(read_lmk('%s'), distances = FALSE)", big)), script)
+baseline <- tempfile(fileext = ".R")
+writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+             "suppressPackageStartupMessages(library(ovalis))"), baseline)
+rscript <- file.path(R.home("bin"), "Rscript")
+r_peak <- median(replicate(3, peak_kb(rscript, script)))
+r_base <- median(replicate(3, peak_kb(rscript, baseline)))
+cli_peak <- median(replicate(3, peak_kb(cli, c("--quiet", shQuote(big)))))
+cat(sprintf("\nn = 10000, 30 2D landmarks (%s pairs), peak resident memory\n",
+            format(10000 * 9999 / 2, big.mark = ",")))
+cat(sprintf("  R: read_lmk + ovalis(distances = FALSE)  %8.1f MB\n", r_peak / 1024))
+cat(sprintf("  R with the package loaded, no work       %8.1f MB\n", r_base / 1024))
+cat(sprintf("  ovalis-cli --quiet                       %8.1f MB\n", cli_peak / 1024))
+cat(sprintf("  ratio R / CLI                            %8.2f   (goal: at most 3)\n", r_peak / cli_peak))
+unlink(c(big, script, baseline))
+
+# 4. The plot of the pairs: the core's density raster of 2,000,000 pairs.
+fit <- ovalis(sample_array(2000))
+picture <- tempfile(fileext = ".png")
+plot_time <- timed(function() {
+  grDevices::png(picture, 800, 800)
+  on.exit(grDevices::dev.off())
+  plot(fit)
+}, runs)
+cat(sprintf("\nplot(fit), n = 2000 (%s pairs), 800 x 800 PNG  %6.3f s  (goal: under 1 s)\n",
+            format(2000 * 1999 / 2, big.mark = ","), plot_time))
+unlink(picture)

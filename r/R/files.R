@@ -1,24 +1,35 @@
 # Landmark (.lmk) and matrix (.kmx) files, read and written by the core.
 
 read_lmk <- function(file, decimal = c(".", ",")) {
-  read_landmarks(file, "lmk", match.arg(decimal), sys.call())
+  call <- sys.call()
+  decimal <- choice(decimal, "decimal", call)
+  read_landmarks(file, "lmk", decimal, call)
 }
 
 read_kmx <- function(file, decimal = c(".", ",")) {
-  read_landmarks(file, "kmx", match.arg(decimal), sys.call())
+  call <- sys.call()
+  decimal <- choice(decimal, "decimal", call)
+  read_landmarks(file, "kmx", decimal, call)
 }
 
 write_lmk <- function(x, file, decimal = c(".", ",")) {
-  write_landmarks(x, file, "lmk", match.arg(decimal), sys.call())
+  call <- sys.call()
+  decimal <- choice(decimal, "decimal", call)
+  write_landmarks(x, file, "lmk", decimal, call)
 }
 
 write_kmx <- function(x, file, decimal = c(".", ",")) {
-  write_landmarks(x, file, "kmx", match.arg(decimal), sys.call())
+  call <- sys.call()
+  decimal <- choice(decimal, "decimal", call)
+  write_landmarks(x, file, "kmx", decimal, call)
 }
 
 read_landmarks <- function(file, form, decimal, call) {
   check_file_name(file, call)
-  r <- core_call(call, C_ovalis_read, enc2native(path.expand(file)), form, decimal)
+  r <- .Call(C_ovalis_read, enc2native(path.expand(file)), form, decimal)
+  if (inherits(r, "ovalis_failure")) r$message <- explained(r$message, r$line, file)
+  r <- core_result(call, r)
+  if (r$dims[3] == 0) refuse(call, "%s: no specimens", file)
   # The landmark format keeps a blank after a one-word value; R names go
   # without it.
   trim <- function(x) gsub("^ +| +$", "", x)
@@ -59,10 +70,26 @@ write_landmarks <- function(x, file, form, decimal, call) {
   }
   if (dim(A)[1] < 1 || dim(A)[3] < 1)
     refuse(call, "x holds no landmarks or no specimens, which a file cannot hold")
-  core_call(call, C_ovalis_write, as_coordinates(A), dim(A),
-            specimen_fields(A, specimen_ids(A), call),
-            enc2native(path.expand(file)), kind, decimal)
+  core_result(call, .Call(C_ovalis_write, as_coordinates(A), dim(A),
+                          specimen_fields(A, specimen_ids(A), call),
+                          enc2native(path.expand(file)), kind, decimal))
   invisible(x)
+}
+
+# A reader's message, with a line after it where its text misleads: a number
+# beyond the range of doubles is no bad decimal character, and a specimen
+# that the end of the file cuts short has no coordinates to show.
+explained <- function(message, line, file) {
+  number <- regmatches(message, regexec("'([^']*)' is not a valid floating point value", message))[[1]]
+  if (length(number) == 2 && is.infinite(suppressWarnings(as.numeric(number[2]))))
+    return(sprintf("%s\n'%s' is beyond the range of doubles (about 1.8e308 at most)", message, number[2]))
+  if (grepl("Error in reading coordinates: *$", message) && line > 0) {
+    lines <- length(readLines(file, warn = FALSE))
+    if (line > lines)
+      return(sprintf("%s\nthe file ends at line %d, before the last specimen's landmarks are complete",
+                     message, lines))
+  }
+  message
 }
 
 check_file_name <- function(file, call) {

@@ -29,13 +29,14 @@ attributes with one value per specimen: \code{scale} (\code{NA} for a specimen
 without \code{SCALE}), \code{comment}, \code{variables} and \code{image}
 (\code{""} for a specimen without). Curves and outlines are not read into the
 array.
-
-A file without specimens gives an array of extents 0.
 }
 \details{
 A malformed file stops the reading with the reader's message, led by the file
 and line it found the fault on, as an error of class \code{"ovalis_error"}
-(fields \code{file} and \code{line}). A line the reader skips with a message
+(fields \code{file} and \code{line}); where the reader's text misleads, a line
+after it says what was found (a number beyond the range of doubles, a file that
+ends within a specimen). A file without specimens is refused
+(\code{"no specimens"}). A line the reader skips with a message
 (a keyword line without \code{"="}) gives a warning.
 }
 \seealso{\code{\link{write_lmk}}, \code{\link{ovalis}}.}

@@ -4,6 +4,7 @@
 // C++ names.
 #include "analysis/Methods.h"
 #include "base/Parallel.h"
+#include "base/ZeroedArray.h"
 #include "workspace/Workspace.h"
 
 #include "glue.h"
@@ -82,11 +83,16 @@ SEXP distOf(std::unique_ptr<Tmatrix>& matrix, R_xlen_t n, SEXP ids, const char* 
 SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, SEXP names, const RPlatform& platform)
 {
     const Extents e = ExtentsOf(dims);
-    if (TYPEOF(options) != INTSXP || XLENGTH(options) != 3 || TYPEOF(names) != STRSXP || XLENGTH(names) != 2)
+    if (TYPEOF(options) != INTSXP || XLENGTH(options) != 5 || TYPEOF(names) != STRSXP || XLENGTH(names) != 2)
         throw Error("invalid options from R");
+    // Scaling, projection, threads, whether the matrices are kept, and the
+    // cells a side of the density raster a streamed compute marks.
     const int* o = INTEGER(options);
-    if (o[0] < 0 || o[0] > 1 || o[1] < 0 || o[1] > 2 || o[2] < 0)
+    if (o[0] < 0 || o[0] > 1 || o[1] < 0 || o[1] > 2 || o[2] < 0 || o[3] < 0 || o[3] > 1 || o[4] < 2
+        || o[4] > 4096)
         throw Error("invalid options from R");
+    const bool keep = o[3] == 1;
+    const int cells = o[4];
     const Fields specimenFields = FieldsOf(fields, e.n);
     std::unique_ptr<TdataList> data = DataSetFromArray(coords, e, specimenFields);
     std::unique_ptr<TSpecimen> target;
@@ -112,6 +118,10 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
     }
     ws.SelectScaling(o[0] == 0 ? ScalingMethod::UnitCentroidSize : ScalingMethod::CosRho);
     ws.SelectProjection(static_cast<ProjectionMethod>(o[1]));
+    ws.Matrices = keep ? MatrixKeeping::Keep : MatrixKeeping::Stream;
+    if (!keep)
+        ws.PlannedPlot = PlotPlan{[cells](const TDistanceExtents& ext) { return std::optional(SquareMap(ext, cells)); },
+                                  PairMarking::Counts};
     ws.ComputeBtnClick();
     if (!ws.IsEnabled(WorkspaceCommand::ViewPlot)) {
         // The superimposition ran out of memory and said so in its box.
@@ -124,10 +134,25 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
     for (int s = 0; s < e.n; ++s)
         aligned.push_back(&ws.AlignedSet->Items(s));
     const std::vector<const TSpecimen*> consensus{ws.Reference.get()};
+    // Without the matrices, the pairs' dots on the density raster: those the
+    // compute's pass marked, or a pass of their own when the extents it
+    // guessed gave another map.
+    std::shared_ptr<const PairMarks> marks;
+    double upper = 0.0;
+    if (!keep) {
+        const PixelMap map = SquareMap(ws.DistanceExtents, cells);
+        marks = ws.PlotMarks && ws.PlotMarks->Map() == map ? ws.PlotMarks : ws.MarkPairs(map, PairMarking::Counts);
+        if (!marks)
+            throw Error("the pairs could not be marked");
+        upper = map.maxY;
+    }
     return BuildR([&] {
         Keep keep;
-        SEXP procrustes = keep(distOf(ws.ProcrustesD, n, specimenFields.ids, "procrustes"));
-        SEXP tangent = keep(distOf(ws.TangentD, n, specimenFields.ids, "tangent"));
+        SEXP procrustes = marks ? R_NilValue : keep(distOf(ws.ProcrustesD, n, specimenFields.ids, "procrustes"));
+        SEXP tangent = marks ? R_NilValue : keep(distOf(ws.TangentD, n, specimenFields.ids, "tangent"));
+        SEXP density = marks ? keep(NamedList({{"counts", keep(CountsOf(*marks))},
+                                               {"upper", keep(Rf_ScalarReal(upper))}}))
+                             : R_NilValue;
         SEXP out = keep(NamedList({
             {"aligned", keep(coordinatesOf(aligned, e.p, e.k))},
             {"consensus", keep(coordinatesOf(consensus, e.p, e.k))},
@@ -138,6 +163,7 @@ SEXP compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, 
             {"tangent_to_reference", keep(numbers(ws.TangentDToRef->data(), n))},
             {"pairs", keep(statisticsOf(ws.PairStatistics))},
             {"to_reference", keep(statisticsOf(ws.ReferenceStatistics))},
+            {"density", density},
             {"iterations", keep(Rf_ScalarInteger(ws.Iterations))},
             {"report", keep(TextVector(report))},
         }));
@@ -163,4 +189,10 @@ extern "C" SEXP ovalis_compute(SEXP coords, SEXP dims, SEXP fields, SEXP referen
 extern "C" SEXP ovalis_available_threads()
 {
     return Rf_ScalarInteger(ovalis::AvailableThreads());
+}
+
+// The machine's physical memory in bytes; 0 when unknown.
+extern "C" SEXP ovalis_physical_memory()
+{
+    return Rf_ScalarReal(static_cast<double>(ovalis::PhysicalMemory()));
 }

@@ -41,7 +41,7 @@ namespace {
 // x when it is NULL or a vector of the type with n elements.
 SEXP optional(SEXP x, SEXPTYPE type, R_xlen_t n, const char* what)
 {
-    if (x != R_NilValue && (TYPEOF(x) != type || XLENGTH(x) != n))
+    if (x != R_NilValue && (TYPEOF(x) != static_cast<int>(type) || XLENGTH(x) != n))
         badArgument(what);
     return x;
 }

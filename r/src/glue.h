@@ -14,6 +14,7 @@
 #include "base/Platform.h"
 #include "model/DataList.h"
 #include "model/Specimen.h"
+#include "plot/PairMarks.h"
 
 #include <functional>
 #include <memory>
@@ -106,6 +107,20 @@ SEXP Text(const std::string& s);
 SEXP TextVector(const std::vector<std::string>& lines);
 // A list of the values (protected by the caller) with their names.
 SEXP NamedList(std::initializer_list<std::pair<const char*, SEXP>> items);
+
+// ---- the density raster of the plot ------------------------------------------
+
+// The pixel map of a raster of cells x cells over [0, upper] both ways, upper
+// the larger of the largest distances rounded up to two significant digits
+// (so that the extents a streamed compute guesses before its pass mostly
+// give the map of the extents it finds): a cell's centre at each multiple of
+// upper / (cells - 1), the top row at upper.
+PixelMap SquareMap(const TDistanceExtents& extents, int cells);
+// x > 0 rounded up to two significant digits.
+double RoundedUp(double x);
+// The dots of each cell of the marks, as an R matrix (its first row the
+// raster's top one). Allocates: for builders.
+SEXP CountsOf(const PairMarks& marks);
 
 // Runs an entry point's work: its result, or, when the core raised an error,
 // an object of class "ovalis_failure" (message led by the place, file, line,

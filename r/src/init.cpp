@@ -9,12 +9,18 @@ SEXP ovalis_compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP op
 SEXP ovalis_read(SEXP path, SEXP form, SEXP decimal);
 SEXP ovalis_write(SEXP coords, SEXP dims, SEXP fields, SEXP path, SEXP kind, SEXP decimal);
 SEXP ovalis_available_threads();
+SEXP ovalis_physical_memory();
+SEXP ovalis_pixel_counts(SEXP x, SEXP y, SEXP limits, SEXP size);
+SEXP ovalis_density_colors(SEXP counts, SEXP most);
 
 static const R_CallMethodDef kCallMethods[] = {
     {"ovalis_compute", reinterpret_cast<DL_FUNC>(&ovalis_compute), 6},
     {"ovalis_read", reinterpret_cast<DL_FUNC>(&ovalis_read), 3},
     {"ovalis_write", reinterpret_cast<DL_FUNC>(&ovalis_write), 6},
     {"ovalis_available_threads", reinterpret_cast<DL_FUNC>(&ovalis_available_threads), 0},
+    {"ovalis_physical_memory", reinterpret_cast<DL_FUNC>(&ovalis_physical_memory), 0},
+    {"ovalis_pixel_counts", reinterpret_cast<DL_FUNC>(&ovalis_pixel_counts), 4},
+    {"ovalis_density_colors", reinterpret_cast<DL_FUNC>(&ovalis_density_colors), 2},
     {nullptr, nullptr, 0},
 };
 

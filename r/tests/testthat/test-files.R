@@ -62,9 +62,11 @@ test_that("the decimal comma is read and written as asked", {
   expect_identical(readLines(file)[2], "1,50000000000000E+000 2,00000000000000E+000")
 })
 
-test_that("a file without specimens gives an empty array", {
+test_that("a file without specimens is refused, not read as an empty array", {
   file <- tempfile(fileext = ".lmk")
   on.exit(unlink(file))
-  writeLines(c("", "   "), file)
-  expect_identical(dim(read_lmk(file)), c(0L, 0L, 0L))
+  for (lines in list(character(), c("", "   "))) {
+    writeLines(lines, file)
+    expect_error(read_lmk(file), paste0(file, ": no specimens"), fixed = TRUE, class = "ovalis_error")
+  }
 })

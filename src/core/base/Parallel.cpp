@@ -180,7 +180,7 @@ std::optional<int> CgroupProcessors(const std::string& root)
             return quota && period ? CfsQuotaProcessors(*quota, *period) : std::nullopt;
         };
         // The folder is named after its controllers, and often linked as "cpu".
-        for (const std::string mount :
+        for (const std::string& mount :
              {std::string("/cpu"), "/" + std::string(controllers), std::string("/cpuacct,cpu")})
             if (const std::optional<int> n = smallestQuotaUp(cgroups + mount, path, v1)) {
                 least = smaller(least, n);

@@ -1,7 +1,5 @@
 #include "base/Platform.h"
 
-#include <cstdio>
-
 namespace ovalis {
 
 namespace {
@@ -10,11 +8,6 @@ Platform gDefault;
 Platform* gCurrent = nullptr;
 
 } // namespace
-
-void Platform::ErrorBox(const std::string& message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
 
 void Platform::ErrorBoxAt(const std::string& message, const ErrorPlace&) { ErrorBox(message); }
 

@@ -2,7 +2,7 @@
 // long work, showing an error box, the busy cursor and the time. The desktop
 // program installs widgets behind these, the command-line program a terminal,
 // and tests a recorder. Without an installed platform the calls do nothing
-// (ErrorBox writes to standard error).
+// (ErrorBox writes to standard error; StandardErrorBox.cpp).
 #pragma once
 
 #include "base/Errors.h"

@@ -53,4 +53,15 @@ TEST(YieldPacer, TheIntervalStartsWhenAYieldEnds)
     EXPECT_EQ(1, platform.yields);
 }
 
+TEST(DefaultPlatform, ErrorBoxesGoToStandardErrorOneLineEach)
+{
+    Platform* before = SetPlatform(nullptr);
+    testing::internal::CaptureStderr();
+    ErrorBox("first");
+    ErrorBoxAt("second", ErrorPlace{});
+    const std::string written = testing::internal::GetCapturedStderr();
+    SetPlatform(before);
+    EXPECT_EQ("first\nsecond\n", written);
+}
+
 } // namespace

@@ -180,7 +180,9 @@ DataForm ChooseForm(const std::string& path, const DataReading& reading)
 std::unique_ptr<TSpecimen> MakeSpecimen(std::int32_t n, std::int32_t dims, const double* values, std::string id)
 {
     auto s = std::make_unique<TSpecimen>(n, dims);
-    if (dims == 2) {
+    if (n == 0) {
+        // Without landmarks a specimen has no point array.
+    } else if (dims == 2) {
         Tcoords* p = s->xy()->data();
         for (std::int32_t o = 0; o < n; ++o)
             p[o] = {values[2 * o], values[2 * o + 1]};

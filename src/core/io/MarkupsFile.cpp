@@ -21,6 +21,7 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 // takes several times its size.
 constexpr std::uint64_t kMostJsonBytes = std::uint64_t{64} << 20;
 constexpr std::size_t kMostJsonDepth = 64;
+constexpr std::size_t kMostParserMessage = 160;
 
 std::string lower(std::string_view s)
 {
@@ -62,7 +63,17 @@ FormContent readJson(TextFile& file, std::string text)
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
         const std::size_t colon = what.find(": ");
-        throw ErrorAtLine(file, line, "not JSON: " + Excerpt(colon == std::string::npos ? what : what.substr(colon + 2)));
+        what = colon == std::string::npos ? what : what.substr(colon + 2);
+        // The parser quotes the token it stopped at, of any length: cut,
+        // at the start of a character.
+        if (what.size() > kMostParserMessage) {
+            std::size_t cut = kMostParserMessage;
+            while (cut > 0 && (static_cast<unsigned char>(what[cut]) & 0xC0) == 0x80)
+                --cut;
+            what.resize(cut);
+            what += "\xE2\x80\xA6";
+        }
+        throw ErrorAtLine(file, line, "not JSON: " + what);
     } catch (ElmkException& e) {
         e.Place().file = file.Name();
         throw;

@@ -36,6 +36,8 @@ Form configurationForm(const std::string& path)
         return Form::Matrix;
     if (ext == ".M")
         return Form::Matlab;
+    if (ext == ".CSV")
+        return Form::Csv;
     throw ElmkException("Unknown file type: " + ext + " (must be LMK, KMX, or M");
 }
 
@@ -458,6 +460,52 @@ void writeRowLabels(Output& out, const TdataList& list)
 }
 
 // The value rows of a matrix file of specimens, five landmarks to a line.
+// The table of configurations that statistics programs and spreadsheets
+// read: an ID column, then x1, y1[, z1], x2, ... ; one configuration a row.
+void writeCsvHeader(Output& out, std::int32_t n, bool d3, char sep)
+{
+    out << "ID";
+    for (std::int32_t i = 1; i <= n; ++i)
+        for (const char* axis : {"x", "y", "z"}) {
+            if (axis[0] == 'z' && !d3)
+                break;
+            out << sep << axis << std::int64_t{i};
+        }
+    out << kEol;
+}
+
+void writeCsvRow(Output& out, std::string_view id, const TSpecimen& s, char sep)
+{
+    // A landmark file's ID keeps the blank before its end.
+    while (!id.empty() && id.back() == ' ')
+        id.remove_suffix(1);
+    // An ID holding the separator or a quote is quoted, its quotes doubled.
+    if (id.find_first_of(std::string{sep, '"'}) != std::string_view::npos) {
+        out << '"';
+        for (char c : id)
+            out << (c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1));
+        out << '"';
+    } else {
+        writeValue(out, id);
+    }
+    const std::int32_t n = landmarks(s);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (s.nDims() == 2) {
+            const Tcoords& p = s.xy()->data()[i];
+            out << sep;
+            out.number(p.x) << sep;
+            out.number(p.y);
+        } else {
+            const Tcoords3& p = s.xyz()->data()[i];
+            out << sep;
+            out.number(p.x) << sep;
+            out.number(p.y) << sep;
+            out.number(p.z);
+        }
+    }
+    out << kEol;
+}
+
 void writeRows(Output& out, const TdataList& list)
 {
     for (int k = 0; k < list.Count(); ++k) {
@@ -727,6 +775,8 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
             out << "];" << kEol;
         break;
     case Form::Csv:
+        writeCsvHeader(out, n, d3, ListSeparator());
+        writeCsvRow(out, "Consensus", consensus, ListSeparator());
         break;
     }
     out.Commit();
@@ -780,6 +830,9 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
         out << "];" << kEol;
         break;
     case Form::Csv:
+        writeCsvHeader(out, m > 0 ? landmarks(aligned.Items(0)) : 0, m > 0 && is3D(aligned.Items(0)), ListSeparator());
+        for (int k = 0; k < m; ++k)
+            writeCsvRow(out, aligned.Items(k).ID(), aligned.Items(k), ListSeparator());
         break;
     }
     out.Commit();

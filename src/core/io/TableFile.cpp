@@ -6,6 +6,7 @@
 #include "io/DataForms.h"
 #include "io/LineRoutines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -342,13 +343,34 @@ void TableReader::longForm()
             for (std::size_t k = 0; k < d; ++k)
                 p[k] = kMissing;
     }
+    // Landmarks numbered 1, 2, ... take the order of their numbers (a first
+    // specimen that lacks one would give another order), named ones the
+    // order in which they first appear.
     const std::size_t n = landmarkIndex.size();
+    std::vector<std::pair<long long, std::size_t>> order; // number, index
+    for (const auto& [label, index] : landmarkIndex) {
+        long long v = 0;
+        const auto r = std::from_chars(label.data(), label.data() + label.size(), v);
+        if (r.ec != std::errc() || r.ptr != label.data() + label.size()) {
+            order.clear();
+            break;
+        }
+        order.emplace_back(v, index);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<double> sorted(n * d);
     for (Rows& r : specimens) {
         if (r.given.size() < n || std::find(r.given.begin(), r.given.end(), false) != r.given.end())
             if (content_.firstMissing.file.empty())
                 content_.firstMissing = ErrorPlace{file_.Name(), 0, 0, {}};
         r.values.resize(n * d, kMissing);
-        content_.specimens->Add(MakeSpecimen(static_cast<std::int32_t>(n), dims_, r.values.data(), r.id));
+        const double* values = r.values.data();
+        if (!order.empty()) {
+            for (std::size_t o = 0; o < n; ++o)
+                std::copy_n(&r.values[order[o].second * d], d, &sorted[o * d]);
+            values = sorted.data();
+        }
+        content_.specimens->Add(MakeSpecimen(static_cast<std::int32_t>(n), dims_, values, r.id));
     }
 }
 

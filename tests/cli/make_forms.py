@@ -40,7 +40,8 @@ def write_wide(specimens, path, sep=",", decimal=".", header="x1", ids=True):
                     names.append("%s%d" % (a, k) if header == "x1" else "LM%d_%s" % (k, a))
             f.write(sep.join((["ID"] if ids else []) + names) + "\n")
         for sid, points in specimens:
-            cells = [repr(v).replace(".", decimal) for p in points for v in p]
+            # A text cell (empty, NA) stands for a missing coordinate.
+            cells = [v if isinstance(v, str) else repr(v).replace(".", decimal) for p in points for v in p]
             f.write(sep.join(([sid] if ids else []) + cells) + "\n")
 
 

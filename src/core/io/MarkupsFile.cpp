@@ -32,6 +32,12 @@ std::string lower(std::string_view s)
     return out;
 }
 
+// A JSON value as a message quotes it; text that is not UTF-8 is replaced.
+std::string shown(const nlohmann::json& value)
+{
+    return Excerpt(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 // An error about an item of the JSON tree, named by its path.
 ElmkException itemError(const TextFile& file, const std::string& path, const std::string& message)
 {
@@ -57,13 +63,18 @@ FormContent readJson(TextFile& file, std::string text)
                 throw ElmkException("items nested more than " + std::to_string(kMostJsonDepth) + " deep");
             return true;
         });
-    } catch (const json::parse_error& e) {
-        const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    } catch (const json::exception& e) {
+        // A syntax error says where; a number beyond the doubles does not.
+        const auto* syntax = dynamic_cast<const json::parse_error*>(&e);
+        const std::size_t at = std::min<std::size_t>(syntax && syntax->byte > 0 ? syntax->byte - 1 : 0, text.size());
+        const auto line = syntax ? 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') : 0;
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
         const std::size_t colon = what.find(": ");
-        what = colon == std::string::npos ? what : what.substr(colon + 2);
+        if (colon == std::string::npos && what.find("] ") != std::string::npos)
+            what = what.substr(what.find("] ") + 2);
+        else if (colon != std::string::npos)
+            what = what.substr(colon + 2);
         // The parser quotes the token it stopped at, of any length: cut,
         // at the start of a character.
         if (what.size() > kMostParserMessage) {
@@ -121,7 +132,7 @@ FormContent readJson(TextFile& file, std::string text)
                     missing = true;
                 else if (s != "defined")
                     throw itemError(file, pPath + ".positionStatus",
-                                    "'" + Excerpt(status.dump()) + "' is not a status of a point");
+                                    "'" + shown(status) + "' is not a status of a point");
             }
             if (missing) {
                 if (content.firstMissing.file.empty())
@@ -136,7 +147,7 @@ FormContent readJson(TextFile& file, std::string text)
                 throw itemError(file, pPath + ".position", "needs three numbers");
             for (const json& c : position) {
                 if (!c.is_number() || !std::isfinite(c.get<double>()))
-                    throw itemError(file, pPath + ".position", "'" + Excerpt(c.dump()) + "' is not a number");
+                    throw itemError(file, pPath + ".position", "'" + shown(c) + "' is not a number");
                 values.push_back(c.get<double>());
             }
         }

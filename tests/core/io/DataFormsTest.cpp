@@ -177,6 +177,8 @@ TEST(DataForms, FaultsStopTheReadingWithTheirPlace)
         {"{\"markups\": 3}", DataForm::Slicer, "markups: a markups file holds a list \"markups\"", 0},
         {"\n\n{\"markups\": [\n{,}]}", DataForm::Slicer, "not JSON: syntax error while parsing object key - "
                                                         "unexpected ','; expected string literal", 4},
+        {"{\"markups\": [{\"controlPoints\": [{\"position\": [1, 2, 3e999]}]}]}", DataForm::Slicer,
+         "not JSON: number overflow parsing '3e999'", 0},
         {"{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}", DataForm::Slicer,
          "items nested more than 64 deep", 0},
         {"# columns = id,x,y,label\n", DataForm::Slicer, "the columns need x, y and z in a row", 1},

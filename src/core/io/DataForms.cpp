@@ -1,6 +1,7 @@
 #include "io/DataForms.h"
 
 #include "base/InputText.h"
+#include "base/Format.h"
 #include "base/Paths.h"
 #include "base/ProgramInfo.h"
 #include "io/LineRoutines.h"
@@ -193,6 +194,13 @@ std::unique_ptr<TSpecimen> MakeSpecimen(std::int32_t n, std::int32_t dims, const
     }
     s->setID(std::move(id));
     return s;
+}
+
+bool ParseCoordinate(std::string_view text, bool decimalComma, double& value)
+{
+    text = Trim(text);
+    const bool comma = decimalComma && text.find(',') != std::string_view::npos;
+    return TryStrToFloat(text, comma ? ',' : '.', value);
 }
 
 bool SplitCells(std::string_view line, char sep, std::vector<std::string>& cells)

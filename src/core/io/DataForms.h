@@ -59,6 +59,11 @@ struct FormContent {
 // A specimen of n landmarks of dims coordinates, landmark by landmark.
 std::unique_ptr<TSpecimen> MakeSpecimen(std::int32_t n, std::int32_t dims, const double* values, std::string id);
 
+// A coordinate: [+|-]digits[.digits][(e|E)[+|-]digits], with a period, or,
+// when decimalComma, a comma in its place; blanks around it allowed.
+// False for anything else and for values beyond the finite doubles.
+bool ParseCoordinate(std::string_view text, bool decimalComma, double& value);
+
 // Splits line at sep into cells; a cell in double quotes keeps separators,
 // a doubled quote inside standing for one. False for an unclosed quote.
 bool SplitCells(std::string_view line, char sep, std::vector<std::string>& cells);

@@ -166,9 +166,7 @@ double fcsvNumber(const TextFile& file, const std::string& raw, bool& missing)
         return kMissing;
     }
     double v = 0.0;
-    const char* begin = cell.data() + (cell[0] == '+' ? 1 : 0);
-    const auto r = std::from_chars(begin, cell.data() + cell.size(), v);
-    if (r.ec != std::errc() || r.ptr != cell.data() + cell.size() || !std::isfinite(v))
+    if (!ParseCoordinate(cell, false, v))
         throw ErrorAtLine(file, file.Line(), "'" + Excerpt(raw) + "' is not a number");
     return v;
 }

@@ -114,8 +114,7 @@ void MorphologikaReader::rawpoints()
                             std::to_string(landmarks_) + " points");
             const std::string_view item = items[k];
             double v = 0.0;
-            const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
-            if (r.ec != std::errc() || r.ptr != item.data() + item.size() || !std::isfinite(v))
+            if (!ParseCoordinate(item, false, v))
                 throw error("[rawpoints]: '" + Excerpt(item) + "' is not a number");
             values_.push_back(v);
         }

@@ -134,16 +134,8 @@ double TableReader::value(const std::string& raw, std::size_t column)
         noteMissing();
         return kMissing;
     }
-    if (decimalComma_)
-        for (char& c : cell)
-            if (c == ',')
-                c = '.';
-    const char* begin = cell.data();
-    if (*begin == '+')
-        ++begin;
     double v = 0.0;
-    const auto r = std::from_chars(begin, cell.data() + cell.size(), v);
-    if (r.ec != std::errc() || r.ptr != cell.data() + cell.size() || !std::isfinite(v))
+    if (!ParseCoordinate(cell, decimalComma_, v))
         throw error("column " + std::to_string(column + 1) + ": '" + Excerpt(raw) + "' is not a number");
     return v;
 }
@@ -184,13 +176,7 @@ FormContent TableReader::run()
     for (std::size_t k = 1; k < cells_.size() && !header; ++k) {
         const std::string l = lower(cells_[k]);
         double v = 0.0;
-        std::string cell(Trim(cells_[k]));
-        if (decimalComma_)
-            for (char& c : cell)
-                if (c == ',')
-                    c = '.';
-        const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), v);
-        header = !(cell.empty() || l == "na" || l == "nan" || (r.ec == std::errc() && r.ptr == cell.data() + cell.size()));
+        header = !(l.empty() || l == "na" || l == "nan" || ParseCoordinate(l, decimalComma_, v));
     }
     wide(header);
     return std::move(content_);
@@ -234,9 +220,7 @@ void TableReader::wide(bool header)
         if (dims_ != 2 && dims_ != 3)
             throw error("a table without a header row needs its dimension to be given (2 or 3)");
         double v = 0.0;
-        const std::string first(Trim(cells_[0]));
-        const auto r = std::from_chars(first.data(), first.data() + first.size(), v);
-        idColumn_ = !(r.ec == std::errc() && r.ptr == first.data() + first.size());
+        idColumn_ = !ParseCoordinate(cells_[0], decimalComma_, v);
         firstCoord_ = idColumn_ ? 1 : 0;
         if ((cells_.size() - firstCoord_) % static_cast<std::size_t>(dims_) != 0 || cells_.size() == firstCoord_)
             throw error(std::to_string(cells_.size() - firstCoord_) + " coordinate columns are no multiple of the " +

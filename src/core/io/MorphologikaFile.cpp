@@ -95,6 +95,10 @@ void MorphologikaReader::rawpoints()
         throw error("[rawpoints] before [individuals], [landmarks] and [dimensions]");
     if (dims_ != 2 && dims_ != 3)
         throw error("[dimensions] must be 2 or 3, not " + std::to_string(dims_));
+    // Individuals without landmarks would take memory that no part of the
+    // file stands for.
+    if (landmarks_ == 0)
+        throw error("[landmarks] must be at least 1");
     // Every number takes two bytes at least: a count that the rest of the
     // file cannot hold is refused before anything is allocated for it.
     constexpr std::int64_t kMostCount = std::int64_t{1} << 30;

@@ -157,6 +157,8 @@ TEST(DataForms, FaultsStopTheReadingWithTheirPlace)
          "2 individuals of 3 landmarks: more than the rest of the file holds", 7},
         {"[individuals]\n1\n[landmarks]\n3\n[dimensions]\n4\n[rawpoints]\n", DataForm::Morphologika,
          "[dimensions] must be 2 or 3, not 4", 7},
+        {"[individuals]\n999999999\n[landmarks]\n0\n[dimensions]\n3\n[rawpoints]\n", DataForm::Morphologika,
+         "[landmarks] must be at least 1", 7},
         {"[individuals]\nmany\n", DataForm::Morphologika, "[individuals]: 'many' is not a count", 2},
         {"[individuals]\n99999999999\n[landmarks]\n99999999999\n[dimensions]\n3\n[rawpoints]\n1 2 3\n",
          DataForm::Morphologika, "99999999999 individuals of 99999999999 landmarks: more than the rest of the file "

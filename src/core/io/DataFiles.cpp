@@ -6,7 +6,6 @@
 #include "base/InputText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
-#include "base/ProgramInfo.h"
 #include "io/LandmarkFile.h"
 #include "io/MatrixFile.h"
 
@@ -19,10 +18,16 @@ namespace ovalis {
 
 namespace {
 
-[[noreturn]] void unknownExtension(const std::string& extension)
+// Gives an error that does not say where yet the file and the line the
+// reading had reached.
+void placeIn(Error& e, const TextFile& file)
 {
-    throw ElmkException("Unknown file extension: " + Excerpt(extension) + ". " + kProgramName + " Ver. " +
-                        kVersion);
+    ErrorPlace& place = e.Place();
+    if (place.file.empty()) {
+        place.file = file.Name();
+        if (place.line == 0)
+            place.line = file.Line();
+    }
 }
 
 // Reads file by the reader its extension chooses into target (a data set
@@ -40,30 +45,13 @@ void readByExtension(TextFile& file, const std::string& extension, std::unique_p
         } else if (extension == ".KMX") {
             MatrixToSpecimens(file, target);
         } else {
-            unknownExtension(extension);
+            throw ElmkException(UnknownExtensionMessage(extension));
         }
     } catch (const FileError&) {
         throw;
     } catch (Error& e) {
-        ErrorPlace& place = e.Place();
-        if (place.file.empty()) {
-            place.file = file.Name();
-            if (place.line == 0)
-                place.line = file.Line();
-        }
+        placeIn(e, file);
         throw;
-    }
-}
-
-// Gives an error that does not say where yet the file and the line the
-// reading had reached.
-void placeIn(Error& e, const TextFile& file)
-{
-    ErrorPlace& place = e.Place();
-    if (place.file.empty()) {
-        place.file = file.Name();
-        if (place.line == 0)
-            place.line = file.Line();
     }
 }
 
@@ -147,14 +135,6 @@ FilePart readPart(TextFile& file, DataForm form, const DataReading& reading)
     return part;
 }
 
-ElmkException errorIn(const std::string& file, const std::string& message, std::int64_t line = 0)
-{
-    ElmkException e(message);
-    e.Place().file = file;
-    e.Place().line = line;
-    return e;
-}
-
 // A file name without its folder and extensions (wing.mrk.json: wing).
 std::string stemOf(const std::string& path)
 {
@@ -210,12 +190,12 @@ std::unique_ptr<TdataList> joinParts(std::vector<FilePart>& parts, const DataRea
             shapeLandmarks = first.nLM();
             shapeDims = first.nDims();
         } else if (first.nLM() != shapeLandmarks || first.nDims() != shapeDims) {
-            throw errorIn(part.name, Format("%d %dD landmarks, but the files before hold %d %dD landmarks",
+            throw ErrorAtLine(part.name, 0, Format("%d %dD landmarks, but the files before hold %d %dD landmarks",
                                             {first.nLM(), first.nDims(), shapeLandmarks, shapeDims}));
         }
         if (!part.coordinateSystem.empty()) {
             if (!system.empty() && system != part.coordinateSystem)
-                throw errorIn(part.name, "markups in " + part.coordinateSystem +
+                throw ErrorAtLine(part.name, 0, "markups in " + part.coordinateSystem +
                                              " coordinates, but the files before are in " + system);
             system = part.coordinateSystem;
         }
@@ -265,7 +245,7 @@ std::unique_ptr<TdataList> joinParts(std::vector<FilePart>& parts, const DataRea
                 announced = &part;
         if (firstSpecimen < 0) {
             if (announced) // a header that declares missing values is refused as before
-                throw errorIn(announced->name, "No misssing values permitted", announced->matrixMissing.line);
+                throw ErrorAtLine(announced->name, announced->matrixMissing.line, "No misssing values permitted");
         } else {
             const FilePart& part = parts[partOf[static_cast<std::size_t>(firstSpecimen)]];
             const std::int32_t inFile = firstSpecimen - start[partOf[static_cast<std::size_t>(firstSpecimen)]] + 1;
@@ -356,9 +336,9 @@ std::vector<std::string> SampleFiles(const std::vector<std::string>& paths)
                 inFolder.push_back(entry.path().string());
         }
         if (ec)
-            throw errorIn(path, "the folder cannot be read: " + ec.message());
+            throw ErrorAtLine(path, 0, "the folder cannot be read: " + ec.message());
         if (inFolder.empty())
-            throw errorIn(path, "the folder holds no data file");
+            throw ErrorAtLine(path, 0, "the folder holds no data file");
         std::sort(inFolder.begin(), inFolder.end());
         files.insert(files.end(), inFolder.begin(), inFolder.end());
     }

@@ -164,14 +164,18 @@ std::optional<DataForm> GuessForm(std::string_view text)
     return std::nullopt;
 }
 
+std::string UnknownExtensionMessage(const std::string& extension)
+{
+    return "Unknown file extension: " + Excerpt(extension) + ". " + kProgramName + " Ver. " + kVersion;
+}
+
 DataForm ChooseForm(const std::string& path, const DataReading& reading)
 {
     if (reading.form)
         return *reading.form;
     if (const std::optional<DataForm> form = FormOfExtension(path))
         return *form;
-    std::string message = "Unknown file extension: " + Excerpt(UpperCase(ExtractFileExt(path))) + ". " + kProgramName +
-                          " Ver. " + kVersion;
+    std::string message = UnknownExtensionMessage(UpperCase(ExtractFileExt(path)));
     if (const std::optional<DataForm> guessed = GuessForm(fileStart(path)))
         message += "\nIts content reads as the " + std::string(DataFormName(*guessed)) +
                    " form: name that form to read it.";
@@ -241,10 +245,10 @@ bool SplitCells(std::string_view line, char sep, std::vector<std::string>& cells
     }
 }
 
-ElmkException ErrorAtLine(const TextFile& file, std::int64_t line, const std::string& message)
+ElmkException ErrorAtLine(const std::string& file, std::int64_t line, const std::string& message)
 {
     ElmkException e(message);
-    e.Place().file = file.Name();
+    e.Place().file = file;
     e.Place().line = line;
     return e;
 }

@@ -45,6 +45,8 @@ std::optional<DataForm> FormOfExtension(const std::string& path);
 // extension raises "Unknown file extension: ..."; when the first bytes of
 // the file read as one of the forms, a second line says which to name.
 DataForm ChooseForm(const std::string& path, const DataReading& reading);
+// "Unknown file extension: .EXT. Ovalis Ver. 1.36" (the extension as given).
+std::string UnknownExtensionMessage(const std::string& extension);
 // The form that text (the start of a file) reads as, if any.
 std::optional<DataForm> GuessForm(std::string_view text);
 
@@ -68,8 +70,12 @@ bool ParseCoordinate(std::string_view text, bool decimalComma, double& value);
 // a doubled quote inside standing for one. False for an unclosed quote.
 bool SplitCells(std::string_view line, char sep, std::vector<std::string>& cells);
 
-// An error at a line of the file being read.
-ElmkException ErrorAtLine(const TextFile& file, std::int64_t line, const std::string& message);
+// An error at a line of a file (0: no line).
+ElmkException ErrorAtLine(const std::string& file, std::int64_t line, const std::string& message);
+inline ElmkException ErrorAtLine(const TextFile& file, std::int64_t line, const std::string& message)
+{
+    return ErrorAtLine(file.Name(), line, message);
+}
 
 // The readers of one open file by form, for the forms beyond the landmark
 // and matrix files.

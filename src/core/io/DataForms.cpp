@@ -32,18 +32,9 @@ constexpr PolicyNameEntry kPolicyNames[] = {
     {MissingPolicy::DropSpecimens, "drop-specimens"},
 };
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && LowerCase(text.substr(0, prefix.size())) == prefix;
 }
 
 // A count of the matrix header: digits, with the suffix letters it allows.
@@ -142,7 +133,7 @@ std::optional<DataForm> GuessForm(std::string_view text)
     for (std::string_view line : lines) {
         if (startsWith(line, "# markups fiducial") || startsWith(line, "# columns ="))
             return DataForm::Slicer;
-        if (lower(line) == "[individuals]")
+        if (LowerCase(line) == "[individuals]")
             return DataForm::Morphologika;
     }
     // The matrix header follows its comment lines.

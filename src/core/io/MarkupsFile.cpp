@@ -3,6 +3,7 @@
 // form ("#" comment lines, "# columns = ..." naming the columns). One file
 // is one specimen.
 #include "base/InputText.h"
+#include "base/Paths.h"
 #include "io/DataForms.h"
 #include "io/LineRoutines.h"
 
@@ -22,15 +23,6 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint64_t kMostJsonBytes = std::uint64_t{64} << 20;
 constexpr std::size_t kMostJsonDepth = 64;
 constexpr std::size_t kMostParserMessage = 160;
-
-std::string lower(std::string_view s)
-{
-    std::string out(Trim(s));
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
-}
 
 // A JSON value as a message quotes it; text that is not UTF-8 is replaced.
 std::string shown(const nlohmann::json& value)
@@ -160,7 +152,7 @@ FormContent readJson(TextFile& file, std::string text)
 double fcsvNumber(const TextFile& file, const std::string& raw, bool& missing)
 {
     const std::string cell(Trim(raw));
-    const std::string l = lower(cell);
+    const std::string l = LowerCase(Trim(cell));
     if (cell.empty() || l == "nan" || l == "na") {
         missing = true;
         return kMissing;
@@ -191,13 +183,13 @@ FormContent readFcsv(TextFile& file, std::string first)
             const std::size_t eq = body.find('=');
             if (eq == std::string_view::npos)
                 continue;
-            const std::string key = lower(body.substr(0, eq));
+            const std::string key = LowerCase(Trim(body.substr(0, eq)));
             const std::string_view value = Trim(body.substr(eq + 1));
             if (key == "columns") {
                 SplitCells(value, ',', cells);
                 columns.clear();
                 for (const std::string& c : cells)
-                    columns.push_back(lower(c));
+                    columns.push_back(LowerCase(Trim(c)));
                 const auto at = std::find(columns.begin(), columns.end(), "x");
                 if (at == columns.end() || at + 2 >= columns.end() || at[1] != "y" || at[2] != "z")
                     throw ErrorAtLine(file, file.Line(), "the columns need x, y and z in a row");

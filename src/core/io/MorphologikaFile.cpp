@@ -3,6 +3,7 @@
 // [labelvalues]; lines beginning with ' are comments. Other sections
 // (wireframes, polygons) are passed over.
 #include "base/InputText.h"
+#include "base/Paths.h"
 #include "io/DataForms.h"
 #include "io/LineRoutines.h"
 
@@ -12,15 +13,6 @@
 namespace ovalis {
 
 namespace {
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
-}
 
 class MorphologikaReader {
 public:
@@ -51,7 +43,7 @@ bool MorphologikaReader::nextLine(std::string_view& line)
         if (line.empty() || line[0] == '\'')
             continue;
         if (line[0] == '[') {
-            pending_ = lower(line);
+            pending_ = LowerCase(line);
             return false;
         }
         return true;

@@ -3,6 +3,7 @@
 // row: specimen, landmark, x, y[, z]), separated by commas, semicolons or
 // tabs; with a semicolon or a tab the decimal character may be a comma.
 #include "base/InputText.h"
+#include "base/Paths.h"
 #include "io/DataForms.h"
 #include "io/LineRoutines.h"
 
@@ -17,15 +18,6 @@ namespace ovalis {
 namespace {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
-std::string lower(std::string_view s)
-{
-    std::string out(Trim(s));
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
-}
 
 bool isDigits(std::string_view s)
 {
@@ -46,7 +38,7 @@ struct CoordinateName {
 
 std::optional<CoordinateName> coordinateName(std::string_view raw)
 {
-    std::string name = lower(raw);
+    std::string name = LowerCase(Trim(raw));
     if (name.size() < 2)
         return std::nullopt;
     const auto number = [](std::string_view digits) {
@@ -95,7 +87,8 @@ private:
     }
     void wide(bool header);
     void addWide(const std::vector<std::string>& cells);
-    void longForm();
+    // names: the header's cells in lower case.
+    void longForm(const std::vector<std::string>& names);
 
     TextFile& file_;
     const DataReading& reading_;
@@ -107,7 +100,6 @@ private:
     std::size_t width_ = 0;      // cells of a row
     std::size_t firstCoord_ = 0; // column of x1
     std::int32_t dims_ = 0;
-    std::int32_t landmarks_ = 0;
     bool idColumn_ = false;
     std::vector<double> values_;
 };
@@ -129,7 +121,7 @@ bool TableReader::nextRow()
 double TableReader::value(const std::string& raw, std::size_t column)
 {
     std::string cell(Trim(raw));
-    const std::string l = lower(cell);
+    const std::string l = LowerCase(Trim(cell));
     if (cell.empty() || l == "na" || l == "nan") {
         noteMissing();
         return kMissing;
@@ -165,16 +157,16 @@ FormContent TableReader::run()
     width_ = cells_.size();
     std::vector<std::string> names;
     for (const std::string& c : cells_)
-        names.push_back(lower(c));
+        names.push_back(LowerCase(Trim(c)));
     const auto has = [&names](std::string_view n) { return std::find(names.begin(), names.end(), n) != names.end(); };
     if (has("x") && has("y")) {
-        longForm();
+        longForm(names);
         return std::move(content_);
     }
     // A header has a cell that is no number (beyond the ID column).
     bool header = false;
     for (std::size_t k = 1; k < cells_.size() && !header; ++k) {
-        const std::string l = lower(cells_[k]);
+        const std::string l = LowerCase(Trim(cells_[k]));
         double v = 0.0;
         header = !(l.empty() || l == "na" || l == "nan" || ParseCoordinate(l, decimalComma_, v));
     }
@@ -227,10 +219,7 @@ void TableReader::wide(bool header)
                         "dimension " + std::to_string(dims_));
         addWide(cells_);
     }
-    landmarks_ = static_cast<std::int32_t>((cells_.size() - firstCoord_) / static_cast<std::size_t>(dims_));
     content_.identified = idColumn_;
-    if (!header)
-        landmarks_ = static_cast<std::int32_t>((width_ - firstCoord_) / static_cast<std::size_t>(dims_));
     while (nextRow()) {
         checkWidth(cells_.size());
         addWide(cells_);
@@ -257,11 +246,8 @@ void TableReader::addWide(const std::vector<std::string>& cells)
     content_.specimens->Add(MakeSpecimen(static_cast<std::int32_t>(n), dims_, values_.data(), id));
 }
 
-void TableReader::longForm()
+void TableReader::longForm(const std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    for (const std::string& c : cells_)
-        names.push_back(lower(c));
     const auto column = [&](std::initializer_list<std::string_view> wanted) -> long {
         for (std::string_view w : wanted)
             for (std::size_t k = 0; k < names.size(); ++k)

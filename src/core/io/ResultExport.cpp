@@ -1,8 +1,10 @@
 #include "io/ResultExport.h"
 
+
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "base/InputText.h"
+#include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -735,8 +737,41 @@ void save(const TVect& v, const std::string& fnm, int width, int decimal)
     out.Commit();
 }
 
+namespace {
+
+// A 3D configuration as the JSON markups file that 3D landmarking programs
+// open (and the markups reader takes back), its points labelled by number.
+// Coordinates are written with a period whatever the decimal character, as
+// JSON has it, in digits that give back the same doubles.
+void saveMarkups(const TSpecimen& s, const std::string& path)
+{
+    if (!is3D(s))
+        throw ElmkException("Only a 3D configuration can be saved as a markups file (.json)");
+    BusyCursor busy;
+    Output out(path);
+    out << "{" << kEol << "    \"@schema\": \"markups-schema-v1.0.3.json#\"," << kEol << "    \"markups\": [" << kEol
+        << "        {" << kEol << "            \"type\": \"Fiducial\"," << kEol
+        << "            \"coordinateSystem\": \"LPS\"," << kEol << "            \"controlPoints\": [" << kEol;
+    const std::int32_t n = landmarks(s);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const Tcoords3& p = s.xyz()->data()[i];
+        const std::string label = std::to_string(i + 1);
+        out << "                { \"id\": \"" << label << "\", \"label\": \"" << label << "\", \"position\": [";
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            out << (k ? ", " : "") << std::string_view(DecimalText(c[k], DecimalForm::Scientific, 16, HalfRounding::ToEven));
+        out << "], \"positionStatus\": \"defined\" }" << (i + 1 < n ? "," : "") << kEol;
+    }
+    out << "            ]" << kEol << "        }" << kEol << "    ]" << kEol << "}" << kEol;
+    out.Commit();
+}
+
+} // namespace
+
 void SaveConsensus(const TSpecimen& consensus, const std::string& path, const std::string& version)
 {
+    if (extensionOf(path) == ".JSON")
+        return saveMarkups(consensus, path);
     const Form form = configurationForm(path);
     BusyCursor busy;
     Output out(path);

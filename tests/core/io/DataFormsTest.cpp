@@ -423,6 +423,14 @@ TEST(DataForms, TableExportReadsBack)
         Sample back, consensus;
         back.readFiles({dir.file("a.csv")});
         consensus.readFiles({dir.file("c.csv")});
+        // The 3D consensus also as a markups file, exact in any notation.
+        SaveConsensus(s.data->Items(0), dir.file("c.json"), "1.36");
+        Sample markups;
+        markups.readFiles({dir.file("c.json")});
+        EXPECT_EQ("c", markups.ids());
+        for (std::int32_t i = 1; i <= 3; ++i)
+            for (std::int32_t d = 1; d <= 3; ++d)
+                EXPECT_EQ(s.at(0, i, d), markups.at(0, i, d));
         EXPECT_EQ("one,two, \"2\"", back.ids());
         EXPECT_EQ("Consensus", consensus.ids());
         EXPECT_EQ(3, back.dims);
@@ -433,6 +441,14 @@ TEST(DataForms, TableExportReadsBack)
                 EXPECT_EQ(s.at(1, i, d), consensus.at(0, i, d));
             }
     }
+    Sample flat;
+    flat.read("LM=3\n0 0\n1 0\n0 1\n", DataForm::Landmark);
+    EXPECT_THROW_MSG(SaveConsensus(flat.data->Items(0), dir.file("flat.json"), "1.36"), ElmkException,
+                     "Only a 3D configuration can be saved as a markups file (.json)");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("flat.json")));
+    EXPECT_THROW_MSG(SaveAlignedSpecimens(*s.data, dir.file("a.json"), "1.36", ScalingMethod::UnitCentroidSize,
+                                          ProjectionMethod::Orthogonal),
+                     ElmkException, "Unknown file type: .JSON (must be LMK, KMX, or M");
 }
 
 } // namespace

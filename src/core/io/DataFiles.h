@@ -1,6 +1,7 @@
-// Loading the data file and the reference file of the workspace: the reader
-// is chosen by the upper-cased extension (.LMK landmark file, .KMX matrix
-// file); the data loader also builds the table of centroid sizes.
+// Loading the data files and the reference file of the workspace: the
+// reader of each file is chosen by ChooseForm (the upper-cased extension, or
+// the form named); the data loader joins the files into one sample, applies
+// the policy for missing landmarks and builds the table of centroid sizes.
 #pragma once
 
 #include "io/DataForms.h"

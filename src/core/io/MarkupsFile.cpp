@@ -50,10 +50,16 @@ FormContent readJson(TextFile& file, std::string text)
     using nlohmann::json;
     json root;
     try {
-        root = json::parse(text, [](int depth, json::parse_event_t, json&) {
+        // Only the items the reader looks at are kept in the tree (a point's
+        // orientation, display and measurements are not): most of a file.
+        root = json::parse(text, [](int depth, json::parse_event_t event, json& parsed) {
             if (static_cast<std::size_t>(depth) > kMostJsonDepth)
                 throw ElmkException("items nested more than " + std::to_string(kMostJsonDepth) + " deep");
-            return true;
+            if (event != json::parse_event_t::key)
+                return true;
+            const std::string& key = parsed.get_ref<const std::string&>();
+            return key == "markups" || key == "controlPoints" || key == "position" || key == "positionStatus" ||
+                   key == "coordinateSystem";
         });
     } catch (const json::exception& e) {
         // A syntax error says where; a number beyond the doubles does not.

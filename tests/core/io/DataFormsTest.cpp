@@ -452,3 +452,48 @@ TEST(DataForms, TableExportReadsBack)
 }
 
 } // namespace
+
+namespace {
+
+// A reference is the first specimen of a file of any form; it may lack no
+// landmark.
+TEST(DataForms, ReferencesOfEveryForm)
+{
+    RecordingPlatform platform;
+    ScratchDir dir;
+    WriteBytes(dir.file("ref.csv"), kWide);
+    WriteBytes(dir.file("ref.mrk.json"),
+               "{\"markups\": [{\"controlPoints\": [{\"position\": [0, 0, 0]}, {\"position\": [1, 0, 0]}, "
+               "{\"position\": [0, 2, 5]}]}]}");
+    WriteBytes(dir.file("holed.csv"), "ID,x1,y1,x2,y2,x3,y3\na,0,0,,,0,4\n");
+    const struct {
+        const char* name;
+        std::int32_t dims;
+        double last; // the last coordinate of the last landmark
+    } cases[] = {{"ref.csv", 2, 4.0}, {"ref.mrk.json", 3, 5.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TSpecimen> ref;
+        std::int32_t refCount = -1, landmarkCount = -1;
+        ASSERT_TRUE(ReadReferenceFile(dir.file(c.name), ref, refCount, landmarkCount));
+        EXPECT_EQ("Ref", ref->ID());
+        EXPECT_EQ(3, refCount);
+        EXPECT_EQ(3, landmarkCount);
+        EXPECT_EQ(c.dims, ref->nDims());
+        EXPECT_EQ(c.last, ref->getXY3(3, c.dims));
+    }
+    std::unique_ptr<TSpecimen> ref;
+    std::int32_t refCount = -1, landmarkCount = 7;
+    try {
+        ReadReferenceFile(dir.file("holed.csv"), ref, refCount, landmarkCount);
+        ADD_FAILURE() << "no error";
+    } catch (const ElmkException& e) {
+        EXPECT_EQ(0, std::string(e.what()).find("Missing landmarks are not permitted\n"));
+        EXPECT_EQ(dir.file("holed.csv"), e.Place().file);
+    }
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(0, refCount);
+    EXPECT_EQ(7, landmarkCount);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace ovalis {
 
@@ -48,9 +49,14 @@ bool matrixCount(std::string_view item, std::string_view suffixes)
 // How many bytes of a file the guess looks at.
 constexpr std::size_t kGuessBytes = 4096;
 
+// The first bytes of a regular file; nothing of a pipe or a device, which
+// could wait for input or lose what it gives.
 std::string fileStart(const std::string& path)
 {
     std::string text;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return text;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         text.resize(kGuessBytes);
         text.resize(std::fread(text.data(), 1, text.size(), f));

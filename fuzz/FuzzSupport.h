@@ -70,4 +70,29 @@ inline void FeedLoaders(const std::uint8_t* data, std::size_t size, const char* 
     }
 }
 
+// Reads the bytes as a data file of the given form through the entry the
+// loaders of samples use. The selector's bits beyond the chunk size choose
+// the table's dimension and the policy for missing landmarks.
+inline void FeedSample(const std::uint8_t* data, std::size_t size, DataForm form)
+{
+    const Selected in = Prepare(data, size);
+    DataReading reading;
+    if (size > 0) {
+        reading.dimension = (data[0] & 0x10) ? 3 : (data[0] & 0x20) ? 2 : 0;
+        static constexpr MissingPolicy kPolicies[4] = {MissingPolicy::Refuse, MissingPolicy::DropLandmarks,
+                                                       MissingPolicy::DropSpecimens, MissingPolicy::Refuse};
+        reading.missing = kPolicies[(data[0] >> 6) & 3];
+        reading.negativeMissing = (data[0] >> 6) == 3;
+    }
+    TextFile file = TextFile::FromText(in.text, "<fuzz>", in.chunk);
+    std::unique_ptr<TdataList> dataSet;
+    std::unique_ptr<Tmatrix> sizes;
+    std::int32_t landmarks = 0, dims = 0, count = 0;
+    std::vector<std::string> notes;
+    try {
+        ReadSampleFrom(file, form, reading, dataSet, landmarks, dims, count, sizes, notes);
+    } catch (const Error&) {
+    }
+}
+
 } // namespace ovalis::fuzz

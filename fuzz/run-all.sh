@@ -23,13 +23,17 @@ seconds=${1:-60}
 declare -A seeds=(
     [landmark_reader_fuzz]=tests/core/io/seeds/landmark
     [matrix_reader_fuzz]=tests/core/io/seeds/matrix
+    [table_reader_fuzz]=tests/core/io/seeds/table
+    [morphologika_reader_fuzz]=tests/core/io/seeds/morphologika
+    [markups_reader_fuzz]=tests/core/io/seeds/markups
     [settings_reader_fuzz]=tests/core/base/seeds/ini
     [command_line_fuzz]=tests/cli/seeds
     [rtf_reader_fuzz]=tests/gui/seeds/rtf
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(landmark_reader_fuzz matrix_reader_fuzz settings_reader_fuzz command_line_fuzz rtf_reader_fuzz)
+    targets=(landmark_reader_fuzz matrix_reader_fuzz table_reader_fuzz morphologika_reader_fuzz markups_reader_fuzz
+             settings_reader_fuzz command_line_fuzz rtf_reader_fuzz)
 fi
 for t in "${targets[@]}"; do
     [ -n "${seeds[$t]:-}" ] || { echo "unknown target: $t" >&2; exit 2; }

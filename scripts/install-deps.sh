@@ -13,6 +13,8 @@ set -euo pipefail
 web=(cmake ninja-build python3 emscripten node-acorn)
 packages=(
     build-essential cmake ninja-build pkg-config python3
+    # JSON of the markups files (header only; also found by emscripten and the R package)
+    nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-svg-dev libgl-dev
     xvfb xauth

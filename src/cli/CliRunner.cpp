@@ -219,8 +219,16 @@ int Run(const Options& o, Streams s)
         s.err << ErrorText(message, place) << "\n";
         return 1;
     };
+    // The data as the report and errors name them.
+    const std::string dataName = o.dataFiles.size() == 1
+                                     ? o.dataFiles[0]
+                                     : o.dataFiles[0] + " and " + std::to_string(o.dataFiles.size() - 1) + " more";
     try {
-        ws.do_data(o.dataFile);
+        ws.Reading = o.reading;
+        if (o.dataFiles.size() == 1)
+            ws.do_data(o.dataFiles[0]);
+        else
+            ws.do_data(o.dataFiles, dataName);
         if (o.reference) {
             ws.ReferenceMode = true;
             if (!ws.LoadReference(*o.reference))
@@ -230,7 +238,7 @@ int Run(const Options& o, Streams s)
         ws.SelectProjection(o.projection);
         ws.ComputeBtnClick();
         if (!ws.IsEnabled(WorkspaceCommand::ViewPlot))
-            return fail("the computation did not finish", ErrorPlace{o.dataFile, 0, 0, {}});
+            return fail("the computation did not finish", ErrorPlace{dataName, 0, 0, {}});
         display.clear();
 
         const struct {
@@ -261,7 +269,7 @@ int Run(const Options& o, Streams s)
     } catch (const Error& e) {
         return fail(e.what(), e.Place());
     } catch (const std::bad_alloc&) {
-        return fail("out of memory", ErrorPlace{o.dataFile, 0, 0, {}});
+        return fail("out of memory", ErrorPlace{dataName, 0, 0, {}});
     }
     display.clear();
     s.out.flush();

@@ -62,8 +62,9 @@ void checkOutputs(const Options& o)
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const auto& [option, path] = outputs[i];
         const std::string quoted = " ('" + Excerpt(*path) + "')";
-        if (SavesOver(*path, input(o.dataFile)))
-            throw UsageError{std::string(option) + " and the data file name the same file" + quoted};
+        for (const std::string& data : o.dataFiles)
+            if (SavesOver(*path, input(data)))
+                throw UsageError{std::string(option) + " and the data file name the same file" + quoted};
         if (o.reference && SavesOver(*path, input(*o.reference)))
             throw UsageError{std::string(option) + " and --reference name the same file" + quoted};
         for (std::size_t j = 0; j < i; ++j)
@@ -86,9 +87,7 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             return args[++i];
         };
         if (positionalOnly || a.empty() || a[0] != '-' || a == "-") {
-            if (!o.dataFile.empty())
-                throw UsageError{"only one data file can be given (also got '" + Excerpt(a) + "')"};
-            o.dataFile = a;
+            o.dataFiles.push_back(a);
         } else if (a == "--") {
             positionalOnly = true;
         } else if (a == "--help" || a == "-h") {
@@ -117,6 +116,25 @@ Options ParseCommandLine(const std::vector<std::string>& args)
                 o.projection = ProjectionMethod::None;
             else
                 throw UsageError{"--projection must be orthogonal, stereographic or none, not '" + Excerpt(v) + "'"};
+        } else if (a == "--format") {
+            const std::string& v = value();
+            o.reading.form = DataFormNamed(v);
+            if (!o.reading.form)
+                throw UsageError{"--format must be landmark, matrix, table, morphologika or slicer, not '" + Excerpt(v) +
+                                 "'"};
+        } else if (a == "--dimension") {
+            const std::string& v = value();
+            if (v != "2" && v != "3")
+                throw UsageError{"--dimension must be 2 or 3, not '" + Excerpt(v) + "'"};
+            o.reading.dimension = v[0] - '0';
+        } else if (a == "--missing") {
+            const std::string& v = value();
+            const std::optional<MissingPolicy> policy = MissingPolicyNamed(v);
+            if (!policy)
+                throw UsageError{"--missing must be refuse, drop-landmarks or drop-specimens, not '" + Excerpt(v) + "'"};
+            o.reading.missing = *policy;
+        } else if (a == "--negative-missing") {
+            o.reading.negativeMissing = true;
         } else if (a == "--decimal") {
             const std::string& v = value();
             if (v != "." && v != ",")
@@ -174,7 +192,7 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             throw UsageError{"unknown option '" + Excerpt(a) + "'"};
         }
     }
-    if (!o.help && !o.version && o.dataFile.empty())
+    if (!o.help && !o.version && o.dataFiles.empty())
         throw UsageError{"no data file given"};
     if (!o.help && !o.version)
         checkOutputs(o);
@@ -183,14 +201,33 @@ Options ParseCommandLine(const std::vector<std::string>& args)
 
 std::string HelpText(const std::string& programName)
 {
-    return "Usage: " + programName + " [options] DATAFILE\n"
+    return "Usage: " + programName + " [options] DATAFILE...\n"
            "\n"
-           "Reads the landmark configurations of DATAFILE (.lmk landmark file or .kmx\n"
-           "matrix file), superimposes them, projects them into the tangent space and\n"
-           "compares the pairwise Procrustes distances with the tangent distances. The\n"
-           "report goes to standard output; errors go to standard error.\n"
+           "Reads the landmark configurations of the DATAFILEs as one sample,\n"
+           "superimposes them, projects them into the tangent space and compares the\n"
+           "pairwise Procrustes distances with the tangent distances. The report goes\n"
+           "to standard output; errors go to standard error.\n"
+           "\n"
+           "A DATAFILE is read in the form of its extension: .lmk landmark file, .kmx\n"
+           "matrix file, .csv or .tsv table, .json (.mrk.json) or .fcsv markups of one\n"
+           "specimen. A folder stands for its files in name order. The specimens of\n"
+           "every file follow one another; a file without identifiers names its\n"
+           "specimens after itself. All files need the same landmark count and dimension.\n"
            "\n"
            "Options (defaults as the desktop program starts):\n"
+           "  --format landmark|matrix|table|morphologika|slicer\n"
+           "                           read every DATAFILE in this form, whatever its\n"
+           "                           extension (a landmark file saved as .dat, a\n"
+           "                           Morphologika .txt)\n"
+           "  --dimension 2|3          dimension of a table without a header row\n"
+           "  --missing refuse|drop-landmarks|drop-specimens\n"
+           "                           missing landmarks (an empty or NA cell, a missing\n"
+           "                           value of a matrix file, a markups point whose\n"
+           "                           position is not defined): refuse the data (the\n"
+           "                           default), drop every landmark missing in any\n"
+           "                           specimen, or drop every specimen that lacks one;\n"
+           "                           the report says what was dropped\n"
+           "  --negative-missing       a negative coordinate marks a missing landmark\n"
            "  --reference FILE         fit every specimen to the first configuration of FILE\n"
            "                           instead of a generalized least-squares consensus\n"
            "  --scaling cos|unit       size of the aligned specimens: cos(rho), or unit\n"
@@ -200,8 +237,9 @@ std::string HelpText(const std::string& programName)
            "  --decimal .|,            decimal character of files read and written and of\n"
            "                           the report (default: [Config] DecimalChar of the\n"
            "                           settings file, else .)\n"
-           "  --save-aligned F         aligned specimens (.lmk, .kmx or .m)\n"
-           "  --save-consensus F       consensus or reference configuration (.lmk, .kmx or .m)\n"
+           "  --save-aligned F         aligned specimens (.lmk, .kmx, .m or .csv)\n"
+           "  --save-consensus F       consensus or reference configuration (.lmk, .kmx, .m,\n"
+           "                           .csv, or .json: a markups file of a 3D configuration)\n"
            "  --save-centroid-sizes F  centroid sizes (.kmx, .m or .csv)\n"
            "  --save-procrustes F      pairwise Procrustes distances (.kmx, .m or .csv)\n"
            "  --save-tangent F         pairwise tangent distances (.kmx, .m or .csv)\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/Methods.h"
+#include "io/DataForms.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +11,8 @@
 namespace ovalis::cli {
 
 struct Options {
-    std::string dataFile;
+    std::vector<std::string> dataFiles;  // files and folders, read as one sample
+    DataReading reading;
     std::optional<std::string> reference;
     ScalingMethod scaling = ScalingMethod::UnitCentroidSize;
     ProjectionMethod projection = ProjectionMethod::Orthogonal;

@@ -18,7 +18,11 @@ namespace {
 TEST(CommandLine, DefaultsAreTheDesktopProgramsStart)
 {
     const Options o = ParseCommandLine({"data.lmk"});
-    EXPECT_EQ("data.lmk", o.dataFile);
+    EXPECT_EQ(std::vector<std::string>{"data.lmk"}, o.dataFiles);
+    EXPECT_FALSE(o.reading.form);
+    EXPECT_EQ(0, o.reading.dimension);
+    EXPECT_EQ(MissingPolicy::Refuse, o.reading.missing);
+    EXPECT_FALSE(o.reading.negativeMissing);
     EXPECT_EQ(ScalingMethod::UnitCentroidSize, o.scaling);
     EXPECT_EQ(ProjectionMethod::Orthogonal, o.projection);
     EXPECT_FALSE(o.decimal);
@@ -37,7 +41,8 @@ TEST(CommandLine, Options)
                                         "--reference", "ref.kmx", "--plot", "p.png", "--plot-size", "640x480",
                                         "--plot-real-minima", "--plot-to-reference", "--plot-plain", "--save-tangent",
                                         "t.m", "--plot-aspect", "fill", "--plot-density", "off", "--keep-matrices",
-                                        "--quiet", "--", "-odd name.lmk"});
+                                        "--quiet", "--format", "table", "--dimension", "3", "--missing",
+                                        "drop-specimens", "--negative-missing", "a.csv", "--", "-odd name.lmk"});
     EXPECT_EQ(ScalingMethod::CosRho, o.scaling);
     EXPECT_EQ(ProjectionMethod::Stereographic, o.projection);
     EXPECT_EQ(',', o.decimal);
@@ -52,7 +57,11 @@ TEST(CommandLine, Options)
     EXPECT_EQ("t.m", o.saveTangent);
     EXPECT_TRUE(o.keepMatrices);
     EXPECT_TRUE(o.quiet);
-    EXPECT_EQ("-odd name.lmk", o.dataFile);
+    EXPECT_EQ((std::vector<std::string>{"a.csv", "-odd name.lmk"}), o.dataFiles);
+    EXPECT_EQ(DataForm::Table, o.reading.form);
+    EXPECT_EQ(3, o.reading.dimension);
+    EXPECT_EQ(MissingPolicy::DropSpecimens, o.reading.missing);
+    EXPECT_TRUE(o.reading.negativeMissing);
 }
 
 TEST(CommandLine, UsageErrors)
@@ -65,7 +74,10 @@ TEST(CommandLine, UsageErrors)
         {"--plot-size", "800x0", "a.lmk"},
         {"a.lmk", "--reference"},
         {"--frobnicate", "a.lmk"},
-        {"a.lmk", "b.lmk"},
+        {"--format", "dat", "a.lmk"},
+        {"--dimension", "4", "a.csv"},
+        {"--missing", "estimate", "a.csv"},
+        {"--save-aligned", "b.lmk", "a.lmk", "b.lmk"},
     };
     for (const auto& args : bad)
         EXPECT_THROW(ParseCommandLine(args), UsageError) << (args.empty() ? "(none)" : args[0]);
@@ -91,7 +103,10 @@ TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
         {{"--plot-size", "1x" + huge, "a.lmk"},
          "--plot-size expects WIDTHxHEIGHT in pixels (16 to 20000 each), not '1x" + std::string(58, 'q')
              + "\xE2\x80\xA6'"},
-        {{"a.lmk", huge}, "only one data file can be given (also got '" + shown + "')"},
+        {{"--format", huge, "a.lmk"},
+         "--format must be landmark, matrix, table, morphologika or slicer, not '" + shown + "'"},
+        {{"--missing", huge, "a.lmk"},
+         "--missing must be refuse, drop-landmarks or drop-specimens, not '" + shown + "'"},
         {{"--plot-aspect", huge, "a.lmk"}, "--plot-aspect must be equal or fill, not '" + shown + "'"},
         {{"--plot-density", "yes", "a.lmk"}, "--plot-density must be on or off, not 'yes'"},
         {{"a.lmk", "--plot-aspect"}, "--plot-aspect needs a value"},

@@ -321,7 +321,9 @@ char* WriteScientific(char* out, double value)
     return p + 5;
 }
 
-bool TryStrToFloat(std::string_view text, double& value) noexcept
+bool TryStrToFloat(std::string_view text, double& value) noexcept { return TryStrToFloat(text, gDecimal, value); }
+
+bool TryStrToFloat(std::string_view text, char decimal, double& value) noexcept
 {
     // Check the shape, gathering all digits as one integer on the way (it
     // wraps beyond 19 digits; such numbers take the exact slow path below).
@@ -338,7 +340,7 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept
     std::size_t digits = static_cast<std::size_t>(p - intStart);
     std::size_t fractionDigits = 0;
     const char* point = nullptr;
-    if (p < e && *p == gDecimal) {
+    if (p < e && *p == decimal) {
         point = p++;
         const char* const fracStart = p;
         for (; p < e && isDigit(*p); ++p)

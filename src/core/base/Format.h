@@ -91,6 +91,8 @@ char* WriteScientific(char* out, double value);
 // at most one decimal character, optional exponent (E or e, optional sign,
 // digits). No blanks, no thousands separators.
 bool TryStrToFloat(std::string_view text, double& value) noexcept;
+// The same with the given decimal character instead of the current one.
+bool TryStrToFloat(std::string_view text, char decimal, double& value) noexcept;
 // As TryStrToFloat; raises ConversionError
 // "'<text>' is not a valid floating point value" on failure.
 double StrToFloat(std::string_view text);

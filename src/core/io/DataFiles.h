@@ -1,8 +1,10 @@
-// Loading the data file and the reference file of the workspace: the reader
-// is chosen by the upper-cased extension (.LMK landmark file, .KMX matrix
-// file); the data loader also builds the table of centroid sizes.
+// Loading the data files and the reference file of the workspace: the
+// reader of each file is chosen by ChooseForm (the upper-cased extension, or
+// the form named); the data loader joins the files into one sample, applies
+// the policy for missing landmarks and builds the table of centroid sizes.
 #pragma once
 
+#include "io/DataForms.h"
 #include "io/TextFile.h"
 #include "model/DataList.h"
 #include "model/Matrix.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ovalis {
 
@@ -46,5 +49,30 @@ void ReadDataFrom(TextFile& file, const std::string& extension, std::unique_ptr<
                   std::unique_ptr<Tmatrix>& CentroidSizes);
 bool ReadReferenceFrom(TextFile& file, const std::string& extension, std::unique_ptr<TSpecimen>& Reference,
                        std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount);
+
+// The files of a sample: each path as given, a folder standing for the
+// files in it in name order (hidden files and subfolders left out).
+std::vector<std::string> SampleFiles(const std::vector<std::string>& paths);
+
+// Reads the files, each in the form ChooseForm gives it, as one sample:
+// all specimens of every file in order, into DataSet with the counts and
+// CentroidSizes as ReadDataFile sets them. A file that gives no IDs gives
+// its specimens its name (numbered when it holds several); the first file
+// whose landmark count or dimension differs from the files before stops
+// the reading. Missing landmarks are refused, or their landmarks or
+// specimens dropped, as reading.missing says. notes receives the lines
+// for the report: what was dropped, the coordinate system of markups.
+// Raises as ReadDataFile; DataSet is then empty.
+void ReadSample(const std::vector<std::string>& files, const DataReading& reading,
+                std::unique_ptr<TdataList>& DataSet, std::int32_t& DataLandmarkCount,
+                std::int32_t& DataDimensionCount, std::int32_t& SpecimenCount,
+                std::unique_ptr<Tmatrix>& CentroidSizes, std::vector<std::string>& notes);
+
+// ReadSample of one open file of the given form; the fuzz targets and the
+// benchmarks enter here.
+void ReadSampleFrom(TextFile& file, DataForm form, const DataReading& reading, std::unique_ptr<TdataList>& DataSet,
+                    std::int32_t& DataLandmarkCount, std::int32_t& DataDimensionCount,
+                    std::int32_t& SpecimenCount, std::unique_ptr<Tmatrix>& CentroidSizes,
+                    std::vector<std::string>& notes);
 
 } // namespace ovalis

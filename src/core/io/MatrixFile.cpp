@@ -7,6 +7,7 @@
 #include "io/LineRoutines.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ovalis {
 
@@ -223,7 +224,8 @@ namespace {
 
 // Reads the matrix and builds the specimens of the first `wanted` rows
 // (all rows when wanted < 0), after the checks that need the whole file.
-std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int32_t wanted)
+std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int32_t wanted,
+                                                        MatrixMissing* missing = nullptr)
 {
     MatrixFileContent m;
     std::vector<std::unique_ptr<TSpecimen>> built;
@@ -231,20 +233,32 @@ std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int
     // values never need a second copy; the checks below still come after
     // the whole file has been read, as the reading errors take precedence.
     auto buildable = [&m] { return (m.dims == 2 || m.dims == 3) && m.columns % m.dims == 0 && m.columns / m.dims >= 3; };
+    double missingCode = 0.0;
     const MatrixRowSink sink = [&](std::int32_t h, const double* values) {
         if ((wanted >= 0 && h > wanted) || !buildable())
             return;
+        if (missing && m.missingFlag != 0)
+            TryStrToFloat(m.missingCode, missingCode);
         const std::int32_t n = m.columns / m.dims;
         auto s = std::make_unique<TSpecimen>(n, m.dims);
+        // A missing value makes its whole landmark missing.
+        const auto at = [&](std::int32_t o, std::int32_t k) {
+            if (missing && m.missingFlag != 0) {
+                for (std::int32_t j = 0; j < m.dims; ++j)
+                    if (values[m.dims * o + j] == missingCode)
+                        return std::numeric_limits<double>::quiet_NaN();
+            }
+            return values[m.dims * o + k];
+        };
         // Landmark o, coordinate k is column (o - 1) * dims + k.
         if (m.dims == 2) {
             Tcoords* p = s->xy()->data();
             for (std::int32_t o = 0; o < n; ++o)
-                p[o] = {values[2 * o], values[2 * o + 1]};
+                p[o] = {at(o, 0), at(o, 1)};
         } else {
             Tcoords3* p = s->xyz()->data();
             for (std::int32_t o = 0; o < n; ++o)
-                p[o] = {values[3 * o], values[3 * o + 1], values[3 * o + 2]};
+                p[o] = {at(o, 0), at(o, 1), at(o, 2)};
         }
         const PackedStrings* labels = m.rowLabels.get();
         const bool labelled = labels && static_cast<std::size_t>(h) <= labels->size() && !(*labels)[h - 1].empty();
@@ -260,7 +274,7 @@ std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int
 
     // Found after the whole file was read, but caused by the header (or the
     // first missing-value marker).
-    if (m.missingFlag != 0)
+    if (m.missingFlag != 0 && !missing)
         throw errorAt("No misssing values permitted", m.missingLine);
     if (m.dims != 2 && m.dims != 3)
         throw errorAt("Error: number of dimensions (DIM=" + std::to_string(m.dims) + ") must be 2 or 3",
@@ -269,14 +283,16 @@ std::vector<std::unique_ptr<TSpecimen>> matrixSpecimens(TextFile& file, std::int
         throw errorAt("Error: number of columns not a multple of dimensions", m.headerLine);
     if (m.columns / m.dims < 3)
         throw errorAt("Error: cannot use < 3 landmarks", m.headerLine);
+    if (missing)
+        *missing = MatrixMissing{m.missingFlag != 0, m.missingLine};
     return built;
 }
 
 } // namespace
 
-bool MatrixToSpecimens(TextFile& file, std::unique_ptr<TdataList>& list)
+bool MatrixToSpecimens(TextFile& file, std::unique_ptr<TdataList>& list, MatrixMissing* missing)
 {
-    auto built = matrixSpecimens(file, -1);
+    auto built = matrixSpecimens(file, -1, missing);
     if (!list)
         list = std::make_unique<TdataList>();
     list->setAnyImages(false);

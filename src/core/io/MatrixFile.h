@@ -50,7 +50,14 @@ bool ReadMatrixFile(TextFile& file, MatrixFileContent& m, const MatrixRowSink& s
 // row label or "Spec<row>", the ID as image file name when it holds a "."),
 // appended to list (created when empty) once the whole matrix has been read
 // and checked. Returns true when at least one specimen was built.
-bool MatrixToSpecimens(TextFile& file, std::unique_ptr<TdataList>& list);
+// With missing given, a missing value (the marker, or a value equal to the
+// missing code of the header) becomes NaN instead of refusing the file, and
+// missing says so: for a policy that decides what to do with them.
+struct MatrixMissing {
+    bool announced = false; // the header or a marker declared missing values
+    std::int64_t line = 0;  // the line that declared them
+};
+bool MatrixToSpecimens(TextFile& file, std::unique_ptr<TdataList>& list, MatrixMissing* missing = nullptr);
 
 // Reference file: the specimen of the first row, replacing what specimen
 // held; every row is still read and checked.

@@ -1,8 +1,10 @@
 #include "io/ResultExport.h"
 
+
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "base/InputText.h"
+#include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
@@ -36,6 +38,8 @@ Form configurationForm(const std::string& path)
         return Form::Matrix;
     if (ext == ".M")
         return Form::Matlab;
+    if (ext == ".CSV")
+        return Form::Csv;
     throw ElmkException("Unknown file type: " + ext + " (must be LMK, KMX, or M");
 }
 
@@ -458,6 +462,52 @@ void writeRowLabels(Output& out, const TdataList& list)
 }
 
 // The value rows of a matrix file of specimens, five landmarks to a line.
+// The table of configurations that statistics programs and spreadsheets
+// read: an ID column, then x1, y1[, z1], x2, ... ; one configuration a row.
+void writeCsvHeader(Output& out, std::int32_t n, bool d3, char sep)
+{
+    out << "ID";
+    for (std::int32_t i = 1; i <= n; ++i)
+        for (const char* axis : {"x", "y", "z"}) {
+            if (axis[0] == 'z' && !d3)
+                break;
+            out << sep << axis << std::int64_t{i};
+        }
+    out << kEol;
+}
+
+void writeCsvRow(Output& out, std::string_view id, const TSpecimen& s, char sep)
+{
+    // A landmark file's ID keeps the blank before its end.
+    while (!id.empty() && id.back() == ' ')
+        id.remove_suffix(1);
+    // An ID holding the separator or a quote is quoted, its quotes doubled.
+    if (id.find_first_of(std::string{sep, '"'}) != std::string_view::npos) {
+        out << '"';
+        for (char c : id)
+            out << (c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1));
+        out << '"';
+    } else {
+        writeValue(out, id);
+    }
+    const std::int32_t n = landmarks(s);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (s.nDims() == 2) {
+            const Tcoords& p = s.xy()->data()[i];
+            out << sep;
+            out.number(p.x) << sep;
+            out.number(p.y);
+        } else {
+            const Tcoords3& p = s.xyz()->data()[i];
+            out << sep;
+            out.number(p.x) << sep;
+            out.number(p.y) << sep;
+            out.number(p.z);
+        }
+    }
+    out << kEol;
+}
+
 void writeRows(Output& out, const TdataList& list)
 {
     for (int k = 0; k < list.Count(); ++k) {
@@ -687,8 +737,41 @@ void save(const TVect& v, const std::string& fnm, int width, int decimal)
     out.Commit();
 }
 
+namespace {
+
+// A 3D configuration as the JSON markups file that 3D landmarking programs
+// open (and the markups reader takes back), its points labelled by number.
+// Coordinates are written with a period whatever the decimal character, as
+// JSON has it, in digits that give back the same doubles.
+void saveMarkups(const TSpecimen& s, const std::string& path)
+{
+    if (!is3D(s))
+        throw ElmkException("Only a 3D configuration can be saved as a markups file (.json)");
+    BusyCursor busy;
+    Output out(path);
+    out << "{" << kEol << "    \"@schema\": \"markups-schema-v1.0.3.json#\"," << kEol << "    \"markups\": [" << kEol
+        << "        {" << kEol << "            \"type\": \"Fiducial\"," << kEol
+        << "            \"coordinateSystem\": \"LPS\"," << kEol << "            \"controlPoints\": [" << kEol;
+    const std::int32_t n = landmarks(s);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const Tcoords3& p = s.xyz()->data()[i];
+        const std::string label = std::to_string(i + 1);
+        out << "                { \"id\": \"" << label << "\", \"label\": \"" << label << "\", \"position\": [";
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            out << (k ? ", " : "") << std::string_view(DecimalText(c[k], DecimalForm::Scientific, 16, HalfRounding::ToEven));
+        out << "], \"positionStatus\": \"defined\" }" << (i + 1 < n ? "," : "") << kEol;
+    }
+    out << "            ]" << kEol << "        }" << kEol << "    ]" << kEol << "}" << kEol;
+    out.Commit();
+}
+
+} // namespace
+
 void SaveConsensus(const TSpecimen& consensus, const std::string& path, const std::string& version)
 {
+    if (extensionOf(path) == ".JSON")
+        return saveMarkups(consensus, path);
     const Form form = configurationForm(path);
     BusyCursor busy;
     Output out(path);
@@ -727,6 +810,8 @@ void SaveConsensus(const TSpecimen& consensus, const std::string& path, const st
             out << "];" << kEol;
         break;
     case Form::Csv:
+        writeCsvHeader(out, n, d3, ListSeparator());
+        writeCsvRow(out, "Consensus", consensus, ListSeparator());
         break;
     }
     out.Commit();
@@ -780,6 +865,9 @@ void SaveAlignedSpecimens(const TdataList& aligned, const std::string& path, con
         out << "];" << kEol;
         break;
     case Form::Csv:
+        writeCsvHeader(out, m > 0 ? landmarks(aligned.Items(0)) : 0, m > 0 && is3D(aligned.Items(0)), ListSeparator());
+        for (int k = 0; k < m; ++k)
+            writeCsvRow(out, aligned.Items(k).ID(), aligned.Items(k), ListSeparator());
         break;
     }
     out.Commit();

@@ -67,8 +67,12 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// .LMK (also a name without extension), .KMX or .M; anything else raises
-// ElmkException "Unknown file type: <EXT> (must be LMK, KMX, or M".
+// .LMK (also a name without extension), .KMX, .M or .CSV (a table: an ID
+// column, then x1, y1[, z1], x2, ... columns, one configuration a row,
+// separated by the list separator); anything else raises ElmkException
+// "Unknown file type: <EXT> (must be LMK, KMX, or M". SaveConsensus also
+// writes .JSON: a markups file of a 3D configuration (a 2D one is refused
+// before the disk is touched).
 // 3D configurations are written with three coordinates per landmark (LM3=
 // lines; DIM=3 in the matrix header).
 void SaveConsensus(const TSpecimen& consensus, const std::string& path, const std::string& version);

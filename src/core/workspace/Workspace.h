@@ -10,6 +10,7 @@
 #include "analysis/PairStream.h"
 #include "analysis/Progress.h"
 #include "base/AddProc.h"
+#include "io/DataForms.h"
 #include "model/DataList.h"
 #include "model/Matrix.h"
 #include "model/Specimen.h"
@@ -185,6 +186,13 @@ public:
     // Discards the old data and results, loads fn, checks it, reports the
     // summary. Raises the reader's error for bad data.
     void do_data(const std::string& fn);
+    // do_data for several files read as one sample (a folder stands for its
+    // files in name order); name stands for them in the report and in errors.
+    void do_data(const std::vector<std::string>& files, const std::string& name);
+    // How data files are read: the form (else the extension chooses), the
+    // dimension of a table without a header, the policy for missing
+    // landmarks. The default reads them as the program always has.
+    DataReading Reading;
     // do_data for specimens built in memory (an array of a shell's own):
     // name stands for the file name in the report and in errors. The
     // specimens share one landmark count and dimension and have their
@@ -292,7 +300,9 @@ private:
                        const std::vector<PairConsumer*>& consumers);
     void optionChanged();
     // The data (reference) of the file fn, or the one given.
-    void loadData(const std::string& fn, std::unique_ptr<TdataList> given = nullptr);
+    // Reads files (fn alone when empty) unless the data are given.
+    void loadData(const std::string& fn, std::unique_ptr<TdataList> given = nullptr,
+                  const std::vector<std::string>& files = {});
     void openChosenData(const std::string& fn);
     bool loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given = nullptr);
     template <typename Write>

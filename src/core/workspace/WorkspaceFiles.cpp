@@ -89,6 +89,13 @@ void Workspace::do_data(const std::string& fn)
         loadData(fn);
 }
 
+void Workspace::do_data(const std::vector<std::string>& files, const std::string& name)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired())
+        loadData(name, nullptr, files);
+}
+
 void Workspace::UseDataSet(std::unique_ptr<TdataList> data, const std::string& name)
 {
     CommandScope scope(*this);
@@ -96,7 +103,8 @@ void Workspace::UseDataSet(std::unique_ptr<TdataList> data, const std::string& n
         loadData(name, data ? std::move(data) : std::make_unique<TdataList>());
 }
 
-void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given)
+void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given,
+                         const std::vector<std::string>& files)
 {
     DataFileName = fn;
     // The streamed pairs read the data: gone before it.
@@ -124,7 +132,11 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
         DataSet = std::move(given);
         DescribeDataSet(*DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
     } else {
-        ReadDataFile(DataFileName, DataSet, DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes);
+        std::vector<std::string> notes;
+        ReadSample(SampleFiles(files.empty() ? std::vector<std::string>{fn} : files), Reading, DataSet,
+                   DataLandmarkCount, DataDimensionCount, SpecimenCount, CentroidSizes, notes);
+        for (const std::string& note : notes)
+            report(note);
     }
     LandmarkCount = DataLandmarkCount;
     DimensionCount = DataDimensionCount;

@@ -137,7 +137,7 @@ TEST(ReadDataFile, FailuresLeaveNoDataSetAndKeepTheOldSizes)
 
     WriteBytes(dir.file("data.txt"), "LM=3\n");
     EXPECT_THROW_MSG(w.read(dir.file("data.txt")), ElmkException,
-                     std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion);
+                     std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion + "\nIts content reads as the landmark form: name that form to read it.");
     EXPECT_FALSE(w.DataSet);
 
     // Mended: a reading that stops early says what was missing.
@@ -197,10 +197,13 @@ TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
         {"left.kmx", "1 2 6 0\n1 2 3\n\n4 5 6 7\n1 2 3 4 5 6\n", "Value left over (7) after the end of row 1", 4},
         {"columns.kmx", "'c\n\"c\n1 2 7 0\n1 2 3 4 5 6 7\n1 2 3 4 5 6 7\n",
          "Error: number of columns not a multple of dimensions", 3},
-        {"missing.kmx", "1 3 6 0\n1 2 3 4 5 6\n1 2\n3 . 5 6\n1 2 3 4 5 6\n", "No misssing values permitted", 4},
+        {"missing.kmx", "1 3 6 0\n1 2 3 4 5 6\n1 2\n3 . 5 6\n1 2 3 4 5 6\n",
+         "No misssing values permitted\nThe first missing landmark is landmark 2 of specimen 2 (ID=Spec2); the "
+         "policies for missing landmarks are refuse, drop-landmarks and drop-specimens.",
+         4},
         {"flag.kmx", "1 1 6 1 -9\n1 2 3 4 5 6\n", "No misssing values permitted", 1},
         {"nothing.kmx", "", "Empty file", 0},
-        {"data.txt", "LM=3\n", std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion, 0},
+        {"data.txt", "LM=3\n", std::string("Unknown file extension: .TXT. Ovalis Ver. ") + kVersion + "\nIts content reads as the landmark form: name that form to read it.", 0},
     };
     RecordingPlatform platform;
     ScratchDir dir;
@@ -277,7 +280,8 @@ TEST(ReadDataFile, MessagesQuoteAtMostSixtyCharacters)
          "Invalid data value (" + shown + ") for row 1, column 3"},
         {"header.kmx", "1 " + token + " 6 0\n", "'" + shown + "' is not a valid integer value"},
         {"data." + std::string(100, 'l'), "LM=3\n",
-         "Unknown file extension: ." + std::string(59, 'L') + "\xE2\x80\xA6. Ovalis Ver. " + kVersion},
+         "Unknown file extension: ." + std::string(59, 'L') + "\xE2\x80\xA6. Ovalis Ver. " + kVersion
+             + "\nIts content reads as the landmark form: name that form to read it."},
     };
     RecordingPlatform platform;
     ScratchDir dir;
@@ -349,7 +353,7 @@ TEST(ReadReferenceFile, ErrorsLeaveNoReference)
 
     WriteBytes(dir.file("ref.dat"), "LM=3\n");
     EXPECT_THROW_MSG(ReadReferenceFile(dir.file("ref.dat"), ref, refCount, landmarkCount), ElmkException,
-                     std::string("Unknown file extension: .DAT. Ovalis Ver. ") + kVersion);
+                     std::string("Unknown file extension: .DAT. Ovalis Ver. ") + kVersion + "\nIts content reads as the landmark form: name that form to read it.");
     EXPECT_EQ(0, refCount);
     EXPECT_EQ(3, landmarkCount);
 }

@@ -535,8 +535,8 @@ TEST(Writers, RefusedExtensionLeavesTheExistingFileAlone)
     EXPECT_THROW_MSG(SaveAlignedSpecimens(list, txt, kVersion, ScalingMethod::None, ProjectionMethod::None),
                      ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
     EXPECT_THROW_MSG(SaveConsensus(*c, txt, kVersion), ElmkException, "Unknown file type: .TXT (must be LMK, KMX, or M");
-    EXPECT_THROW_MSG(SaveConsensus(*c, dir.file("c.csv"), kVersion), ElmkException,
-                     "Unknown file type: .CSV (must be LMK, KMX, or M");
+    EXPECT_THROW_MSG(SaveConsensus(*c, dir.file("c.tsv"), kVersion), ElmkException,
+                     "Unknown file type: .TSV (must be LMK, KMX, or M");
     EXPECT_THROW_MSG(save(m, txt), ElmkException, "Invalid file type: .TXT");
     EXPECT_THROW_MSG(save(m, dir.file("m.lmk")), ElmkException, "Invalid file type: .LMK");
     EXPECT_THROW_MSG(save(v, dir.file("noext"), 0, 0), ElmkException, "Invalid file type: ");

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the data forms of ovalis-cli: the examples written
+as tables, Morphologika files and markups files (one file per specimen, as
+a folder and as a list) give the report of the same data as a landmark
+file; each missing-landmark policy gives the report of the data dropped by
+hand; refused files say what to do.
+
+    cli_forms.py PATH/TO/ovalis-cli     (run from tests/)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_forms as forms  # noqa: E402
+
+CLI = sys.argv[1]
+failures = []
+
+
+def run(*args):
+    e = dict(os.environ)
+    e["XDG_CONFIG_HOME"] = CONFIG
+    return subprocess.run([CLI, *args], capture_output=True, text=True, env=e)
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def body(report):
+    """The report without the date line, the data file's name, the
+    coordinate system of markups and what was dropped, which tell the
+    files apart (the last two are checked on their own)."""
+    return [l for l in report.split("\n")[2:]
+            if not l.startswith(("Data file: ", "Markups coordinate system: ", "Missing landmarks: "))]
+
+
+def same_report(args, reference, what):
+    r = run(*args)
+    if r.returncode != 0:
+        failures.append("%s: exit %d: %s" % (what, r.returncode, r.stderr))
+        return r
+    if body(r.stdout) != body(reference):
+        import difflib
+        failures.append("%s: report differs:\n%s" % (what, "".join(difflib.unified_diff(
+            [l + "\n" for l in body(reference)], [l + "\n" for l in body(r.stdout)], "lmk", what))))
+    return r
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    CONFIG = os.path.join(tmp, "config")
+    at = lambda name: os.path.join(tmp, name)
+
+    wings = forms.read_lmk("../examples/wings-small-variation.lmk")
+    skulls = forms.read_lmk("../examples/skulls-large-variation.lmk")
+    forms.write_lmk(wings, at("wings.lmk"))
+    forms.write_lmk(skulls, at("skulls.lmk"))
+    wings_report = run(at("wings.lmk")).stdout
+    skulls_report = run(at("skulls.lmk")).stdout
+    check("There are 30 2D specimens with 12 landmarks." in wings_report, "the wings as .lmk: %r" % wings_report)
+
+    # 2D: every table layout and Morphologika.
+    forms.write_wide(wings, at("wide.csv"))
+    forms.write_wide(wings, at("semicolon.csv"), sep=";", decimal=",", header="LM")
+    forms.write_wide(wings, at("bare.tsv"), sep="\t", header=None, ids=False)
+    forms.write_long(wings, at("long.csv"))
+    forms.write_wide(wings, at("spreadsheet.txt"))
+    forms.write_morphologika(wings, at("wings-morphologika.txt"))
+    for args in ([at("wide.csv")], [at("semicolon.csv")], ["--dimension", "2", at("bare.tsv")], [at("long.csv")],
+                 ["--format", "table", at("spreadsheet.txt")],
+                 ["--format", "morphologika", at("wings-morphologika.txt")]):
+        same_report(args, wings_report, " ".join(os.path.basename(a) for a in args))
+
+    # 3D: tables, and markups of one specimen per file, as a folder and as
+    # a list of files.
+    forms.write_wide(skulls, at("skulls.csv"))
+    forms.write_long(skulls, at("skulls-long.csv"))
+    os.makedirs(at("json"))
+    os.makedirs(at("fcsv"))
+    for sid, points in skulls:
+        forms.write_markups_json(points, at("json/%s.mrk.json" % sid))
+        forms.write_fcsv(points, at("fcsv/%s.fcsv" % sid))
+    fcsv_files = sorted(at("fcsv/" + n) for n in os.listdir(at("fcsv")))
+    for args in ([at("skulls.csv")], [at("skulls-long.csv")], [at("json")], fcsv_files):
+        same_report(args, skulls_report, os.path.basename(args[0]))
+    r = run(at("json"))
+    check("Markups coordinate system: LPS (read as given)" in r.stdout, "markups report their coordinate system")
+    check("Data file: %s\n" % at("json") in r.stdout, "a folder is named in the report")
+    r = run(*fcsv_files)
+    check("Data file: %s and 19 more\n" % fcsv_files[0] in r.stdout, "a list of files is named by its first")
+
+    # Several landmark files as one sample give the report of one file.
+    forms.write_lmk(wings[:10], at("part1.lmk"))
+    forms.write_lmk(wings[10:], at("part2.lmk"))
+    same_report([at("part1.lmk"), at("part2.lmk")], wings_report, "two landmark files")
+
+    # The first file of another shape stops the reading, named.
+    r = run(at("json"), at("wings.lmk"))
+    check(r.returncode == 1 and r.stderr == "%s: 12 2D landmarks, but the files before hold 10 3D landmarks\n"
+          % at("wings.lmk"), "a file of another shape: %r" % r.stderr)
+
+    # A file of another extension: refused with a hint, read once its form is named.
+    os.rename(at("wings.lmk"), at("wings.dat"))
+    r = run(at("wings.dat"))
+    check(r.returncode == 1 and r.stderr == "%s: Unknown file extension: .DAT. Ovalis Ver. 1.36\n"
+          "Its content reads as the landmark form: name that form to read it.\n" % at("wings.dat"),
+          "refused with a hint: %r" % r.stderr)
+    same_report(["--format", "landmark", at("wings.dat")], wings_report, "--format landmark")
+    r = run(at("wings-morphologika.txt"))
+    check("Its content reads as the morphologika form" in r.stderr, "a Morphologika file is recognised")
+
+    # Missing landmarks: each policy gives what dropping by hand gives.
+    holed = [[sid, [list(p) for p in points]] for sid, points in wings]
+    holed[3][1][4] = ["", ""]
+    holed[7][1][0][1] = "NA"
+    forms.write_wide(holed, at("holed.csv"))
+    r = run(at("holed.csv"))
+    check(r.returncode == 1 and r.stderr == "%s:5: Missing landmarks are not permitted\nThe first missing landmark is "
+          "landmark 5 of specimen 4 (ID=%s); the policies for missing landmarks are refuse, drop-landmarks and "
+          "drop-specimens.\n" % (at("holed.csv"), wings[3][0]),
+          "missing landmarks refused by default, with the first one: %r" % r.stderr)
+    by_hand = [[sid, [p for k, p in enumerate(points) if k not in (0, 4)]] for sid, points in wings]
+    forms.write_lmk(by_hand, at("no-landmarks.lmk"))
+    r = same_report(["--missing", "drop-landmarks", at("holed.csv")], run(at("no-landmarks.lmk")).stdout,
+                    "drop-landmarks")
+    check("Missing landmarks: dropped 2 landmarks (1, 5), missing in 2 specimens; 10 landmarks kept" in r.stdout,
+          "the report says which landmarks were dropped: %r" % r.stdout[:400])
+    by_hand = [s for k, s in enumerate(wings) if k not in (3, 7)]
+    forms.write_lmk(by_hand, at("no-specimens.lmk"))
+    r = same_report(["--missing", "drop-specimens", at("holed.csv")], run(at("no-specimens.lmk")).stdout,
+                    "drop-specimens")
+    check("Missing landmarks: dropped 2 specimens (ID=%s, ID=%s); 28 specimens kept" % (wings[3][0], wings[7][0])
+          in r.stdout, "the report says which specimens were dropped")
+
+    # A digitiser's -1 for a landmark it could not place, only when asked.
+    shifted = [[sid, [[x + 100, y + 100] for x, y in points]] for sid, points in wings]
+    forms.write_lmk(shifted, at("shifted.lmk"))
+    shifted[5][1][2] = [-1, -1]
+    forms.write_lmk(shifted, at("negative.lmk"))
+    r = run("--negative-missing", "--missing", "drop-specimens", at("negative.lmk"))
+    check(r.returncode == 0 and "dropped 1 specimens" in r.stdout, "--negative-missing: %r" % r.stderr)
+    r = run(at("negative.lmk"))
+    check(r.returncode == 0 and "Missing" not in r.stdout, "negative coordinates are coordinates by default")
+
+    # Aligned specimens and consensus as tables read back as the same data.
+    r = run("--quiet", "--save-aligned", at("aligned.csv"), "--save-consensus", at("consensus.csv"), at("wide.csv"))
+    check(r.returncode == 0, "saving tables: %r" % r.stderr)
+    aligned = open(at("aligned.csv")).read().split("\n")
+    check(aligned[0] == "ID," + ",".join("x%d,y%d" % (k, k) for k in range(1, 13)), "aligned header: %r" % aligned[0])
+    check(aligned[1].startswith(wings[0][0] + ","), "aligned rows begin with their ID: %r" % aligned[1][:40])
+    check(len(aligned) == 32 and aligned[-1] == "", "one row per specimen")
+    consensus = open(at("consensus.csv")).read().split("\n")
+    check(consensus[1].startswith("Consensus,") and consensus[1].count(",") == 24, "consensus row: %r" % consensus[1])
+
+if failures:
+    print("\n".join(failures))
+    print("0 passed, %d failed" % len(failures))
+    sys.exit(1)
+print("cli_forms: all checks passed")

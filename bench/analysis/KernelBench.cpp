@@ -50,52 +50,44 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 using V4 = double __attribute__((vector_size(32)));
 
 // Multiply-adds of 4 lanes as the kernels do them, a multiply and an add
-// apart: six chains of each, enough to fill the pipes of either kind.
+// apart: six chains of each, enough to fill the pipes of either kind, each
+// in a register of its own.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2")))
 #endif
 double MultiplyAddsApart(long rounds)
 {
-    V4 m[6], a[6];
     const V4 f = {1.0000001, 0.9999999, 1.0000002, 0.9999998};
     const V4 g = {1e-9, -1e-9, 2e-9, -2e-9};
-    for (int k = 0; k < 6; ++k) {
-        m[k] = V4{1.0, 1.0, 1.0, 1.0} + k;
-        a[k] = V4{0.0, 0.0, 0.0, 0.0} + k;
+    V4 m0 = f, m1 = f + 1, m2 = f + 2, m3 = f + 3, m4 = f + 4, m5 = f + 5;
+    V4 a0 = g, a1 = g + 1, a2 = g + 2, a3 = g + 3, a4 = g + 4, a5 = g + 5;
+    for (long i = 0; i < rounds; ++i) {
+        m0 *= f, m1 *= f, m2 *= f, m3 *= f, m4 *= f, m5 *= f;
+        a0 += g, a1 += g, a2 += g, a3 += g, a4 += g, a5 += g;
+        asm("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3), "+x"(m4), "+x"(m5));
+        asm("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5));
     }
-    for (long i = 0; i < rounds; ++i)
-        for (int k = 0; k < 6; ++k) {
-            m[k] = m[k] * f;
-            a[k] = a[k] + g;
-            asm("" : "+x"(m[k]), "+x"(a[k]));
-        }
-    double s = 0.0;
-    for (int k = 0; k < 6; ++k)
-        for (int j = 0; j < 4; ++j)
-            s += m[k][j] + a[k][j];
-    return s;
+    const V4 s = m0 + m1 + m2 + m3 + m4 + m5 + a0 + a1 + a2 + a3 + a4 + a5;
+    return s[0] + s[1] + s[2] + s[3];
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Fused multiply-adds of 4 lanes: twelve chains.
+// Fused multiply-adds of 4 lanes: ten chains.
 __attribute__((target("avx2,fma"))) double MultiplyAddsFused(long rounds)
 {
-    __m256d a[12];
     const __m256d f = _mm256_set1_pd(0.9999999), g = _mm256_set1_pd(1e-9);
-    for (int k = 0; k < 12; ++k)
-        a[k] = _mm256_set1_pd(k);
-    for (long i = 0; i < rounds; ++i)
-        for (int k = 0; k < 12; ++k) {
-            a[k] = _mm256_fmadd_pd(a[k], f, g);
-            asm("" : "+x"(a[k]));
-        }
-    double s = 0.0;
-    for (int k = 0; k < 12; ++k) {
-        double lanes[4];
-        _mm256_storeu_pd(lanes, a[k]);
-        s += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    __m256d a0 = g, a1 = f, a2 = g, a3 = f, a4 = g, a5 = f, a6 = g, a7 = f, a8 = g, a9 = f;
+    for (long i = 0; i < rounds; ++i) {
+        a0 = _mm256_fmadd_pd(a0, f, g), a1 = _mm256_fmadd_pd(a1, f, g), a2 = _mm256_fmadd_pd(a2, f, g);
+        a3 = _mm256_fmadd_pd(a3, f, g), a4 = _mm256_fmadd_pd(a4, f, g), a5 = _mm256_fmadd_pd(a5, f, g);
+        a6 = _mm256_fmadd_pd(a6, f, g), a7 = _mm256_fmadd_pd(a7, f, g), a8 = _mm256_fmadd_pd(a8, f, g);
+        a9 = _mm256_fmadd_pd(a9, f, g);
+        asm("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4));
+        asm("" : "+x"(a5), "+x"(a6), "+x"(a7), "+x"(a8), "+x"(a9));
     }
-    return s;
+    double lanes[4];
+    _mm256_storeu_pd(lanes, a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 #endif
 
@@ -132,7 +124,7 @@ MachineRate MeasureRate(int threads)
     r.apart = Rate(threads, 24.0, MultiplyAddsApart);
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        r.fused = Rate(threads, 48.0, MultiplyAddsFused);
+        r.fused = Rate(threads, 40.0, MultiplyAddsFused);
 #endif
     return r;
 }

@@ -52,6 +52,14 @@ private:
 constexpr std::int32_t kRowsRho2D = 4;
 void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
                          std::int32_t c0, std::int32_t c1, double* const* rows);
+// The same rho and, in the same pass over the pairs, the Euclidean distance
+// over the coordinates of `tangent` (as EuclideanDistanceRows gives it, into
+// tangentRows), count at most kRowsBoth2D: tangent holds the 2D tangent
+// coordinates of the same configurations, as many landmarks as xy.
+constexpr std::int32_t kRowsBoth2D = 2;
+void ProcrustesAndTangentRows2D(const PairCoordinates& xy, const double* sizes, const PairCoordinates& tangent,
+                                std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1,
+                                double* const* rho, double* const* tangentRows);
 // rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.
 void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
 // The same with the roles turned: configuration r the target and each of
@@ -74,5 +82,11 @@ void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h
 constexpr std::int32_t kRowsEuclidean = 4;
 void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
                            std::int32_t c1, double* const* rows);
+
+// portable::acos and portable::asin of x[0..count-1] into out, as the
+// kernels take them: in vector lanes over the range the kernels feed them
+// (acos on [0, 1), asin on [0, 0.975)), the one-value routine elsewhere.
+void ArcCosines(const double* x, double* out, std::int32_t count);
+void ArcSines(const double* x, double* out, std::int32_t count);
 
 } // namespace ovalis

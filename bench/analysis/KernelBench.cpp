@@ -8,6 +8,7 @@
 //   cmake --build build-bench --target kernel_bench
 //   taskset -c 0,1 build-bench/bench/analysis/kernel_bench     on two cores
 //   build-bench/bench/analysis/kernel_bench quick              smaller samples
+//   build-bench/bench/analysis/kernel_bench 2d                 the smaller 2D sample only
 //
 // Every kernel runs on the processors this process may use (taskset limits
 // them). A kernel's multiply-adds per pair are counted from its loops (a
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -182,16 +184,30 @@ PixelMap GridFor(const TDistanceRun& x, const TDistanceRun& y)
 struct Timed {
     std::string what;
     double pairs = 0, seconds = 0, multiplyAdds = 0; // per pair
+    double cpu = 0;                                   // seconds of every thread
 };
 
-// The best of `repeats` runs of a pass.
-double Best(int repeats, const std::function<void()>& pass)
+// The processor time of the whole process.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The best of `repeats` runs of a pass: its wall time, and the processor
+// time of that run in cpu (steadier on a shared machine).
+double Best(int repeats, const std::function<void()>& pass, double* cpu = nullptr)
 {
     double best = 1e300;
     for (int k = 0; k < repeats; ++k) {
         const auto t = Clock::now();
+        const double c = CpuSeconds();
         pass();
-        best = std::min(best, Seconds(t, Clock::now()));
+        const double wall = Seconds(t, Clock::now());
+        if (wall < best && cpu)
+            *cpu = CpuSeconds() - c;
+        best = std::min(best, wall);
     }
     return best;
 }
@@ -222,35 +238,45 @@ std::vector<Timed> TimeKernels(const Sample& s, int repeats, bool streamed)
     };
     {
         Sink sink;
-        const double t = Best(repeats, [&] { stream.Run({true, false, false}, {&sink}, 0, {}); });
-        out.push_back({label("Procrustes"), pairs, t, ProcrustesCount(s.p, s.dims)});
+        double cpu = 0;
+        const double t = Best(repeats, [&] { stream.Run({true, false, false}, {&sink}, 0, {}); }, &cpu);
+        out.push_back({label("Procrustes"), pairs, t, ProcrustesCount(s.p, s.dims), cpu});
     }
     if (!streamed)
         return out;
     {
         Sink sink;
-        const double t = Best(repeats, [&] { stream.Run({false, true, false}, {&sink}, 0, {}); });
-        out.push_back({label("tangent"), pairs, t, TangentCount(s.p, s.dims)});
+        double cpu = 0;
+        const double t = Best(repeats, [&] { stream.Run({false, true, false}, {&sink}, 0, {}); }, &cpu);
+        out.push_back({label("tangent"), pairs, t, TangentCount(s.p, s.dims), cpu});
     }
     std::optional<StreamedStatistics> statistics;
     const double both = ProcrustesCount(s.p, s.dims) + TangentCount(s.p, s.dims);
     {
-        const double t = Best(repeats, [&] {
-            statistics.emplace(s.n, stream.ProcrustesDistance(2, 1), stream.TangentDistance(2, 1));
-            stream.Run({true, true, false}, {&*statistics}, 0, {});
-        });
+        double cpu = 0;
+        const double t = Best(
+            repeats,
+            [&] {
+                statistics.emplace(s.n, stream.ProcrustesDistance(2, 1), stream.TangentDistance(2, 1));
+                stream.Run({true, true, false}, {&*statistics}, 0, {});
+            },
+            &cpu);
         // The statistics: eleven sums and four extremes per pair.
-        out.push_back({label("both + statistics"), pairs, t, both + 8.0});
+        out.push_back({label("both + statistics"), pairs, t, both + 8.0, cpu});
     }
     {
         const PixelMap grid = GridFor(statistics->Procrustes(), statistics->Tangent());
-        const double t = Best(repeats, [&] {
-            StreamedStatistics again(s.n, stream.ProcrustesDistance(2, 1), stream.TangentDistance(2, 1));
-            PairMarker marker(grid, PairMarking::Bits, 0);
-            stream.Run({true, true, false}, {&again, &marker}, 0, {});
-            marker.Take();
-        });
-        out.push_back({label("both + statistics + plot marks"), pairs, t, both + 8.0 + 2.0});
+        double cpu = 0;
+        const double t = Best(
+            repeats,
+            [&] {
+                StreamedStatistics again(s.n, stream.ProcrustesDistance(2, 1), stream.TangentDistance(2, 1));
+                PairMarker marker(grid, PairMarking::Bits, 0);
+                stream.Run({true, true, false}, {&again, &marker}, 0, {});
+                marker.Take();
+            },
+            &cpu);
+        out.push_back({label("both + statistics + plot marks"), pairs, t, both + 8.0 + 2.0, cpu});
     }
     return out;
 }
@@ -259,7 +285,8 @@ std::vector<Timed> TimeKernels(const Sample& s, int repeats, bool streamed)
 
 int main(int argc, char** argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const bool only2D = argc > 1 && std::strcmp(argv[1], "2d") == 0;
+    const bool quick = only2D || (argc > 1 && std::strcmp(argv[1], "quick") == 0);
     const int threads = AvailableThreads();
     std::fprintf(stderr, "measuring the machine's rate on %d threads\n", threads);
     const MachineRate one = MeasureRate(1);
@@ -282,17 +309,19 @@ int main(int argc, char** argv)
                                                               {300, 1000, 3, 1, false}}
                                           : std::vector<Case>{{20000, 30, 2, 2, true}, {2000, 20, 3, 2, false},
                                                               {2000, 1000, 3, 1, false}};
-    std::printf("\n%-52s %10s %10s %12s %10s\n", "kernel (all threads)", "seconds", "ns/pair", "madds/pair",
-                "of limit");
+    std::printf("\n%-52s %10s %10s %12s %10s %14s\n", "kernel (all threads)", "seconds", "ns/pair", "madds/pair",
+                "of limit", "cpu ns/pair");
     for (const Case& c : cases) {
+        if (only2D && c.dims != 2)
+            continue;
         std::fprintf(stderr, "%dD n=%d p=%d: superimposition\n", c.dims, c.n, c.p);
         const Sample s = MakeAligned(c.n, c.p, c.dims);
         std::fprintf(stderr, "%dD n=%d p=%d: kernels\n", c.dims, c.n, c.p);
         for (const Timed& t : TimeKernels(s, c.repeats, c.streamed)) {
             const double perPair = t.seconds / t.pairs;
             const double limit = t.multiplyAdds / all.apart;
-            std::printf("%-52s %10.3f %10.2f %12.0f %9.1f%%\n", t.what.c_str(), t.seconds, 1e9 * perPair,
-                        t.multiplyAdds, 100.0 * limit / perPair);
+            std::printf("%-52s %10.3f %10.2f %12.0f %9.1f%% %14.2f\n", t.what.c_str(), t.seconds, 1e9 * perPair,
+                        t.multiplyAdds, 100.0 * limit / perPair, 1e9 * t.cpu / t.pairs);
         }
     }
     return 0;

@@ -40,12 +40,11 @@ constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vect
 // Columns a kernel takes at once (a divisor of kGroup): with the rows taken
 // at once, enough independent sums to keep the vector units busy, few enough
 // to stay in registers.
-constexpr std::int32_t kLanes2D = 16;
-constexpr std::int32_t kLanesBoth2D = 8;
+constexpr std::int32_t kLanes2D = 8;
 constexpr std::int32_t kLanes3D = ::ovalis::lanes::kLanes;
 static_assert(kRotationLanes == kLanes3D);
 constexpr std::int32_t kLanesEuclidean = 8;
-static_assert(kGroup % kLanes2D == 0 && kGroup % kLanesBoth2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
+static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
 
 std::size_t PaddedStride(std::int32_t n)
 {
@@ -338,9 +337,9 @@ void ProcrustesAndTangentRows2D(const PairCoordinates& xy, const double* sizes, 
                                 double* const* rho, double* const* tangentRows)
 {
     if (count == kRowsBoth2D)
-        return Rows2D<kRowsBoth2D, kLanesBoth2D, true>(xy, sizes, &tangent, r, c0, c1, rho, tangentRows);
+        return Rows2D<kRowsBoth2D, kLanes2D, true>(xy, sizes, &tangent, r, c0, c1, rho, tangentRows);
     for (std::int32_t q = 0; q < count; ++q)
-        Rows2D<1, kLanesBoth2D, true>(xy, sizes, &tangent, r + q, c0, c1, rho + q, tangentRows + q);
+        Rows2D<1, kLanes2D, true>(xy, sizes, &tangent, r + q, c0, c1, rho + q, tangentRows + q);
 }
 
 namespace {

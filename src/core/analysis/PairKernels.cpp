@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 // Wider vectors where the processor has them, chosen once when the program
 // loads; a build for the baseline x86-64 still runs everywhere.
@@ -355,16 +357,27 @@ template <bool kRowIsSource>
     const std::int32_t p = xyz.Coordinates() / 3;
     const std::size_t stride = xyz.Stride();
     const double* const base = xyz.Coordinate(0);
-    // Landmark l: f of configuration r, g of the lanes from c on.
-    const auto landmark = [&](std::int32_t l, std::int32_t c, double* f, const double** g) {
-        const double* coordinate = base + 3 * static_cast<std::size_t>(l) * stride;
-        for (int i = 0; i < 3; ++i, coordinate += stride) {
-            f[i] = coordinate[r];
-            g[i] = coordinate + c;
+    // Configuration r's coordinates, and those of the group of lanes, side
+    // by side: in the layout each coordinate of a configuration lies on a
+    // cache line of its own, and with many landmarks the two passes over
+    // them would meet as many lines as coordinates, twice.
+    const auto coordinates = static_cast<std::size_t>(xyz.Coordinates());
+    std::vector<double> own(coordinates), group(coordinates * kLanes);
+    for (std::size_t k = 0; k < coordinates; ++k)
+        own[k] = base[k * stride + static_cast<std::size_t>(r)];
+    // Landmark l: f of configuration r, g of the group's lanes.
+    const auto landmark = [&](std::int32_t l, std::int32_t, double* f, const double** g) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::size_t k = 3 * static_cast<std::size_t>(l) + i;
+            f[i] = own[k];
+            g[i] = group.data() + k * kLanes;
         }
     };
     for (std::int32_t c = c0; c < c1; c += kLanes) {
         const std::int32_t lanes = std::min(kLanes, c1 - c);
+        for (std::size_t k = 0; k < coordinates; ++k)
+            std::memcpy(group.data() + k * kLanes, base + k * stride + static_cast<std::size_t>(c),
+                        kLanes * sizeof(double));
 
         // M := Bt A for kLanes pairs: m[3 i + k] sums y_i x_k, where x is
         // the source A and y the target B.

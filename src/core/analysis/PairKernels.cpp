@@ -18,8 +18,14 @@
 // loads; a build for the baseline x86-64 still runs everywhere.
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
 #define OVALIS_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+// The arc functions and half turns of the 2D pairs in lanes of eight: worth
+// it where the clones have wide vectors; elsewhere (WebAssembly's two lanes)
+// the lanes' masks cost more than the one-value routines, whose bits they
+// have.
+constexpr bool kArcLanes = true;
 #else
 #define OVALIS_VECTOR_CLONES
+constexpr bool kArcLanes = false;
 #endif
 
 // GCC keeps each lane's sums in registers when it is told to unroll the
@@ -42,7 +48,7 @@ constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vect
 // Columns a kernel takes at once (a divisor of kGroup): with the rows taken
 // at once, enough independent sums to keep the vector units busy, few enough
 // to stay in registers.
-constexpr std::int32_t kLanes2D = 8;
+constexpr std::int32_t kLanes2D = kArcLanes ? 8 : 16;
 constexpr std::int32_t kLanes3D = ::ovalis::lanes::kLanes;
 static_assert(kRotationLanes == kLanes3D);
 constexpr std::int32_t kLanesEuclidean = 8;
@@ -127,6 +133,12 @@ bool Near(double q) { return q >= kNearCosine2D && q <= kBeyondCosine2D; }
 // root is finite and its half within the lanes' arc sine.
 [[gnu::always_inline]] inline void RhoFromSquaredChords(const double* ss, const bool* take, double* out)
 {
+    if constexpr (!kArcLanes) {
+        for (std::int32_t j = 0; j < lanes::kLanes; ++j)
+            if (take[j])
+                out[j] = ProcrustesRhoFromChord(fp::sqrt(ss[j]));
+        return;
+    }
     lanes::V sum;
     for (std::int32_t j = 0; j < lanes::kLanes; ++j)
         sum[j] = ss[j];
@@ -173,8 +185,16 @@ template <std::int32_t L>
     bool near[L];
     for (std::int32_t j = 0; j < L; ++j)
         near[j] = j < lanes && Near(cosine[j]);
-    double ca[L], sa[L], cb[L], sb[L];
-    for (std::int32_t h = 0; h < L; h += lanes::kLanes) {
+    double ca[L] = {}, sa[L] = {}, cb[L] = {}, sb[L] = {};
+    for (std::int32_t j = 0; j < L && !kArcLanes; ++j)
+        if (near[j]) {
+            const HalfTurns2D t = HalfTurnsFromSums(s1[j], s2[j], norm[j], sizes[r], sizes[c + j]);
+            ca[j] = t.ca;
+            sa[j] = t.sa;
+            cb[j] = t.cb;
+            sb[j] = t.sb;
+        }
+    for (std::int32_t h = 0; h < L && kArcLanes; h += lanes::kLanes) {
         lanes::V v1, v2, vn, vb;
         lanes::M m;
         for (std::int32_t j = 0; j < lanes::kLanes; ++j) {
@@ -229,7 +249,7 @@ OVALIS_UNROLL(16)
         norm[j] = std::sqrt(s1[j] * s1[j] + s2[j] * s2[j]);
         cosine[j] = norm[j] / size[j];
     }
-    for (std::int32_t h = 0; h < L; h += lanes::kLanes) {
+    for (std::int32_t h = 0; h < L && kArcLanes; h += lanes::kLanes) {
         lanes::V x;
         for (std::int32_t j = 0; j < lanes::kLanes; ++j)
             x[j] = cosine[h + j];
@@ -248,7 +268,7 @@ OVALIS_UNROLL(16)
         if (!(cosine[j] >= 0.0 && cosine[j] <= DBL_MAX && size[j] != 0.0 && size[j] <= DBL_MAX))
             row[c + j] = ProcrustesRhoFromSums(s1[j], s2[j], sizeR, sizes[c + j]);
         else if (cosine[j] < kNearCosine2D)
-            row[c + j] = arc[j];
+            row[c + j] = kArcLanes ? arc[j] : portable::acos(cosine[j]);
         else if (cosine[j] > kBeyondCosine2D)
             row[c + j] = 0.0;
         else

@@ -49,7 +49,13 @@ private:
 // rows[0..count-1], count at most kRowsRho2D): xy holds the centred 2D
 // points, sizes the centroid sizes, xy.Stride() of them (padded with ones,
 // as whole groups of lanes are read).
+// Two rows keep their sums in the sixteen registers of x86-64's wide vector
+// units; where the compiler vectorises the lanes by itself, four.
+#if defined(__x86_64__) && defined(__linux__)
 constexpr std::int32_t kRowsRho2D = 2;
+#else
+constexpr std::int32_t kRowsRho2D = 4;
+#endif
 void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
                          std::int32_t c0, std::int32_t c1, double* const* rows);
 // The same rho and, in the same pass over the pairs, the Euclidean distance

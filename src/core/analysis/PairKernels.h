@@ -45,10 +45,6 @@ private:
 // PairCoordinates::kLanes reads whole groups of lanes. A floating-point fault
 // raises the checked routine's error.
 
-// rho of ProcrustesDistance2D for `count` rows at once (r..r+count-1 into
-// rows[0..count-1], count at most kRowsRho2D): xy holds the centred 2D
-// points, sizes the centroid sizes, xy.Stride() of them (padded with ones,
-// as whole groups of lanes are read).
 // Two rows keep their sums in the sixteen registers of x86-64's wide vector
 // units; where the compiler vectorises the lanes by itself, four.
 #if defined(__x86_64__) && defined(__linux__)
@@ -56,6 +52,10 @@ constexpr std::int32_t kRowsRho2D = 2;
 #else
 constexpr std::int32_t kRowsRho2D = 4;
 #endif
+// rho of ProcrustesDistance2D for `count` rows at once (r..r+count-1 into
+// rows[0..count-1], count at most kRowsRho2D): xy holds the centred 2D
+// points, sizes the centroid sizes, xy.Stride() of them (padded with ones,
+// as whole groups of lanes are read).
 void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
                          std::int32_t c0, std::int32_t c1, double* const* rows);
 // The same rho and, in the same pass over the pairs, the Euclidean distance

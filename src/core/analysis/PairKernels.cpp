@@ -51,7 +51,7 @@ constexpr std::size_t kAlignment = 64; // a cache line, and a whole AVX-512 vect
 constexpr std::int32_t kLanes2D = kArcLanes ? 8 : 16;
 constexpr std::int32_t kLanes3D = ::ovalis::lanes::kLanes;
 static_assert(kRotationLanes == kLanes3D);
-constexpr std::int32_t kLanesEuclidean = 8;
+constexpr std::int32_t kLanesEuclidean = 16;
 static_assert(kGroup % kLanes2D == 0 && kGroup % kLanes3D == 0 && kGroup % kLanesEuclidean == 0);
 
 std::size_t PaddedStride(std::int32_t n)

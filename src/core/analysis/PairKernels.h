@@ -85,7 +85,7 @@ void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h
 // The Euclidean distance over all coordinates, summed in coordinate order,
 // for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
 // kRowsEuclidean): each group of columns is read once for all of them.
-constexpr std::int32_t kRowsEuclidean = 4;
+constexpr std::int32_t kRowsEuclidean = 2;
 void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
                            std::int32_t c1, double* const* rows);
 

@@ -45,13 +45,27 @@ private:
 // PairCoordinates::kLanes reads whole groups of lanes. A floating-point fault
 // raises the checked routine's error.
 
+// Two rows keep their sums in the sixteen registers of x86-64's wide vector
+// units; where the compiler vectorises the lanes by itself, four.
+#if defined(__x86_64__) && defined(__linux__)
+constexpr std::int32_t kRowsRho2D = 2;
+#else
+constexpr std::int32_t kRowsRho2D = 4;
+#endif
 // rho of ProcrustesDistance2D for `count` rows at once (r..r+count-1 into
 // rows[0..count-1], count at most kRowsRho2D): xy holds the centred 2D
 // points, sizes the centroid sizes, xy.Stride() of them (padded with ones,
 // as whole groups of lanes are read).
-constexpr std::int32_t kRowsRho2D = 4;
 void ProcrustesRhoRows2D(const PairCoordinates& xy, const double* sizes, std::int32_t r, std::int32_t count,
                          std::int32_t c0, std::int32_t c1, double* const* rows);
+// The same rho and, in the same pass over the pairs, the Euclidean distance
+// over the coordinates of `tangent` (as EuclideanDistanceRows gives it, into
+// tangentRows), count at most kRowsBoth2D: tangent holds the 2D tangent
+// coordinates of the same configurations, as many landmarks as xy.
+constexpr std::int32_t kRowsBoth2D = 2;
+void ProcrustesAndTangentRows2D(const PairCoordinates& xy, const double* sizes, const PairCoordinates& tangent,
+                                std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1,
+                                double* const* rho, double* const* tangentRows);
 // rho of ProcrustesDistance3D (ProcrustesRho3D): xyz holds the 3D points.
 void ProcrustesRhoRow3D(const PairCoordinates& xyz, std::int32_t r, std::int32_t c0, std::int32_t c1, double* row);
 // The same with the roles turned: configuration r the target and each of
@@ -71,8 +85,14 @@ void RotationsFromCrossProducts(const double (&m)[9][kRotationLanes], double (&h
 // The Euclidean distance over all coordinates, summed in coordinate order,
 // for `count` rows at once (r..r+count-1 into rows[0..count-1], count at most
 // kRowsEuclidean): each group of columns is read once for all of them.
-constexpr std::int32_t kRowsEuclidean = 4;
+constexpr std::int32_t kRowsEuclidean = 2;
 void EuclideanDistanceRows(const PairCoordinates& x, std::int32_t r, std::int32_t count, std::int32_t c0,
                            std::int32_t c1, double* const* rows);
+
+// portable::acos and portable::asin of x[0..count-1] into out, as the
+// kernels take them: in vector lanes over the range the kernels feed them
+// (acos on [0, 1), asin on [0, 0.975)), the one-value routine elsewhere.
+void ArcCosines(const double* x, double* out, std::int32_t count);
+void ArcSines(const double* x, double* out, std::int32_t count);
 
 } // namespace ovalis

@@ -79,6 +79,28 @@ std::int32_t ChunkColumns(std::int32_t coordinates)
     return std::max(columns / PairCoordinates::kLanes, 1) * PairCoordinates::kLanes;
 }
 
+// The lower rows first..end-1 in tiles: columns(r, count, c0, c1) for the
+// 1-based rows r..r+count-1 (count at most `together`) and 0-based columns
+// c0..c1-1, column chunk by column chunk over the rows, each row's columns
+// in increasing order.
+template <class Columns>
+void ForTiles(std::int32_t first, std::int32_t end, std::int32_t chunk, std::int32_t together, Columns columns)
+{
+    for (std::int32_t c0 = 0; c0 < end - 2; c0 += chunk)
+        for (std::int32_t r = std::max(first, c0 + 2); r < end; r += together) {
+            // The columns every row of the group has, then each row's own.
+            const std::int32_t count = std::min(together, end - r);
+            const std::int32_t common = std::min(c0 + chunk, r - 1);
+            if (common > c0)
+                columns(r, count, c0, common);
+            for (std::int32_t q = 1; q < count; ++q) {
+                const std::int32_t own = std::min(c0 + chunk, r + q - 1);
+                if (own > common)
+                    columns(r + q, 1, common, own);
+            }
+        }
+}
+
 // A kernel of PairKernels over the laid-out coordinates: kernel(r0, count,
 // c0, c1, rows) for the 0-based rows r0..r0+count-1 (count at most
 // `together`) and columns c0..c1-1, column chunk by column chunk over a
@@ -94,16 +116,8 @@ public:
     void Lower(std::int32_t first, std::int32_t end, const RowOut& out) const override
     {
         try {
-            for (std::int32_t c0 = 0; c0 < end - 2; c0 += chunk_)
-                for (std::int32_t r = std::max(first, c0 + 2); r < end; r += together_) {
-                    // The columns every row of the group has, then each
-                    // row's own.
-                    const std::int32_t count = std::min(together_, end - r);
-                    const std::int32_t common = std::min(c0 + chunk_, r - 1);
-                    columns(r, count, c0, common, out);
-                    for (std::int32_t q = 1; q < count; ++q)
-                        columns(r + q, 1, common, std::min(c0 + chunk_, r + q - 1), out);
-                }
+            ForTiles(first, end, chunk_, together_, [&](std::int32_t r, std::int32_t count, std::int32_t c0,
+                                                        std::int32_t c1) { columns(r, count, c0, c1, out); });
         } catch (...) {
             // The failure of the first failing row, as a loop in row order
             // meets it.
@@ -133,8 +147,6 @@ private:
     // Columns c0..c1-1 of rows r..r+count-1 (1-based).
     void columns(std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, const RowOut& out) const
     {
-        if (c1 <= c0)
-            return;
         double* rows[kMostRowsAtOnce];
         for (std::int32_t q = 0; q < count; ++q)
             rows[q] = out(r + q);
@@ -204,28 +216,114 @@ double TangentDistance(const TSpecimen& a, const TSpecimen& b, std::int32_t land
     return fp::sqrt(ss);
 }
 
+namespace {
+
+// The 2D configurations as the Procrustes kernels read them: centred points
+// and the centroid sizes, padded like the coordinates with ones (whole
+// groups of lanes are read).
+struct Layout2D {
+    std::shared_ptr<const PairCoordinates> xy;
+    std::shared_ptr<const std::vector<double>> sizes;
+};
+
+Layout2D Layout2DOf(const std::vector<const TSpecimen*>& s, std::int32_t p)
+{
+    auto xy = std::make_shared<const PairCoordinates>(CoordinatesOf(s, 2, p, true));
+    auto sizes = std::make_shared<std::vector<double>>(xy->Stride(), 1.0);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        (*sizes)[i] = s[i]->csize();
+    return {std::move(xy), std::move(sizes)};
+}
+
+std::unique_ptr<RowKernel> Procrustes2D(std::int32_t n, const Layout2D& l)
+{
+    return MakeTiled(
+        n, ChunkColumns(l.xy->Coordinates()), kRowsRho2D, kCost2D,
+        [l](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, double* const* rows) {
+            ProcrustesRhoRows2D(*l.xy, l.sizes->data(), r, count, c0, c1, rows);
+        },
+        // rho is symmetric to the last bit in 2D.
+        [l](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
+            double* rows[1] = {row};
+            ProcrustesRhoRows2D(*l.xy, l.sizes->data(), r, 1, c0, c1, rows);
+        });
+}
+
+std::unique_ptr<RowKernel> Euclidean(std::int32_t n, std::shared_ptr<const PairCoordinates> x)
+{
+    return MakeTiled(
+        n, ChunkColumns(x->Coordinates()), kRowsEuclidean, kCostTangent,
+        [x](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, double* const* rows) {
+            EuclideanDistanceRows(*x, r, count, c0, c1, rows);
+        },
+        // (a - b)^2 = (b - a)^2: symmetric to the last bit.
+        [x](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
+            double* rows[1] = {row};
+            EuclideanDistanceRows(*x, r, 1, c0, c1, rows);
+        });
+}
+
+bool Raw(const std::vector<const TSpecimen*>& s, std::int32_t dims, std::int32_t& p)
+{
+    p = s.empty() ? 0 : s[0]->nLM();
+    return StoredAlike(s, dims == 2 ? 2 : 3, p, true);
+}
+
+bool RawTangent(const std::vector<const TSpecimen*>& s, std::int32_t landmarks, std::int32_t& k)
+{
+    k = s.empty() ? 2 : s[0]->nDims();
+    return (k == 2 || k == 3) && StoredAlike(s, k, landmarks, false);
+}
+
+// The checked tangent distance, pair by pair.
+std::unique_ptr<RowKernel> CheckedTangent(const std::vector<const TSpecimen*>& s, std::int32_t landmarks)
+{
+    return MakeChecked(static_cast<std::int32_t>(s.size()), [s, landmarks](std::int32_t r, std::int32_t c) {
+        return TangentDistance(*s[static_cast<std::size_t>(r - 1)], *s[static_cast<std::size_t>(c - 1)], landmarks);
+    });
+}
+
+// Both distances of 2D pairs in one pass over the tiles: the columns of a
+// chunk stay in cache for the rows of a block, and each pair's coordinates
+// are read once for both.
+class Both2D final : public BothRowKernel {
+public:
+    Both2D(Layout2D data, std::shared_ptr<const PairCoordinates> tangent)
+        : data_(std::move(data)), tangent_(std::move(tangent)),
+          chunk_(ChunkColumns(data_.xy->Coordinates() + tangent_->Coordinates()))
+    {
+    }
+
+    void Lower(std::int32_t first, std::int32_t end, const RowOut& procrustes, const RowOut& tangent) const override
+    {
+        ForTiles(first, end, chunk_, kRowsBoth2D,
+                 [&](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1) {
+                     double* rho[kRowsBoth2D];
+                     double* distance[kRowsBoth2D];
+                     for (std::int32_t q = 0; q < count; ++q) {
+                         rho[q] = procrustes(r + q);
+                         distance[q] = tangent(r + q);
+                     }
+                     ProcrustesAndTangentRows2D(*data_.xy, data_.sizes->data(), *tangent_, r - 1, count, c0, c1, rho,
+                                                distance);
+                 });
+    }
+
+private:
+    Layout2D data_;
+    std::shared_ptr<const PairCoordinates> tangent_;
+    std::int32_t chunk_;
+};
+
+} // namespace
+
 std::unique_ptr<RowKernel> ProcrustesRowKernel(const std::vector<const TSpecimen*>& s, std::int32_t dims)
 {
     const auto n = static_cast<std::int32_t>(s.size());
-    const std::int32_t p = n > 0 ? s[0]->nLM() : 0;
-    const bool raw = StoredAlike(s, dims == 2 ? 2 : 3, p, true);
-    if (raw && dims == 2) {
-        auto xy = std::make_shared<const PairCoordinates>(CoordinatesOf(s, 2, p, true));
-        // Padded like the coordinates: the kernel reads whole groups of lanes.
-        auto sizes = std::make_shared<std::vector<double>>(xy->Stride(), 1.0);
-        for (std::size_t i = 0; i < s.size(); ++i)
-            (*sizes)[i] = s[i]->csize();
-        return MakeTiled(
-            n, ChunkColumns(2 * p), kRowsRho2D, kCost2D,
-            [xy, sizes](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, double* const* rows) {
-                ProcrustesRhoRows2D(*xy, sizes->data(), r, count, c0, c1, rows);
-            },
-            // rho is symmetric to the last bit in 2D.
-            [xy, sizes](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
-                double* rows[1] = {row};
-                ProcrustesRhoRows2D(*xy, sizes->data(), r, 1, c0, c1, rows);
-            });
-    }
+    std::int32_t p = 0;
+    const bool raw = Raw(s, dims, p);
+    if (raw && dims == 2)
+        return Procrustes2D(n, Layout2DOf(s, p));
     if (raw) {
         auto xyz = std::make_shared<const PairCoordinates>(CoordinatesOf(s, 3, p, false));
         return MakeTiled(
@@ -247,25 +345,25 @@ std::unique_ptr<RowKernel> ProcrustesRowKernel(const std::vector<const TSpecimen
 
 std::unique_ptr<RowKernel> TangentRowKernel(const std::vector<const TSpecimen*>& s, std::int32_t landmarks)
 {
-    const auto n = static_cast<std::int32_t>(s.size());
-    const std::int32_t k = n > 0 ? s[0]->nDims() : 2;
-    const bool raw = (k == 2 || k == 3) && StoredAlike(s, k, landmarks, false);
-    if (raw) {
-        auto x = std::make_shared<const PairCoordinates>(CoordinatesOf(s, k, landmarks, false));
-        return MakeTiled(
-            n, ChunkColumns(k * landmarks), kRowsEuclidean, kCostTangent,
-            [x](std::int32_t r, std::int32_t count, std::int32_t c0, std::int32_t c1, double* const* rows) {
-                EuclideanDistanceRows(*x, r, count, c0, c1, rows);
-            },
-            // (a - b)^2 = (b - a)^2: symmetric to the last bit.
-            [x](std::int32_t r, std::int32_t c0, std::int32_t c1, double* row) {
-                double* rows[1] = {row};
-                EuclideanDistanceRows(*x, r, 1, c0, c1, rows);
-            });
+    std::int32_t k = 2;
+    if (RawTangent(s, landmarks, k))
+        return Euclidean(static_cast<std::int32_t>(s.size()),
+                         std::make_shared<const PairCoordinates>(CoordinatesOf(s, k, landmarks, false)));
+    return CheckedTangent(s, landmarks);
+}
+
+PairKernelSet PairKernelsOf(const std::vector<const TSpecimen*>& data, const std::vector<const TSpecimen*>& aligned,
+                            std::int32_t dims, std::int32_t landmarks)
+{
+    const auto n = static_cast<std::int32_t>(data.size());
+    std::int32_t p = 0, k = 2;
+    if (dims == 2 && Raw(data, 2, p) && RawTangent(aligned, landmarks, k) && k == 2 && landmarks == p) {
+        // One layout of each for the kernels of each kind and the one of both.
+        const Layout2D layout = Layout2DOf(data, p);
+        auto tangent = std::make_shared<const PairCoordinates>(CoordinatesOf(aligned, 2, landmarks, false));
+        return {Procrustes2D(n, layout), Euclidean(n, tangent), std::make_unique<Both2D>(layout, tangent)};
     }
-    return MakeChecked(n, [s, landmarks](std::int32_t r, std::int32_t c) {
-        return TangentDistance(*s[static_cast<std::size_t>(r - 1)], *s[static_cast<std::size_t>(c - 1)], landmarks);
-    });
+    return {ProcrustesRowKernel(data, dims), TangentRowKernel(aligned, landmarks), nullptr};
 }
 
 } // namespace ovalis::pairs

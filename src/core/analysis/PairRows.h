@@ -118,4 +118,24 @@ std::unique_ptr<RowKernel> ProcrustesRowKernel(const std::vector<const TSpecimen
 // Tangent distances over landmarks 1..landmarks.
 std::unique_ptr<RowKernel> TangentRowKernel(const std::vector<const TSpecimen*>& s, std::int32_t landmarks);
 
+// Both kinds of distance of the same pairs in one pass, each cell the number
+// its kind's RowKernel gives.
+class BothRowKernel {
+public:
+    virtual ~BothRowKernel() = default;
+    // Cells (r, 1..r-1) of the rows first..end-1 of both kinds. The error of
+    // a failing cell is for the caller to find with the kernels of each kind.
+    virtual void Lower(std::int32_t first, std::int32_t end, const RowOut& procrustes, const RowOut& tangent) const = 0;
+};
+
+// The kernels of a pass over the pairs of data specimens (Procrustes,
+// normalised by the caller) and aligned ones (tangent, landmarks
+// 1..landmarks), the one of both where the data allow (else null).
+struct PairKernelSet {
+    std::unique_ptr<RowKernel> procrustes, tangent;
+    std::unique_ptr<BothRowKernel> both;
+};
+PairKernelSet PairKernelsOf(const std::vector<const TSpecimen*>& data, const std::vector<const TSpecimen*>& aligned,
+                            std::int32_t dims, std::int32_t landmarks);
+
 } // namespace ovalis::pairs

@@ -46,8 +46,10 @@ PairStream::PairStream(TdataList& data, const TdataList& aligned, std::int32_t n
         d.push_back(&x);
         a.push_back(&aligned.Items(i));
     }
-    procrustes_ = pairs::ProcrustesRowKernel(d, dims);
-    tangent_ = pairs::TangentRowKernel(a, landmarks);
+    pairs::PairKernelSet kernels = pairs::PairKernelsOf(d, a, dims, landmarks);
+    procrustes_ = std::move(kernels.procrustes);
+    tangent_ = std::move(kernels.tangent);
+    both_ = std::move(kernels.both);
 }
 
 PairStream::~PairStream() = default;
@@ -99,8 +101,9 @@ void PairStream::Run(const PairPassRows& rows, const std::vector<PairConsumer*>&
     };
     std::vector<Scratch> scratch(static_cast<std::size_t>(ResolveThreads(threads)));
 
-    auto compute = [&](const pairs::RowKernel& kernel, std::vector<double>& store, std::int32_t first,
-                       std::int32_t end, PairBlock::Rows& out) {
+    // The store of a block's rows of one kind, and where row r of it starts.
+    const auto storeFor = [&](std::vector<double>& store, std::int32_t first, std::int32_t end,
+                              PairBlock::Rows& out) {
         const std::size_t cells = rows.Whole ? static_cast<std::size_t>(end - first) * static_cast<std::size_t>(n)
                                              : LowerCellsBefore(first, end);
         // A store of whole rows is read past its last cell by no kernel, but
@@ -108,10 +111,14 @@ void PairStream::Run(const PairPassRows& rows, const std::vector<PairConsumer*>&
         store.resize(std::max(store.size(), cells + 1));
         out.base = store.data();
         out.width = rows.Whole ? n : 0;
-        const auto at = [&](std::int32_t r) {
-            return store.data() + (rows.Whole ? static_cast<std::size_t>(r - first) * static_cast<std::size_t>(n)
-                                              : LowerCellsBefore(first, r));
+        return [&store, first, whole = rows.Whole, n](std::int32_t r) {
+            return store.data() + (whole ? static_cast<std::size_t>(r - first) * static_cast<std::size_t>(n)
+                                         : LowerCellsBefore(first, r));
         };
+    };
+    auto compute = [&](const pairs::RowKernel& kernel, std::vector<double>& store, std::int32_t first,
+                       std::int32_t end, PairBlock::Rows& out) {
+        const auto at = storeFor(store, first, end, out);
         kernel.Lower(std::max(first, 2), end, at);
         if (rows.Whole)
             for (std::int32_t r = first; r < end; ++r) {
@@ -119,6 +126,20 @@ void PairStream::Run(const PairPassRows& rows, const std::vector<PairConsumer*>&
                 kernel.Upper(r, row);
                 row[r - 1] = 0.0;
             }
+    };
+    // Both kinds of the lower rows in one pass where a kernel takes both; on
+    // a failure each kind on its own, which meets it as such a pass does.
+    const bool together = both_ && rows.Procrustes && rows.Tangent && !rows.Whole;
+    auto computeBoth = [&](Scratch& s, std::int32_t first, std::int32_t end, PairBlock& block) {
+        const auto p = storeFor(s.procrustes, first, end, block.procrustes_);
+        const auto t = storeFor(s.tangent, first, end, block.tangent_);
+        try {
+            both_->Lower(std::max(first, 2), end, p, t);
+        } catch (const Error&) {
+            compute(*procrustes_, s.procrustes, first, end, block.procrustes_);
+            compute(*tangent_, s.tangent, first, end, block.tangent_);
+            throw;
+        }
     };
 
     pairs::RunRows(
@@ -129,10 +150,14 @@ void PairStream::Run(const PairPassRows& rows, const std::vector<PairConsumer*>&
             block.First = first;
             block.End = end;
             block.Worker = worker;
-            if (rows.Procrustes)
-                compute(*procrustes_, s.procrustes, first, end, block.procrustes_);
-            if (rows.Tangent)
-                compute(*tangent_, s.tangent, first, end, block.tangent_);
+            if (together) {
+                computeBoth(s, first, end, block);
+            } else {
+                if (rows.Procrustes)
+                    compute(*procrustes_, s.procrustes, first, end, block.procrustes_);
+                if (rows.Tangent)
+                    compute(*tangent_, s.tangent, first, end, block.tangent_);
+            }
             for (PairConsumer* c : consumers)
                 c->Block(block);
         },

@@ -18,6 +18,7 @@ namespace ovalis {
 
 namespace pairs {
 class RowKernel;
+class BothRowKernel;
 }
 
 // The rows of one block of a pass, as a worker hands them on.
@@ -94,6 +95,7 @@ public:
 private:
     std::int32_t n_;
     std::unique_ptr<pairs::RowKernel> procrustes_, tangent_;
+    std::unique_ptr<pairs::BothRowKernel> both_;
 };
 
 // The pairwise statistics of a pass, as the compute that keeps the matrices

@@ -44,21 +44,10 @@ double withoutLowWord(double x) noexcept
     return y;
 }
 
-constexpr double pio2_hi = 1.57079632679489655800e+00; // 0x3FF921FB 54442D18
-constexpr double pio2_lo = 6.12323399573676603587e-17; // 0x3C91A626 33145C07
+constexpr double pio2_hi = detail::kPio2Hi;
+constexpr double pio2_lo = detail::kPio2Lo;
 
-// asin(x) = x + x^3 R(x^2) on [0, 0.5].
-double R(double z) noexcept
-{
-    constexpr double pS0 = 1.66666666666666657415e-01, pS1 = -3.25565818622400915405e-01,
-                     pS2 = 2.01212532134862925881e-01, pS3 = -4.00555345006794114027e-02,
-                     pS4 = 7.91534994289814532176e-04, pS5 = 3.47933107596021167570e-05,
-                     qS1 = -2.40339491173441421878e+00, qS2 = 2.02094576023350569471e+00,
-                     qS3 = -6.88283971605453293030e-01, qS4 = 7.70381505559019352791e-02;
-    const double p = z * (pS0 + z * (pS1 + z * (pS2 + z * (pS3 + z * (pS4 + z * pS5)))));
-    const double q = 1.0 + z * (qS1 + z * (qS2 + z * (qS3 + z * qS4)));
-    return p / q;
-}
+double R(double z) noexcept { return detail::AsinRatio(z); }
 
 // sin(x + y) and cos(x + y) on [-pi/4, pi/4], y the tail of a reduced
 // argument (|y| < 2^-52 |x| or so).

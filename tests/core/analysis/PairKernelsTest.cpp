@@ -1,6 +1,7 @@
 #include "analysis/Fits.h"
 #include "analysis/PairKernels.h"
 #include "base/Errors.h"
+#include "base/PortableMath.h"
 
 #include "Shapes.h"
 #include "TestSupport.h"
@@ -138,6 +139,73 @@ TEST(RotationsFromCrossProducts, AFailingLaneRaisesTheOneMatrixRoutinesErrorOnly
         EXPECT_THROW_MSG(RotationsFromCrossProducts(m, h, kL), FloatingPointError, message);
         // Beyond the lanes taken it is padding, and raises nothing.
         RotationsFromCrossProducts(m, h, 5);
+    }
+}
+
+// Arguments at every turn of the one-value routines (the ends of their
+// ways and of the lanes' range, the smallest numbers, either side of each
+// edge) and spread over every binade from 2^-60 to 1: the lanes must give
+// the routine's bits for each, and the lanes the routine takes back too
+// (beyond the range, negative, not a number).
+std::vector<double> HardArguments()
+{
+    std::vector<double> x = {0.0,    -0.0,   0.5,   0.975, 1.0,   0x1p-57, 0x1p-26, 0x1.0000000000001p-57,
+                             0x1.00001p-57, 0x1.fef3333p-1, 0x1.fef3332ffffffp-1, 0.99999999999999989,
+                             4.9e-324, 2.2250738585072014e-308, 1.0 - 1.0 / 512, 0.7071067811865476,
+                             -0.25,  -1.0,   1.5,   std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    for (const double edge : {0.5, 0.975, 0x1p-57, 0x1p-26, 1.0 - 1.0 / 512})
+        for (int k = 1; k <= 3; ++k) {
+            x.push_back(std::nextafter(edge, 0.0));
+            x.push_back(std::nextafter(edge, 2.0));
+            x.push_back(edge * (1.0 - k * 1e-9));
+        }
+    Random rnd(2024);
+    for (int e = -60; e < 0; ++e)
+        for (int k = 0; k < 200; ++k)
+            x.push_back(std::ldexp(rnd.Uniform(1.0, 2.0), e));
+    return x;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(LaneArcFunctions, EachLaneHasTheOneValueRoutinesBits)
+{
+    const std::vector<double> x = HardArguments();
+    const struct {
+        const char* name;
+        void (*lanes)(const double*, double*, std::int32_t);
+        double (*one)(double) noexcept;
+    } functions[] = {{"acos", ArcCosines, portable::acos}, {"asin", ArcSines, portable::asin}};
+    for (const auto& f : functions)
+        // Every count, so that each argument meets every lane and short ends.
+        for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+            std::vector<double> out(x.size(), -7.0);
+            const auto count = static_cast<std::int32_t>(x.size() - from);
+            f.lanes(x.data() + from, out.data(), count);
+            for (std::size_t i = from; i < x.size(); ++i) {
+                const double expected = f.one(x[i]);
+                EXPECT_TRUE(SameBits(expected, out[i - from]) || (std::isnan(expected) && std::isnan(out[i - from])))
+                    << f.name << "(" << x[i] << "): " << out[i - from] << " against " << expected;
+            }
+        }
+}
+
+TEST(LaneArcFunctions, AreWithinAUnitInTheLastPlaceOfTheLongDoubleFunctions)
+{
+    const std::vector<double> x = HardArguments();
+    std::vector<double> acos(x.size()), asin(x.size());
+    ArcCosines(x.data(), acos.data(), static_cast<std::int32_t>(x.size()));
+    ArcSines(x.data(), asin.data(), static_cast<std::int32_t>(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!(x[i] >= 0.0 && x[i] < 0.975))
+            continue;
+        const long double exactAcos = std::acos(static_cast<long double>(x[i]));
+        const long double exactAsin = std::asin(static_cast<long double>(x[i]));
+        EXPECT_LE(std::fabs(acos[i] - exactAcos), std::nextafter(acos[i], 4.0) - acos[i]) << "acos(" << x[i] << ")";
+        if (x[i] > 0.0) {
+            EXPECT_LE(std::fabs(asin[i] - exactAsin), std::nextafter(asin[i], 4.0) - asin[i]) << "asin(" << x[i] << ")";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // apart.
 #include "analysis/DistanceComparison.h"
 #include "analysis/Fits.h"
+#include "analysis/PairStream.h"
 
 #include "CheckedDistances.h"
 #include "Recorders.h"
@@ -15,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -355,6 +357,156 @@ TEST_P(ProcrustesAccuracy, PairLoopsGiveTheCheckedRoutinesBitsOnHardPairs)
         if (first.empty())
             first = bytes;
         EXPECT_EQ(first, bytes) << threads << " threads";
+    }
+}
+
+// Every cell of a pass, copied.
+class Cells final : public PairConsumer {
+public:
+    explicit Cells(int n) : p_(Count(n)), t_(Count(n)) {}
+    void Block(const PairBlock& b) override
+    {
+        const std::lock_guard lock(m_);
+        for (std::int32_t r = std::max(b.First, 2); r < b.End; ++r)
+            for (std::int32_t c = 1; c < r; ++c) {
+                p_[At(r, c)] = b.Procrustes(r)[c - 1];
+                t_[At(r, c)] = b.Tangent(r)[c - 1];
+            }
+    }
+    double P(int r, int c) const { return p_[At(r, c)]; }
+    double T(int r, int c) const { return t_[At(r, c)]; }
+    std::string Bytes() const
+    {
+        return std::string(reinterpret_cast<const char*>(p_.data()), p_.size() * sizeof(double))
+               + std::string(reinterpret_cast<const char*>(t_.data()), t_.size() * sizeof(double));
+    }
+
+private:
+    static std::size_t Count(int n) { return static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2; }
+    static std::size_t At(int r, int c) { return Count(r - 1) + static_cast<std::size_t>(c - 1); }
+    std::mutex m_;
+    std::vector<double> p_, t_;
+};
+
+std::string RunBytes(const TDistanceRun& a)
+{
+    return std::string(reinterpret_cast<const char*>(&a.Min), 3 * sizeof(double)) + std::to_string(a.Count);
+}
+
+std::string RegressionBytes(const TRegression& a)
+{
+    return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+}
+
+// The tangent distance of the stored coordinates in long double.
+LD ReferenceTangent(const TSpecimen& a, const TSpecimen& b)
+{
+    LD ss = 0;
+    for (int l = 1; l <= a.nLM(); ++l)
+        for (int c = 1; c <= a.nDims(); ++c) {
+            const LD d = static_cast<LD>(a.getXY3(l, c)) - static_cast<LD>(b.getXY3(l, c));
+            ss += d * d;
+        }
+    return std::sqrt(ss);
+}
+
+// The pass that streams the pairs, both kinds together, against the long
+// double references and against itself: every thread count and the loops
+// that keep the matrices give the same bytes, statistics too. The sample
+// mixes the hard pairs with ordinary, near-identical and (in 2D) degenerate
+// specimens: collinear landmarks, all landmarks but two in one point.
+TEST_P(ProcrustesAccuracy, StreamedPairsAreAccurateAndTheSameBytesForAnyThreadsOrKept)
+{
+    const int dims = GetParam();
+    const int p = 12;
+    std::vector<Shape> shapes;
+    for (const Pair& pair : HardPairs(dims))
+        if (pair.a.p() == p) {
+            shapes.push_back(pair.a);
+            shapes.push_back(pair.b);
+        }
+    Random rnd(17 + dims);
+    const Shape mean = RandomShape(rnd, p, dims);
+    for (const double sigma : {1e-10, 1e-6, 0.01, 0.03, 0.05, 0.2})
+        for (int k = 0; k < 12; ++k)
+            shapes.push_back(SimilarCopy(Perturbed(mean, sigma, rnd), rnd));
+    std::vector<bool> degenerate(shapes.size(), false);
+    if (dims == 2) {
+        Shape line{2, {}}, lumped{2, {}};
+        for (int i = 0; i < p; ++i) {
+            line.points.push_back({0.3 * i - 1.0, 0.7 * i + 2.0, 0.0});
+            lumped.points.push_back(i == 0 ? std::array<double, 3>{4.0, 1.0, 0.0}
+                                           : (i == 1 ? std::array<double, 3>{-1.0, 3.0, 0.0}
+                                                     : std::array<double, 3>{0.5, 0.5, 0.0}));
+        }
+        for (const Shape& d : {line, lumped, Mirrored(line), SimilarCopy(lumped, rnd), Perturbed(line, 1e-9, rnd)}) {
+            shapes.push_back(d);
+            degenerate.push_back(true);
+        }
+    }
+    // Enough ordinary ones after them for several blocks of rows and chunks
+    // of columns; the references are taken for the rows before them.
+    const int checkedRows = static_cast<int>(shapes.size());
+    for (int k = 0; k < 600; ++k)
+        shapes.push_back(SimilarCopy(Perturbed(mean, 0.04, rnd), rnd));
+    degenerate.resize(shapes.size(), false);
+    const int n = static_cast<int>(shapes.size());
+    auto data = MakeList(shapes);
+    // Tangent coordinates of the same size: the shapes moved a little more.
+    std::vector<Shape> moved;
+    for (const Shape& s : shapes)
+        moved.push_back(Perturbed(s, 0.01, rnd));
+    auto aligned = MakeList(moved);
+    for (int i = 0; i < n; ++i) {
+        data->Items(i).Normalize();
+        aligned->Items(i).Normalize();
+    }
+
+    GaugeDisplay quiet;
+    Tmatrix P("P", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n));
+    Tmatrix T("T", Tkind::HalfdSymmetric, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n));
+    const TDistanceRun keptP = PairwiseProcrustesDistances(*data, n, dims, P, quiet, 3);
+    const TDistanceRun keptT = PairwiseTangentDistances(*aligned, n, p, T, quiet, 3);
+    const TRegression keptRegression = PairRegression(P, T, n, quiet, 3);
+
+    std::string first;
+    for (const int threads : {1, 2, 7}) {
+        const std::string how = std::to_string(threads) + " threads";
+        const PairStream stream(*data, *aligned, n, dims, p);
+        Cells cells(n);
+        StreamedStatistics statistics(n, P.Getij(2, 1), T.Getij(2, 1));
+        stream.Run({true, true, false}, {&cells, &statistics}, threads, {});
+        for (int r = 2; r <= n; ++r)
+            for (int c = 1; c < r; ++c) {
+                const TSpecimen& a = data->Items(r - 1);
+                const TSpecimen& b = data->Items(c - 1);
+                const std::string where = how + ", pair " + std::to_string(r) + ", " + std::to_string(c);
+                const double rho = cells.P(r, c), kept = P.Getij(r, c);
+                ASSERT_EQ(0, std::memcmp(&rho, &kept, sizeof rho)) << where;
+                if (threads == 1) {
+                    const double checked = CheckedRho(a, b);
+                    ASSERT_EQ(0, std::memcmp(&rho, &checked, sizeof rho)) << where;
+                }
+                const double tangent = cells.T(r, c), keptTangent = T.Getij(r, c);
+                ASSERT_EQ(0, std::memcmp(&tangent, &keptTangent, sizeof tangent)) << where;
+                const LD exactTangent = ReferenceTangent(aligned->Items(r - 1), aligned->Items(c - 1));
+                ASSERT_NEAR(static_cast<double>(exactTangent), tangent, 1e-13 * static_cast<double>(exactTangent))
+                    << where;
+                // Against the references once (the other passes' bytes are
+                // the same); in 3D they need regular cross products.
+                if (threads == 1 && r <= checkedRows
+                    && (dims == 2 || !(degenerate[static_cast<std::size_t>(r - 1)]
+                                       || degenerate[static_cast<std::size_t>(c - 1)])))
+                    ExpectAccurate(rho, ReferenceRho(a, b), where);
+            }
+        const std::string bytes = cells.Bytes() + RunBytes(statistics.Procrustes()) + RunBytes(statistics.Tangent())
+                                  + RegressionBytes(statistics.Regression());
+        EXPECT_EQ(RunBytes(keptP), RunBytes(statistics.Procrustes())) << how;
+        EXPECT_EQ(RunBytes(keptT), RunBytes(statistics.Tangent())) << how;
+        EXPECT_EQ(RegressionBytes(keptRegression), RegressionBytes(statistics.Regression())) << how;
+        if (first.empty())
+            first = bytes;
+        EXPECT_EQ(first, bytes) << how;
     }
 }
 

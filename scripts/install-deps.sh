@@ -28,6 +28,9 @@ packages=(
     # the R package: R, Rcpp, its tests and the shapes package they compare
     # with, and what builds its vignette (knitr, pandoc)
     r-base-dev r-cran-rcpp r-cran-testthat r-cran-shapes r-cran-rmarkdown
+    # so that the package's three builds (its vignette, the check, an install)
+    # compile the core once
+    ccache
     # the web edition, and the browser its tests drive
     "${web[@]}" chromium
 )

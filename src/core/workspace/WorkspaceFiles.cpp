@@ -111,6 +111,7 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
     Pairs.reset();
     PlotMarks.reset();
     DataSet.reset();
+    MissingData.clear();
     AlignedSet.reset();
     Reference.reset();
     ProcrustesD.reset();
@@ -138,6 +139,7 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
         for (const std::string& note : notes)
             report(note);
     }
+    MissingData = FindMissing(*DataSet);
     LandmarkCount = DataLandmarkCount;
     DimensionCount = DataDimensionCount;
 

@@ -143,7 +143,7 @@ double EstimateMissing(TSpecimen& x, const std::vector<std::int32_t>& missing, c
             for (std::int32_t d = 1; d <= dims; ++d)
                 size += xc(i, d) * xc(i, d);
 
-    // back(i, d): coordinate d of target's landmark i taken into x's frame.
+    // The landmark being placed, relative to x's present centroid.
     std::vector<double> estimate(static_cast<std::size_t>(dims));
     double moved = 0.0;
     const auto place = [&](std::int32_t i) {
@@ -307,17 +307,19 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
     SizesToEstimate sizes(items, missing);
     // The first consensus is the first specimen, or the first complete one.
     int start = 0;
-    while (start + 1 < data.Count() && !missing[static_cast<std::size_t>(start)].empty())
-        ++start;
-    if (!missing[static_cast<std::size_t>(start)].empty())
-        start = 0;
+    if (estimating) {
+        while (start + 1 < data.Count() && !missing[static_cast<std::size_t>(start)].empty())
+            ++start;
+        if (!missing[static_cast<std::size_t>(start)].empty())
+            start = 0;
+    }
     const TSpecimen& first = data.Items(start);
     const std::int32_t p = first.nLM();
     items.Reference = std::make_unique<TSpecimen>(p, first.nDims());
     TSpecimen& consensus = *items.Reference;
     consensus.Copy(first);
     consensus.setID("Consensus configuration");
-    if (!missing[static_cast<std::size_t>(start)].empty())
+    if (estimating && !missing[static_cast<std::size_t>(start)].empty())
         PlaceAtCentroid(consensus, missing[static_cast<std::size_t>(start)]);
     OnSpecimen(items.DataFile, start + 1, first, [&] { NormaliseShape(consensus); });
 
@@ -375,9 +377,7 @@ void RunGeneralizedAlignment(const SuperimpositionItems& items, std::unique_ptr<
         accumulator->Normalize();
         change = accumulator->Diff(consensus);
         gauge.SetGaugePosition(fp::roundToInt32((1.0 - change) * 100.0));
-        if (!estimating)
-            Say(add, Format("%5d %10.8f", {iteration, change}));
-        else if (iteration == 1)
+        if (!estimating || iteration == 1)
             Say(add, Format("%5d %10.8f", {iteration, change}));
         else
             Say(add, Format("%5d %10.8f %10.8f", {iteration, change, moves}));

@@ -12,6 +12,8 @@
 #include "io/DataFiles.h"
 #include "io/ResultExport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace ovalis {
@@ -265,6 +267,10 @@ void Workspace::SaveCentroidSizes(const std::string& path)
     saveResult(path, [&] {
         if (!CentroidSizes)
             return;
+        const double* sizes = CentroidSizes->fullData();
+        if (!std::all_of(sizes, sizes + CentroidSizes->nRows(), [](double v) { return std::isfinite(v); }))
+            throw ElmkException("The centroid sizes of specimens with missing landmarks are known once they are "
+                                "estimated: compute first");
         RememberFolderOf(path);
         save(*CentroidSizes, path);
         report("Centroid sizes written to file: " + path);

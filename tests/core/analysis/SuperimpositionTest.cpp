@@ -446,14 +446,28 @@ TEST_P(Estimate, SimilarCopiesGetTheirMissingLandmarksBack)
             SCOPED_TRACE(toReference ? "to a reference" : "generalized");
             Alignment full(MakeList(shapes));
             Alignment holed(WithMissing(shapes, c.missing));
+            // The sizes of the specimens that lack landmarks wait for them.
+            auto sizes = std::make_unique<Tmatrix>("Centroid size", Tkind::Rectangular, c.copies, 1);
+            const auto lacks = [&c](int k) {
+                return std::any_of(c.missing.begin(), c.missing.end(), [k](const auto& m) { return m.first == k; });
+            };
+            for (int k = 0; k < c.copies; ++k)
+                sizes->fullData()[k] = lacks(k) ? std::nan("") : -1.0;
+            const SuperimpositionItems items{*holed.data, holed.reference, holed.aligned,
+                                             ScalingMethod::UnitCentroidSize, ProjectionMethod::Orthogonal,
+                                             "data.lmk", "ref.lmk", &holed.iterationsRun, nullptr, sizes.get()};
             if (toReference) {
                 full.reference = MakeSpecimen(SimilarCopy(shape, rnd), "ref");
                 full.reference->CopyTo(holed.reference);
                 ASSERT_TRUE(full.ToReference());
-                ASSERT_TRUE(holed.ToReference());
+                ASSERT_TRUE(AlignWithReference(items, holed.axes, holed.report.sink(), holed.display));
             } else {
                 ASSERT_TRUE(full.Gls());
-                ASSERT_TRUE(holed.Gls());
+                ASSERT_TRUE(GeneralizedAlignment(items, holed.axes, holed.report.sink(), holed.display));
+            }
+            for (int k = 0; k < c.copies; ++k) {
+                const double size = MakeSpecimen(shapes[static_cast<std::size_t>(k)])->csize();
+                EXPECT_NEAR(lacks(k) ? size : -1.0, sizes->fullData()[k], 1e-12 * size) << k;
             }
             for (int k = 0; k < c.copies; ++k) {
                 // Normalised in their own frames, with the estimates kept:
@@ -599,6 +613,23 @@ TEST_P(Estimate, IteratesUntilTheEstimatesSettle)
             EXPECT_TRUE(std::isfinite(sizes->fullData()[k]));
             EXPECT_NEAR(raw->csize(), sizes->fullData()[k], 0.2 * raw->csize()) << k;
         }
+}
+
+// Where the sixteenth iteration comes first, the report says so.
+TEST_P(Estimate, EstimatesStillMovingAtTheLastIterationAreSaid)
+{
+    const int dims = GetParam();
+    for (const bool holed : {false, true}) {
+        Alignment run(Sample(2, 6, dims, 8, 3.0));
+        if (holed)
+            for (int d = 1; d <= dims; ++d)
+                run.data->Items(2).putXY3(4, d, std::nan(""));
+        ASSERT_TRUE(run.Gls());
+        EXPECT_EQ(16, run.iterationsRun);
+        const auto& lines = run.report.lines;
+        EXPECT_EQ(holed, std::find(lines.begin(), lines.end(), "The estimates had not settled after 16 iterations.") !=
+                             lines.end());
+    }
 }
 
 TEST_P(Estimate, APresentConfigurationAtOnePointIsRefusedByName)

@@ -131,7 +131,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             const std::string& v = value();
             const std::optional<MissingPolicy> policy = MissingPolicyNamed(v);
             if (!policy)
-                throw UsageError{"--missing must be refuse, drop-landmarks, drop-specimens or estimate, not '" + Excerpt(v) + "'"};
+                throw UsageError{"--missing must be refuse, drop-landmarks, drop-specimens or estimate, not '" +
+                                 Excerpt(v) + "'"};
             o.reading.missing = *policy;
         } else if (a == "--negative-missing") {
             o.reading.negativeMissing = true;

@@ -322,11 +322,11 @@ std::unique_ptr<TdataList> joinParts(std::vector<FilePart>& parts, const DataRea
                 continue;
             const auto present = landmarks - static_cast<std::int32_t>(absent.size());
             if (present < 3) {
-                const FilePart& part = parts[partOf[static_cast<std::size_t>(k)]];
-                throw ErrorAtLine(part.name, 0,
+                const std::size_t inPart = partOf[static_cast<std::size_t>(k)];
+                throw ErrorAtLine(parts[inPart].name, 0,
                                   Format("Specimen %d (ID=%s) has %d landmarks present: at least 3 are needed "
                                          "to estimate its missing landmarks",
-                                         {k - start[partOf[static_cast<std::size_t>(k)]] + 1, Excerpt(s.ID()), present}));
+                                         {k - start[inPart] + 1, Excerpt(s.ID()), present}));
             }
             count += static_cast<std::int32_t>(absent.size());
             estimated.push_back("ID=" + Excerpt(s.ID()) + ": " + listed(absent));

@@ -131,7 +131,8 @@ Options ParseCommandLine(const std::vector<std::string>& args)
             const std::string& v = value();
             const std::optional<MissingPolicy> policy = MissingPolicyNamed(v);
             if (!policy)
-                throw UsageError{"--missing must be refuse, drop-landmarks or drop-specimens, not '" + Excerpt(v) + "'"};
+                throw UsageError{"--missing must be refuse, drop-landmarks, drop-specimens or estimate, not '" +
+                                 Excerpt(v) + "'"};
             o.reading.missing = *policy;
         } else if (a == "--negative-missing") {
             o.reading.negativeMissing = true;
@@ -220,13 +221,16 @@ std::string HelpText(const std::string& programName)
            "                           extension (a landmark file saved as .dat, a\n"
            "                           Morphologika .txt)\n"
            "  --dimension 2|3          dimension of a table without a header row\n"
-           "  --missing refuse|drop-landmarks|drop-specimens\n"
+           "  --missing refuse|drop-landmarks|drop-specimens|estimate\n"
            "                           missing landmarks (an empty or NA cell, a missing\n"
            "                           value of a matrix file, a markups point whose\n"
            "                           position is not defined): refuse the data (the\n"
            "                           default), drop every landmark missing in any\n"
-           "                           specimen, or drop every specimen that lacks one;\n"
-           "                           the report says what was dropped\n"
+           "                           specimen, drop every specimen that lacks one, or\n"
+           "                           estimate each from the consensus (or reference)\n"
+           "                           under the specimen's fit on its present landmarks\n"
+           "                           (at least 3); the report says what was dropped or\n"
+           "                           estimated\n"
            "  --negative-missing       a negative coordinate marks a missing landmark\n"
            "  --reference FILE         fit every specimen to the first configuration of FILE\n"
            "                           instead of a generalized least-squares consensus\n"

@@ -76,12 +76,13 @@ TEST(CommandLine, UsageErrors)
         {"--frobnicate", "a.lmk"},
         {"--format", "dat", "a.lmk"},
         {"--dimension", "4", "a.csv"},
-        {"--missing", "estimate", "a.csv"},
+        {"--missing", "impute", "a.csv"},
         {"--save-aligned", "b.lmk", "a.lmk", "b.lmk"},
     };
     for (const auto& args : bad)
         EXPECT_THROW(ParseCommandLine(args), UsageError) << (args.empty() ? "(none)" : args[0]);
     EXPECT_NO_THROW(ParseCommandLine({"--help"}));
+    EXPECT_EQ(MissingPolicy::Estimate, ParseCommandLine({"--missing", "estimate", "a.csv"}).reading.missing);
 }
 
 // A usage error quotes at most 60 characters of what it refuses.
@@ -106,7 +107,7 @@ TEST(CommandLine, UsageErrorsQuoteSixtyCharacters)
         {{"--format", huge, "a.lmk"},
          "--format must be landmark, matrix, table, morphologika or slicer, not '" + shown + "'"},
         {{"--missing", huge, "a.lmk"},
-         "--missing must be refuse, drop-landmarks or drop-specimens, not '" + shown + "'"},
+         "--missing must be refuse, drop-landmarks, drop-specimens or estimate, not '" + shown + "'"},
         {{"--plot-aspect", huge, "a.lmk"}, "--plot-aspect must be equal or fill, not '" + shown + "'"},
         {{"--plot-density", "yes", "a.lmk"}, "--plot-density must be on or off, not 'yes'"},
         {{"a.lmk", "--plot-aspect"}, "--plot-aspect needs a value"},

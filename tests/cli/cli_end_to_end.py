@@ -282,7 +282,7 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--scaling", "none", "x.lmk"], 2, "--scaling must be cos or unit"),
         (["--plot-size", "10x10", "x.lmk"], 2, "--plot-size"),
         (["--format", "dat", "x.lmk"], 2, "--format must be landmark, matrix, table, morphologika or slicer"),
-        (["--missing", "guess", "x.lmk"], 2, "--missing must be refuse, drop-landmarks or drop-specimens"),
+        (["--missing", "guess", "x.lmk"], 2, "--missing must be refuse, drop-landmarks, drop-specimens or estimate"),
         (["--threads", "0", "x.lmk"], 2, "--threads expects a number of threads from 1 to 1024, not '0'"),
         (["--plot-aspect", "square", "x.lmk"], 2, "--plot-aspect must be equal or fill, not 'square'"),
     ]

@@ -119,8 +119,8 @@ with tempfile.TemporaryDirectory() as tmp:
     forms.write_wide(holed, at("holed.csv"))
     r = run(at("holed.csv"))
     check(r.returncode == 1 and r.stderr == "%s:5: Missing landmarks are not permitted\nThe first missing landmark is "
-          "landmark 5 of specimen 4 (ID=%s); the policies for missing landmarks are refuse, drop-landmarks and "
-          "drop-specimens.\n" % (at("holed.csv"), wings[3][0]),
+          "landmark 5 of specimen 4 (ID=%s); the policies for missing landmarks are refuse, drop-landmarks, "
+          "drop-specimens and estimate.\n" % (at("holed.csv"), wings[3][0]),
           "missing landmarks refused by default, with the first one: %r" % r.stderr)
     by_hand = [[sid, [p for k, p in enumerate(points) if k not in (0, 4)]] for sid, points in wings]
     forms.write_lmk(by_hand, at("no-landmarks.lmk"))
@@ -134,6 +134,67 @@ with tempfile.TemporaryDirectory() as tmp:
                     "drop-specimens")
     check("Missing landmarks: dropped 2 specimens (ID=%s, ID=%s); 28 specimens kept" % (wings[3][0], wings[7][0])
           in r.stdout, "the report says which specimens were dropped")
+
+    # Estimated: against the same superimposition done here, the estimates
+    # put where each specimen's fit on its present landmarks maps the
+    # consensus's.
+    r = run("--missing", "estimate", "--projection", "none", "--save-aligned", at("estimated.csv"),
+            "--save-centroid-sizes", at("estimated-sizes.kmx"), at("holed.csv"))
+    check(r.returncode == 0, "estimate: %r" % r.stderr)
+    check("Missing landmarks: 2 landmarks of 2 specimens estimated in the superimposition (ID=%s: 5; ID=%s: 1)"
+          % (wings[3][0], wings[7][0]) in r.stdout, "the report says what is estimated: %r" % r.stdout[:400])
+    check("Missing landmarks estimated: 2 landmarks of 2 specimens." in r.stdout, "the estimates are reported")
+    missing = {3: {4}, 7: {0}}
+    raw = [[complex(x, y) for x, y in points] for _, points in wings]
+
+    def fit(x, target, keep):
+        """The least-squares similarity of x's landmarks keep onto target's,
+        as a function of a point."""
+        xm = sum(x[i] for i in keep) / len(keep)
+        tm = sum(target[i] for i in keep) / len(keep)
+        a = sum((x[i] - xm).conjugate() * (target[i] - tm) for i in keep) / sum(abs(x[i] - xm) ** 2 for i in keep)
+        return lambda z: a * (z - xm) + tm, lambda z: (z - tm) / a + xm
+
+    def normalised(x):
+        m = sum(x) / len(x)
+        size = sum(abs(z - m) ** 2 for z in x) ** 0.5
+        return [(z - m) / size for z in x]
+
+    def estimated(x, k, target):
+        keep = [i for i in range(12) if i not in missing.get(k, ())]
+        back = fit(x, target, keep)[1]
+        return [back(target[i]) if i in missing.get(k, ()) else x[i] for i in range(12)]
+
+    consensus = normalised(raw[0])
+    for _ in range(200):
+        aligned = []
+        for k, x in enumerate(raw):
+            x = normalised(estimated(x, k, consensus))
+            aligned.append(normalised([fit(x, consensus, range(12))[0](z) for z in x]))
+        consensus = normalised([sum(a[i] for a in aligned) / len(aligned) for i in range(12)])
+    rows = [l.split(",") for l in open(at("estimated.csv")).read().split("\n")[1:] if l]
+    worst = 0.0
+    for k, row in enumerate(rows):
+        got = [complex(float(row[1 + 2 * i]), float(row[2 + 2 * i])) for i in range(12)]
+        # The program's consensus has its own orientation (its principal axes).
+        turn = sum(a.conjugate() * g for a, g in zip(aligned[k], got))
+        worst = max(worst, max(abs(a * turn / abs(turn) - g) for a, g in zip(aligned[k], got)))
+    # Its iterations stop once a step moves the consensus by less than
+    # the square root of 1e-7.
+    check(len(rows) == 30 and worst < 1e-7 ** 0.5, "estimated aligned specimens differ by %g" % worst)
+    sizes = [float(v) for v in open(at("estimated-sizes.kmx")).read().split("\n")[2:] if v.strip()]
+    for k in missing:
+        x = estimated(raw[k], k, consensus)
+        m = sum(x) / 12
+        size = sum(abs(z - m) ** 2 for z in x) ** 0.5
+        check(abs(sizes[k] - size) < 1e-4 * size, "centroid size with the estimates: %g, not %g" % (sizes[k], size))
+    few = [[sid, [list(p) for p in points]] for sid, points in wings]
+    for i in range(10):
+        few[2][1][i] = ["", ""]
+    forms.write_wide(few, at("few.csv"))
+    r = run("--missing", "estimate", at("few.csv"))
+    check(r.returncode == 1 and "Specimen 3 (ID=%s) has 2 landmarks present: at least 3 are needed to estimate "
+          "its missing landmarks" % wings[2][0] in r.stderr, "too few landmarks to estimate: %r" % r.stderr)
 
     # A digitiser's -1 for a landmark it could not place, only when asked.
     shifted = [[sid, [[x + 100, y + 100] for x, y in points]] for sid, points in wings]

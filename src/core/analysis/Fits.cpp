@@ -169,7 +169,7 @@ void FitSimilarity2D(const Txy& source, const TSpecimen& target, std::unique_ptr
     FitSimilarity2D(source, target, *result);
 }
 
-void FitRotation3D(std::int32_t p, const Txyz& source, const Txyz& target, Txyz& result)
+std::unique_ptr<Tmatrix> RotationOnto3D(std::int32_t p, const Txyz& source, const Txyz& target)
 {
     // M := Yt X.
     auto M = std::make_unique<Tmatrix>("YtX", Tkind::Rectangular, 3, 3);
@@ -192,7 +192,12 @@ void FitRotation3D(std::int32_t p, const Txyz& source, const Txyz& target, Txyz&
 
     auto H = std::make_unique<Tmatrix>("H", Tkind::Rectangular, 3, 3);
     MultiplyABt(*V, *M, H);
+    return H;
+}
 
+void FitRotation3D(std::int32_t p, const Txyz& source, const Txyz& target, Txyz& result)
+{
+    const std::unique_ptr<Tmatrix> H = RotationOnto3D(p, source, target);
     for (std::int32_t r = 1; r <= p; ++r)
         for (std::int32_t i = 1; i <= 3; ++i) {
             double s = 0.0;

@@ -34,6 +34,9 @@ void FitSimilarity2D(const Txy& source, const TSpecimen& target, std::unique_ptr
 // source rotated onto target (points 1..p) without translation, scaling or
 // reflection; both are expected centred. result must hold at least p points.
 void FitRotation3D(std::int32_t p, const Txyz& source, const Txyz& target, Txyz& result);
+// The 3 x 3 rotation of that fit: point r of the result is the row of
+// source's point r times it.
+std::unique_ptr<Tmatrix> RotationOnto3D(std::int32_t p, const Txyz& source, const Txyz& target);
 
 // Landmarks 1..a.nLM(), centred on the stored centroids, sizes as stored.
 TProcrustesDistance ProcrustesDistance2D(const TSpecimen& a, const TSpecimen& b);

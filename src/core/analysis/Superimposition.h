@@ -12,14 +12,21 @@
 #include "model/Matrix.h"
 #include "model/Specimen.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace ovalis {
 
 // The cause that follows "Invalid floating point operation" for a specimen
 // whose landmarks all lie at one point.
 inline constexpr const char* kLandmarksCoincide = "its landmarks all coincide: its centroid size is 0";
+
+// The landmarks (numbered from 1) of each data specimen that hold no
+// coordinates (NaN) as read: the superimposition estimates them.
+using MissingLandmarks = std::vector<std::vector<std::int32_t>>;
+MissingLandmarks FindMissing(const TdataList& data);
 
 // The workspace items a superimposition reads and writes.
 struct SuperimpositionItems {
@@ -35,6 +42,14 @@ struct SuperimpositionItems {
     // Receives the number of iterations run (0 for a fit to a given
     // reference); may be null.
     int* Iterations = nullptr;
+    // The missing landmarks of the data specimens as read; null (or not one
+    // list per specimen): those that hold NaN now. Their estimates stay in
+    // the data specimens, where the distances read them.
+    const MissingLandmarks* Missing = nullptr;
+    // The table of centroid sizes, one row per data specimen: a row that
+    // holds no number (a specimen with missing landmarks as read) receives
+    // the size with the estimates, times the scale when that is not 0.
+    Tmatrix* CentroidSizes = nullptr;
 };
 
 // Replaces AlignedSet and Reference (the final consensus, "Consensus

@@ -148,13 +148,13 @@ std::string stemOf(const std::string& path)
 
 constexpr std::size_t kMostNamedInNote = 20;
 
-std::string listed(const std::vector<std::string>& items)
+std::string listed(const std::vector<std::string>& items, const std::string& separator = ", ")
 {
     std::string out;
     for (std::size_t k = 0; k < items.size() && k < kMostNamedInNote; ++k)
-        out += (k == 0 ? "" : ", ") + items[k];
+        out += (k == 0 ? "" : separator) + items[k];
     if (items.size() > kMostNamedInNote)
-        out += ", ...";
+        out += separator + "...";
     return out;
 }
 
@@ -255,7 +255,7 @@ std::unique_ptr<TdataList> joinParts(std::vector<FilePart>& parts, const DataRea
             place.file = part.name;
             ElmkException e((part.matrix ? "No misssing values permitted" : "Missing landmarks are not permitted") +
                             Format("\nThe first missing landmark is landmark %d of specimen %d (ID=%s); the policies "
-                                   "for missing landmarks are refuse, drop-landmarks and drop-specimens.",
+                                   "for missing landmarks are refuse, drop-landmarks, drop-specimens and estimate.",
                                    {firstLandmark + 1, inFile, Excerpt(joined->Items(firstSpecimen).ID())}));
             e.Place() = place;
             throw e;
@@ -308,6 +308,31 @@ std::unique_ptr<TdataList> joinParts(std::vector<FilePart>& parts, const DataRea
         joined = std::move(result);
         notes.push_back(Format("Missing landmarks: dropped %d specimens (%s); %d specimens kept",
                                {static_cast<std::int32_t>(dropped.size()), listed(dropped), joined->Count()}));
+    } else if (firstSpecimen >= 0 && reading.missing == MissingPolicy::Estimate) {
+        // The superimposition estimates them; a fit needs three landmarks.
+        std::vector<std::string> estimated;
+        std::int32_t count = 0;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const TSpecimen& s = joined->Items(k);
+            std::vector<std::string> absent;
+            for (std::int32_t i = 0; i < landmarks; ++i)
+                if (landmarkMissing(s, i))
+                    absent.push_back(std::to_string(i + 1));
+            if (absent.empty())
+                continue;
+            const auto present = landmarks - static_cast<std::int32_t>(absent.size());
+            if (present < 3) {
+                const std::size_t inPart = partOf[static_cast<std::size_t>(k)];
+                throw ErrorAtLine(parts[inPart].name, 0,
+                                  Format("Specimen %d (ID=%s) has %d landmarks present: at least 3 are needed "
+                                         "to estimate its missing landmarks",
+                                         {k - start[inPart] + 1, Excerpt(s.ID()), present}));
+            }
+            count += static_cast<std::int32_t>(absent.size());
+            estimated.push_back("ID=" + Excerpt(s.ID()) + ": " + listed(absent));
+        }
+        notes.push_back(Format("Missing landmarks: %d landmarks of %d specimens estimated in the superimposition (%s)",
+                               {count, static_cast<std::int32_t>(estimated.size()), listed(estimated, "; ")}));
     }
     for (std::int32_t k = 0; k < joined->Count(); ++k) {
         TSpecimen& s = joined->Items(k);

@@ -31,6 +31,7 @@ constexpr PolicyNameEntry kPolicyNames[] = {
     {MissingPolicy::Refuse, "refuse"},
     {MissingPolicy::DropLandmarks, "drop-landmarks"},
     {MissingPolicy::DropSpecimens, "drop-specimens"},
+    {MissingPolicy::Estimate, "estimate"},
 };
 
 bool startsWith(std::string_view text, std::string_view prefix)

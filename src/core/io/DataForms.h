@@ -20,7 +20,7 @@ namespace ovalis {
 enum class DataForm { Landmark, Matrix, Table, Morphologika, Slicer };
 
 // What is done with specimens that lack landmarks.
-enum class MissingPolicy { Refuse, DropLandmarks, DropSpecimens };
+enum class MissingPolicy { Refuse, DropLandmarks, DropSpecimens, Estimate };
 
 // How data files are read; the default reads them as the desktop program
 // always has.
@@ -34,7 +34,7 @@ struct DataReading {
 // "landmark", "matrix", "table", "morphologika", "slicer".
 std::string_view DataFormName(DataForm form) noexcept;
 std::optional<DataForm> DataFormNamed(std::string_view name) noexcept;
-// "refuse", "drop-landmarks", "drop-specimens".
+// "refuse", "drop-landmarks", "drop-specimens", "estimate".
 std::string_view MissingPolicyName(MissingPolicy policy) noexcept;
 std::optional<MissingPolicy> MissingPolicyNamed(std::string_view name) noexcept;
 

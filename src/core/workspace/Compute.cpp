@@ -320,7 +320,8 @@ void Workspace::compute(Snapshot& before)
 
     // Superimposition.
     const SuperimpositionItems items{*DataSet,         Reference,    AlignedSet,        ScalingMethod,
-                                     ProjectionMethod, DataFileName, ReferenceFileName, &Iterations};
+                                     ProjectionMethod, DataFileName, ReferenceFileName, &Iterations,
+                                     &MissingData,     CentroidSizes.get()};
     bool aligned;
     if (ReferenceMode && Reference) {
         aligned = AlignWithReference(items, principalAxes, Add(), display);

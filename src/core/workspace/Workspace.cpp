@@ -125,6 +125,7 @@ void Workspace::Release()
     Pairs.reset();
     PlotMarks.reset();
     DataSet.reset();
+    MissingData.clear();
     AlignedSet.reset();
     CentroidSizes.reset();
     Reference.reset();

@@ -9,6 +9,7 @@
 #include "analysis/Methods.h"
 #include "analysis/PairStream.h"
 #include "analysis/Progress.h"
+#include "analysis/Superimposition.h"
 #include "base/AddProc.h"
 #include "io/DataForms.h"
 #include "model/DataList.h"
@@ -118,6 +119,9 @@ public:
     // ---- items -------------------------------------------------------------
     std::string DataFileName;
     std::unique_ptr<TdataList> DataSet;
+    // The landmarks missing from DataSet as read: every superimposition
+    // estimates them afresh.
+    MissingLandmarks MissingData;
     std::int32_t SpecimenCount = 0;
     std::int32_t LandmarkCount = 0;
     std::int32_t DimensionCount = 0;

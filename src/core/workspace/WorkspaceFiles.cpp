@@ -12,6 +12,8 @@
 #include "io/DataFiles.h"
 #include "io/ResultExport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace ovalis {
@@ -111,6 +113,7 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
     Pairs.reset();
     PlotMarks.reset();
     DataSet.reset();
+    MissingData.clear();
     AlignedSet.reset();
     Reference.reset();
     ProcrustesD.reset();
@@ -138,6 +141,7 @@ void Workspace::loadData(const std::string& fn, std::unique_ptr<TdataList> given
         for (const std::string& note : notes)
             report(note);
     }
+    MissingData = FindMissing(*DataSet);
     LandmarkCount = DataLandmarkCount;
     DimensionCount = DataDimensionCount;
 
@@ -263,6 +267,10 @@ void Workspace::SaveCentroidSizes(const std::string& path)
     saveResult(path, [&] {
         if (!CentroidSizes)
             return;
+        const double* sizes = CentroidSizes->fullData();
+        if (!std::all_of(sizes, sizes + CentroidSizes->nRows(), [](double v) { return std::isfinite(v); }))
+            throw ElmkException("The centroid sizes of specimens with missing landmarks are known once they are "
+                                "estimated: compute first");
         RememberFolderOf(path);
         save(*CentroidSizes, path);
         report("Centroid sizes written to file: " + path);

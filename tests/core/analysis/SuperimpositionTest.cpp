@@ -7,7 +7,9 @@
 #include "Shapes.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <regex>
 
@@ -389,3 +391,263 @@ TEST(Superimposition, AnErrorCausedByOneSpecimenNamesIt)
 }
 
 } // namespace
+
+namespace {
+
+// The specimens of shapes with the listed landmarks (numbered from 1) of
+// some of them missing (NaN), as a reader hands them on.
+std::unique_ptr<TdataList> WithMissing(const std::vector<Shape>& shapes,
+                                       const std::vector<std::pair<int, int>>& missing)
+{
+    auto list = MakeList(shapes);
+    for (const auto& [specimen, landmark] : missing)
+        for (int d = 1; d <= shapes[0].dims; ++d)
+            list->Items(specimen).putXY3(landmark, d, std::nan(""));
+    return list;
+}
+
+double LargestDifference(const TSpecimen& a, const TSpecimen& b)
+{
+    double most = 0.0;
+    for (int i = 1; i <= a.nLM(); ++i)
+        for (int d = 1; d <= a.nDims(); ++d)
+            most = std::max(most, std::abs(a.getXY3(i, d) - b.getXY3(i, d)));
+    return most;
+}
+
+} // namespace
+
+class Estimate : public testing::TestWithParam<int> {};
+
+// Specimens of one shape: a missing landmark comes back as the full data
+// give it, whichever specimens lack which landmarks.
+TEST_P(Estimate, SimilarCopiesGetTheirMissingLandmarksBack)
+{
+    const int dims = GetParam();
+    const struct {
+        const char* what;
+        int copies;
+        std::vector<std::pair<int, int>> missing; // (specimen from 0, landmark from 1)
+        std::string line;
+    } cases[] = {
+        {"one landmark of the second", 2, {{1, 3}}, "Missing landmarks estimated: 1 landmarks of 1 specimens."},
+        {"the first specimen lacks one", 2, {{0, 1}}, "Missing landmarks estimated: 1 landmarks of 1 specimens."},
+        {"several in several", 4, {{1, 2}, {1, 5}, {3, 4}, {0, 6}},
+         "Missing landmarks estimated: 4 landmarks of 3 specimens."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Random rnd(41);
+        const Shape shape = RandomShape(rnd, 6, dims);
+        std::vector<Shape> shapes;
+        for (int k = 0; k < c.copies; ++k)
+            shapes.push_back(SimilarCopy(shape, rnd));
+        for (const bool toReference : {false, true}) {
+            SCOPED_TRACE(toReference ? "to a reference" : "generalized");
+            Alignment full(MakeList(shapes));
+            Alignment holed(WithMissing(shapes, c.missing));
+            // The sizes of the specimens that lack landmarks wait for them.
+            auto sizes = std::make_unique<Tmatrix>("Centroid size", Tkind::Rectangular, c.copies, 1);
+            const auto lacks = [&c](int k) {
+                return std::any_of(c.missing.begin(), c.missing.end(), [k](const auto& m) { return m.first == k; });
+            };
+            for (int k = 0; k < c.copies; ++k)
+                sizes->fullData()[k] = lacks(k) ? std::nan("") : -1.0;
+            const SuperimpositionItems items{*holed.data, holed.reference, holed.aligned,
+                                             ScalingMethod::UnitCentroidSize, ProjectionMethod::Orthogonal,
+                                             "data.lmk", "ref.lmk", &holed.iterationsRun, nullptr, sizes.get()};
+            if (toReference) {
+                full.reference = MakeSpecimen(SimilarCopy(shape, rnd), "ref");
+                full.reference->CopyTo(holed.reference);
+                ASSERT_TRUE(full.ToReference());
+                ASSERT_TRUE(AlignWithReference(items, holed.axes, holed.report.sink(), holed.display));
+            } else {
+                ASSERT_TRUE(full.Gls());
+                ASSERT_TRUE(GeneralizedAlignment(items, holed.axes, holed.report.sink(), holed.display));
+            }
+            for (int k = 0; k < c.copies; ++k) {
+                const double size = MakeSpecimen(shapes[static_cast<std::size_t>(k)])->csize();
+                EXPECT_NEAR(lacks(k) ? size : -1.0, sizes->fullData()[k], 1e-12 * size) << k;
+            }
+            for (int k = 0; k < c.copies; ++k) {
+                // Normalised in their own frames, with the estimates kept:
+                // the distances read them.
+                EXPECT_LT(LargestDifference(full.data->Items(k), holed.data->Items(k)), 1e-12) << k;
+                // One shape: every specimen lands on the consensus (the start,
+                // and so the axes, may differ from the full data's).
+                EXPECT_LT(LargestDifference(*holed.reference, holed.aligned->Items(k)), 1e-12) << k;
+            }
+            const auto& lines = holed.report.lines;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
+            const auto& plain = full.report.lines;
+            EXPECT_EQ(std::find_if(plain.begin(), plain.end(),
+                                   [](const std::string& l) { return l.find("estimate") != std::string::npos; }),
+                      plain.end());
+        }
+    }
+}
+
+// Noisy specimens, fitted to a reference: the estimate is the reference's
+// landmark under the inverse of the fit on the present landmarks, here
+// computed in long double from the raw coordinates.
+TEST(Estimate, ToAReferenceIsTheInverseOfTheFitOnThePresentLandmarks)
+{
+    Random rnd(43);
+    const Shape mean = RandomShape(rnd, 7, 2);
+    const Shape raw = SimilarCopy(Perturbed(mean, 0.3, rnd), rnd);
+    Alignment run(WithMissing({raw, SimilarCopy(mean, rnd), SimilarCopy(mean, rnd)}, {{0, 2}, {0, 6}}));
+    run.reference = MakeSpecimen(SimilarCopy(mean, rnd), "ref");
+    ASSERT_TRUE(run.ToReference(ScalingMethod::UnitCentroidSize, ProjectionMethod::None));
+    const TSpecimen& ref = *run.reference;
+
+    using Point = std::complex<long double>;
+    const std::vector<bool> absent = {false, true, false, false, false, true, false};
+    Point xMean, tMean;
+    for (int i = 0; i < 7; ++i)
+        if (!absent[static_cast<std::size_t>(i)]) {
+            xMean += Point(raw.points[static_cast<std::size_t>(i)][0], raw.points[static_cast<std::size_t>(i)][1]);
+            tMean += Point(ref.getXY3(i + 1, 1), ref.getXY3(i + 1, 2));
+        }
+    xMean /= 5.0L;
+    tMean /= 5.0L;
+    Point cross;
+    long double size = 0;
+    for (int i = 0; i < 7; ++i)
+        if (!absent[static_cast<std::size_t>(i)]) {
+            const Point x =
+                Point(raw.points[static_cast<std::size_t>(i)][0], raw.points[static_cast<std::size_t>(i)][1]) - xMean;
+            cross += std::conj(x) * (Point(ref.getXY3(i + 1, 1), ref.getXY3(i + 1, 2)) - tMean);
+            size += std::norm(x);
+        }
+    const Point a = cross / size;
+    // The fitted specimen: present landmarks under the fit, missing ones
+    // on the reference's; then centred and scaled to unit size.
+    std::vector<Point> fitted;
+    Point centre;
+    for (int i = 0; i < 7; ++i) {
+        const Point t = Point(ref.getXY3(i + 1, 1), ref.getXY3(i + 1, 2));
+        const Point x =
+            Point(raw.points[static_cast<std::size_t>(i)][0], raw.points[static_cast<std::size_t>(i)][1]) - xMean;
+        fitted.push_back(absent[static_cast<std::size_t>(i)] ? t : a * x + tMean);
+        centre += fitted.back() / 7.0L;
+    }
+    long double norm = 0;
+    for (Point& f : fitted) {
+        f -= centre;
+        norm += std::norm(f);
+    }
+    const TSpecimen& aligned = run.aligned->Items(0);
+    for (int i = 0; i < 7; ++i) {
+        const Point expected = fitted[static_cast<std::size_t>(i)] / std::sqrt(norm);
+        EXPECT_NEAR(static_cast<double>(expected.real()), aligned.getXY3(i + 1, 1), 1e-12) << i;
+        EXPECT_NEAR(static_cast<double>(expected.imag()), aligned.getXY3(i + 1, 2), 1e-12) << i;
+    }
+}
+
+// The iterations settle the consensus and the estimates together; every
+// specimen lacking a landmark leaves no complete one to start from.
+TEST_P(Estimate, IteratesUntilTheEstimatesSettle)
+{
+    const int dims = GetParam();
+    auto sample = Sample(7, 8, dims, 10, 0.2);
+    std::vector<Shape> shapes;
+    for (int k = 0; k < sample->Count(); ++k) {
+        Shape s{dims, {}};
+        for (int i = 1; i <= 8; ++i)
+            s.points.push_back({sample->Items(k).getXY3(i, 1), sample->Items(k).getXY3(i, 2),
+                                dims == 3 ? sample->Items(k).getXY3(i, 3) : 0.0});
+        shapes.push_back(s);
+    }
+    std::vector<std::pair<int, int>> missing;
+    for (int k = 0; k < 10; ++k)
+        missing.emplace_back(k, k % 8 + 1);
+    Alignment run(WithMissing(shapes, missing));
+    auto sizes = std::make_unique<Tmatrix>("Centroid size", Tkind::Rectangular, 10, 1);
+    for (int k = 0; k < 10; ++k)
+        sizes->fullData()[k] = k == 3 ? 7.5 : std::nan("");
+    const SuperimpositionItems items{*run.data,        run.reference, run.aligned, ScalingMethod::UnitCentroidSize,
+                                     ProjectionMethod::None, "data.lmk", "ref.lmk", &run.iterationsRun,
+                                     nullptr,          sizes.get()};
+    ASSERT_TRUE(GeneralizedAlignment(items, run.axes, run.report.sink(), run.display));
+
+    const auto& lines = run.report.lines;
+    EXPECT_EQ(" iter     change  estimates", lines[1]);
+    static const std::regex row(R"( *(\d+) (\d\.\d{8}) (\d\.\d{8}))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[3], m, row)) << lines[3];
+    ASSERT_GE(run.iterationsRun, 3);
+    ASSERT_LT(run.iterationsRun, 16);
+    ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(1 + run.iterationsRun)], m, row));
+    EXPECT_LE(std::stod(m[2]), 1e-7);
+    EXPECT_LE(std::stod(m[3]), 1e-7);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Missing landmarks estimated: 10 landmarks of 10 specimens."),
+              lines.end());
+
+    // At rest the fit of each aligned specimen onto the consensus leaves no
+    // residual at its estimated landmark, and some at the others.
+    const TSpecimen& c = *run.reference;
+    for (int k = 0; k < 10; ++k) {
+        const TSpecimen& a = run.aligned->Items(k);
+        auto fit = std::make_unique<TSpecimen>(8, dims);
+        if (dims == 2) {
+            FitSimilarity2D(*a.xy(), c, *fit->xy());
+        } else {
+            FitRotation3D(8, *a.xyz(), *c.xyz(), *fit->xyz());
+            fit->Mult(Dot(*fit, c) / Dot(*fit, *fit));
+        }
+        const int i = k % 8 + 1;
+        double residual = 0.0, others = 0.0;
+        for (int j = 1; j <= 8; ++j)
+            for (int d = 1; d <= dims; ++d)
+                (j == i ? residual : others) += std::pow(fit->getXY3(j, d) - c.getXY3(j, d), 2);
+        // The last fit was onto the consensus before the last step, which
+        // moved by less than the square root of the criterion, 1e-7.
+        EXPECT_LT(std::sqrt(residual), std::sqrt(1e-7)) << k;
+        EXPECT_GT(std::sqrt(others), 1e-2) << k;
+    }
+    // Sizes: with the estimates, on the raw scale; a known size kept.
+    EXPECT_EQ(7.5, sizes->fullData()[3]);
+    for (int k = 0; k < 10; ++k)
+        if (k != 3) {
+            std::unique_ptr<TSpecimen> raw = MakeSpecimen(shapes[static_cast<std::size_t>(k)]);
+            EXPECT_TRUE(std::isfinite(sizes->fullData()[k]));
+            EXPECT_NEAR(raw->csize(), sizes->fullData()[k], 0.2 * raw->csize()) << k;
+        }
+}
+
+// Where the sixteenth iteration comes first, the report says so.
+TEST_P(Estimate, EstimatesStillMovingAtTheLastIterationAreSaid)
+{
+    const int dims = GetParam();
+    for (const bool holed : {false, true}) {
+        Alignment run(Sample(2, 6, dims, 8, 3.0));
+        if (holed)
+            for (int d = 1; d <= dims; ++d)
+                run.data->Items(2).putXY3(4, d, std::nan(""));
+        ASSERT_TRUE(run.Gls());
+        EXPECT_EQ(16, run.iterationsRun);
+        const auto& lines = run.report.lines;
+        EXPECT_EQ(holed, std::find(lines.begin(), lines.end(), "The estimates had not settled after 16 iterations.") !=
+                             lines.end());
+    }
+}
+
+TEST_P(Estimate, APresentConfigurationAtOnePointIsRefusedByName)
+{
+    const int dims = GetParam();
+    Random rnd(3);
+    const Shape s = RandomShape(rnd, 5, dims);
+    Shape flat = s;
+    for (int i = 0; i < 4; ++i)
+        flat.points[static_cast<std::size_t>(i)] = {1.0, 2.0, 3.0};
+    Alignment run(WithMissing({s, flat, SimilarCopy(s, rnd)}, {{1, 5}}));
+    try {
+        run.Gls();
+        ADD_FAILURE() << "no error";
+    } catch (const FloatingPointError& e) {
+        EXPECT_EQ(2, e.Place().specimen);
+        EXPECT_EQ("S2", e.Place().specimenId);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dims, Estimate, testing::Values(2, 3));

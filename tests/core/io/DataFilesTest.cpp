@@ -199,7 +199,7 @@ TEST(ReadDataFile, ErrorsNameTheFileAndTheLine)
          "Error: number of columns not a multple of dimensions", 3},
         {"missing.kmx", "1 3 6 0\n1 2 3 4 5 6\n1 2\n3 . 5 6\n1 2 3 4 5 6\n",
          "No misssing values permitted\nThe first missing landmark is landmark 2 of specimen 2 (ID=Spec2); the "
-         "policies for missing landmarks are refuse, drop-landmarks and drop-specimens.",
+         "policies for missing landmarks are refuse, drop-landmarks, drop-specimens and estimate.",
          4},
         {"flag.kmx", "1 1 6 1 -9\n1 2 3 4 5 6\n", "No misssing values permitted", 1},
         {"nothing.kmx", "", "Empty file", 0},

@@ -218,8 +218,10 @@ TEST(DataForms, FormsByExtensionByNameAndByContent)
                        DataForm::Slicer})
         EXPECT_EQ(f, DataFormNamed(DataFormName(f)));
     EXPECT_FALSE(DataFormNamed("Landmark"));
-    for (MissingPolicy p : {MissingPolicy::Refuse, MissingPolicy::DropLandmarks, MissingPolicy::DropSpecimens})
+    for (MissingPolicy p : {MissingPolicy::Refuse, MissingPolicy::DropLandmarks, MissingPolicy::DropSpecimens,
+                            MissingPolicy::Estimate})
         EXPECT_EQ(p, MissingPolicyNamed(MissingPolicyName(p)));
+    EXPECT_EQ(MissingPolicy::Estimate, MissingPolicyNamed("estimate"));
 
     const std::pair<std::string, std::optional<DataForm>> guesses[] = {
         {"\xEF\xBB\xBF\n lm=3\n1 2\n", DataForm::Landmark},
@@ -268,7 +270,7 @@ TEST(DataForms, MissingLandmarkPolicies)
         ADD_FAILURE() << "no error";
     } catch (const ElmkException& e) {
         EXPECT_EQ("Missing landmarks are not permitted\nThe first missing landmark is landmark 2 of specimen 2 (ID=b); "
-                  "the policies for missing landmarks are refuse, drop-landmarks and drop-specimens.",
+                  "the policies for missing landmarks are refuse, drop-landmarks, drop-specimens and estimate.",
                   std::string(e.what()));
         EXPECT_EQ("m.csv", e.Place().file);
         EXPECT_EQ(3, e.Place().line);
@@ -322,6 +324,55 @@ TEST(DataForms, MissingLandmarkPolicies)
     }
 }
 
+// The estimate policy leaves the missing landmarks to the superimposition,
+// which needs three present landmarks in a specimen to fit it.
+TEST(DataForms, EstimatedLandmarksWaitForTheSuperimposition)
+{
+    DataReading reading;
+    reading.missing = MissingPolicy::Estimate;
+    Sample s;
+    s.read("ID,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5\na,0,0,3,0,0,4,1,1,2,7\nb,0,0,,,0,4,NA,2,3,8\n"
+           "c,1,1,4,1,1,5,3,3,4,9\nd,2,2,5,1,1,6,1,NA,5,5\n",
+           DataForm::Table, reading);
+    EXPECT_EQ(std::vector<std::string>{"Missing landmarks: 3 landmarks of 2 specimens estimated in the "
+                                       "superimposition (ID=b: 2, 4; ID=d: 4)"},
+              s.notes);
+    ASSERT_EQ(4, s.count);
+    EXPECT_EQ(5, s.landmarks);
+    EXPECT_TRUE(std::isnan(s.at(1, 2, 1)));
+    EXPECT_TRUE(std::isnan(s.at(1, 4, 2)));
+    EXPECT_TRUE(std::isnan(s.at(3, 4, 1)));
+    EXPECT_EQ(1.0, s.at(3, 3, 1));
+    EXPECT_EQ(0.0, s.at(1, 3, 1));
+
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } refused[] = {
+        {"two of four present", "ID,x1,y1,x2,y2,x3,y3,x4,y4\na,0,0,3,0,0,4,1,1\nb,0,0,,,NA,NA,2,2\n",
+         "Specimen 2 (ID=b) has 2 landmarks present: at least 3 are needed to estimate its missing landmarks"},
+        {"none present", "ID,x1,y1,x2,y2,x3,y3\nonly,,,,,,\n",
+         "Specimen 1 (ID=only) has 0 landmarks present: at least 3 are needed to estimate its missing landmarks"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        Sample few;
+        try {
+            few.read(c.text, DataForm::Table, reading, "few.csv");
+            ADD_FAILURE() << "no error";
+        } catch (const ElmkException& e) {
+            EXPECT_EQ(c.message, std::string(e.what()));
+            EXPECT_EQ("few.csv", e.Place().file);
+        }
+        EXPECT_FALSE(few.data);
+    }
+    // Nothing missing: nothing said.
+    Sample whole;
+    whole.read(kWide, DataForm::Table, reading);
+    EXPECT_TRUE(whole.notes.empty());
+}
+
 TEST(DataForms, MissingInEveryForm)
 {
     struct Case {
@@ -333,7 +384,8 @@ TEST(DataForms, MissingInEveryForm)
         std::int32_t kept; // specimens without a missing landmark
     };
     const std::string where = "\nThe first missing landmark is landmark 2 of specimen 1 (ID=";
-    const std::string policies = "); the policies for missing landmarks are refuse, drop-landmarks and drop-specimens.";
+    const std::string policies =
+        "); the policies for missing landmarks are refuse, drop-landmarks, drop-specimens and estimate.";
     const Case cases[] = {
         {"matrix marker", "1 3 6 0\n0 0 . 0 0 4\n0 0 3 0 0 4\n1 1 4 1 1 5\n", DataForm::Matrix, false,
          "No misssing values permitted" + where + "Spec1" + policies, 2},

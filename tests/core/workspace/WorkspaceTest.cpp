@@ -407,6 +407,33 @@ TEST_F(WorkspaceTest, CentroidSizesSaveReportsTheFile)
     std::filesystem::remove(path);
 }
 
+// A specimen's size with estimated landmarks waits for the estimates.
+TEST_F(WorkspaceTest, CentroidSizesWithEstimatesAreSavedAfterCompute)
+{
+    test::ScratchDir dir;
+    // b is a without its landmark 2, c a moved, d a little different.
+    test::WriteBytes(dir.file("holed.csv"), "ID,x1,y1,x2,y2,x3,y3,x4,y4\na,0,0,3,0,0,4,1,1\nb,0,0,,,0,4,1,1\n"
+                                            "c,1,1,4,1,1,5,2,2\nd,0,0,3,0.5,0,4,1,1.5\n");
+    ws.Reading.missing = MissingPolicy::Estimate;
+    ws.do_data(dir.file("holed.csv"));
+    const std::string path = dir.file("sizes.kmx");
+    EXPECT_THROW_MSG(ws.SaveCentroidSizes(path), ElmkException,
+                     "The centroid sizes of specimens with missing landmarks are known once they are estimated: "
+                     "compute first");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ws.ComputeBtnClick();
+    ws.SaveCentroidSizes(path);
+    ASSERT_TRUE(ws.CentroidSizes);
+    const double size = ws.CentroidSizes->fullData()[1];
+    EXPECT_NEAR(ws.CentroidSizes->fullData()[0], size, 0.05 * size);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    // A second compute keeps the size and estimates again.
+    ws.ComputeBtnClick();
+    EXPECT_EQ(size, ws.CentroidSizes->fullData()[1]);
+    EXPECT_EQ(2, std::count(report.lines.begin(), report.lines.end(),
+                            "Missing landmarks estimated: 1 landmarks of 1 specimens."));
+}
+
 // No save replaces the data file or the reference file, by any name; the
 // refusal comes before any file is touched and reports nothing.
 TEST_F(WorkspaceTest, SavesRefuseTheDataAndReferenceFiles)

@@ -32,7 +32,7 @@ struct FileDialogSetup {
     QString fileName;       // initial file name
     QString defaultExt;     // appended when the user types no extension ("KMX" or ".KMX")
     int helpContext = 0;    // 0: no Help button
-    bool severalFiles = false;  // an open dialog that takes several files
+    bool severalFiles = false; // an open dialog that takes several files
 };
 
 struct FileDialogResult {

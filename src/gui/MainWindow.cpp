@@ -585,9 +585,9 @@ std::optional<DataChoice> MainWindow::ChooseData(const std::string& initialFolde
     // The types of kDataFilter, in order; those of no form leave the choice
     // to the extension, except that no extension names Morphologika's .txt,
     // which the first type lists.
-    static constexpr std::optional<DataForm> kForms[] = {std::nullopt,        std::nullopt,      DataForm::Landmark,
-                                                         DataForm::Matrix,    DataForm::Table,   DataForm::Slicer,
-                                                         DataForm::Morphologika, std::nullopt};
+    static constexpr std::optional<DataForm> kForms[]
+        = {std::nullopt,    std::nullopt,     DataForm::Landmark,     DataForm::Matrix,
+           DataForm::Table, DataForm::Slicer, DataForm::Morphologika, std::nullopt};
     const int type = chosen->filterIndex;
     if (type >= 1 && type <= static_cast<int>(std::size(kForms)))
         choice.form = kForms[type - 1];

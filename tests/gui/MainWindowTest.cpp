@@ -1797,10 +1797,10 @@ void MainWindowTest::theChosenFileTypeNamesTheForm()
     const QByteArray wings = GuiWorld::Read(kWings);
     const QByteArray skulls = GuiWorld::Read(kSkulls);
     const std::pair<const char*, QByteArray> files[] = {
-        {"wings.dat", wings},           {"skulls.dat", skulls},          {"table.dat", kTable},
-        {"table.csv", kTable},          {"shapes.txt", kMorphologika},   {"shapes.dat", kMorphologika},
-        {"s1.dat", markups(1)},         {"s2.dat", markups(1.1)},        {"s3.dat", markups(0.9)},
-        {"s1.mrk.json", markups(1)},    {"s2.mrk.json", markups(1.1)},   {"s3.mrk.json", markups(0.9)},
+        {"wings.dat", wings},        {"skulls.dat", skulls},        {"table.dat", kTable},
+        {"table.csv", kTable},       {"shapes.txt", kMorphologika}, {"shapes.dat", kMorphologika},
+        {"s1.dat", markups(1)},      {"s2.dat", markups(1.1)},      {"s3.dat", markups(0.9)},
+        {"s1.mrk.json", markups(1)}, {"s2.mrk.json", markups(1.1)}, {"s3.mrk.json", markups(0.9)},
     };
     for (const auto& [name, bytes] : files)
         writeFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
@@ -1816,7 +1816,7 @@ void MainWindowTest::theChosenFileTypeNamesTheForm()
     const struct {
         QStringList chosen;
         int type;
-        QString summary;   // empty: refused with the message
+        QString summary; // empty: refused with the message
         QString message;
     } cases[] = {
         {in({"wings.dat"}), Landmark, QStringLiteral("n = 30 for 12 2D landmarks"), {}},
@@ -1827,7 +1827,10 @@ void MainWindowTest::theChosenFileTypeNamesTheForm()
         // By extension under the types of no form, .txt included where listed.
         {in({"table.csv"}), AllLandmark, twoD, {}},
         {in({"shapes.txt"}), AllLandmark, twoD, {}},
-        {in({"s1.mrk.json", "s2.mrk.json", "s3.mrk.json"}), AllLandmark, QStringLiteral("n = 3 for 3 3D landmarks"), {}},
+        {in({"s1.mrk.json", "s2.mrk.json", "s3.mrk.json"}),
+         AllLandmark,
+         QStringLiteral("n = 3 for 3 3D landmarks"),
+         {}},
         {in({"wings.dat"}), AllLandmark, {}, QStringLiteral("Unknown file extension: .DAT")},
         {in({"wings.dat"}), All, {}, QStringLiteral("Unknown file extension: .DAT")},
         {in({"shapes.txt"}), All, {}, QStringLiteral("Unknown file extension: .TXT")},
@@ -1846,7 +1849,8 @@ void MainWindowTest::theChosenFileTypeNamesTheForm()
             QCOMPARE(w.StatusLabel->text(), QStringLiteral("  "));
             QVERIFY2(!w.workspace().DataSet, qPrintable(what));
         } else {
-            QVERIFY2(errors.empty(), qPrintable(what + QStringLiteral(": ") + (errors.empty() ? QString() : errors[0].text)));
+            QVERIFY2(errors.empty(),
+                     qPrintable(what + QStringLiteral(": ") + (errors.empty() ? QString() : errors[0].text)));
             QVERIFY2(w.Data_lab2->text() == c.summary, qPrintable(what + QStringLiteral(": ") + w.Data_lab2->text()));
         }
     }

@@ -68,7 +68,7 @@ private:
         int filterIndex = 0;
         QColor color;
         std::function<void(QPrinter&)> printer;
-        QStringList files;   // OpenFile with several files
+        QStringList files; // OpenFile with several files
     };
     // The next answer when it fits kind (consumed either way).
     std::optional<Answer> take(Kind kind);

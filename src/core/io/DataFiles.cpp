@@ -463,8 +463,7 @@ void ReadDataFile(const std::string& DataFileName, std::unique_ptr<TdataList>& D
 }
 
 bool ReadReferenceFile(const std::string& ReferenceFileName, std::unique_ptr<TSpecimen>& Reference,
-                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount,
-                       std::optional<DataForm> form)
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount, std::optional<DataForm> form)
 {
     ReferenceLandmarkCount = 0;
     Reference.reset();

@@ -621,16 +621,26 @@ test('tables and markups files give the report ovalis-cli prints', async () => {
     await done(page);
 });
 
+// Drops the files (name and content) on the page.
+const drop = (page, files) => page.evaluate((given) => {
+    const transfer = new DataTransfer();
+    for (const { name, text } of given)
+        transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+}, files);
+
 test('files dropped together open as one sample', async () => {
     const page = await openPage();
     const names = ['wings-small-variation.lmk', 'wings-large-variation.kmx'];
     const files = names.map((name) => ({ name, text: readFileSync(join(examples, name), 'latin1') }));
-    await settled(page, () => page.evaluate((given) => {
-        const transfer = new DataTransfer();
-        for (const { name, text } of given)
-            transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, files));
+    // Two of one name would be one file read twice: refused, nothing opened.
+    await drop(page, [files[0], { ...files[1], name: files[0].name }]);
+    await page.waitForFunction(() => document.querySelectorAll('#errors pre').length > 0);
+    assert.deepEqual(await errorTexts(page),
+        ['Two files are named wings-small-variation.lmk: files of one name do not open together.']);
+    assert.equal(await labelOf(page, 'data-label'), '<- select file');
+    await page.click('#errors button');
+    await settled(page, () => drop(page, files));
     await statusIs(page, 'Data ready');
     assert.equal(await labelOf(page, 'data-label'), 'wings-large-variation.kmx and 1 more');
     assert.deepEqual(await errorTexts(page), []);

@@ -361,6 +361,13 @@
         const blobs = [...chosen].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
         if (blobs.length === 0 || pending.size > 0 || reading)
             return;
+        // Files of one name (dropped from several folders) would take one
+        // place in the worker's folder: the sample would hold one twice.
+        const twice = blobs.find((b, k) => k > 0 && b.name === blobs[k - 1].name);
+        if (twice) {
+            showError(`Two files are named ${twice.name}: files of one name do not open together.`);
+            return;
+        }
         // A large file takes a while to read: nothing else starts meanwhile.
         reading = true;
         refreshControls();

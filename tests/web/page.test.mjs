@@ -617,6 +617,12 @@ test('tables and markups files give the report ovalis-cli prints', async () => {
     const refused = runCli(made.named, ['--format', 'landmark']);
     assert.notEqual(refused.status, 0);
     assert.deepEqual(await errorTexts(page), [refused.stderr.trimEnd()]);
+    // An example (a landmark file) is read by its extension whatever form is
+    // chosen.
+    await page.select('#data-form', 'matrix');
+    await settled(page, () => page.click('#examples button'));
+    await statusIs(page, 'Data ready');
+    assert.equal(await labelOf(page, 'data-label'), 'skulls-large-variation.lmk');
     assert.deepEqual(page.pageErrors, []);
     await done(page);
 });
@@ -811,6 +817,8 @@ test('on a phone errors show by the status, in view, and the plot options keep t
     await compute(page);
     await page.click('#plot-button');
     await page.waitForSelector('#plot[data-drawn="true"]');
+    // The plot scrolls into view once drawn: the click waits until it is there.
+    await idle(page);
     await page.click('#plot-options-button');
     await page.waitForSelector('#plot-options-dialog[open]');
     const layout = await page.evaluate(() => {

@@ -356,8 +356,9 @@
     }
 
     // Opens the files as one sample, in name order (as the command line
-    // reads a folder), in the form chosen on the page.
-    async function openFiles(role, chosen) {
+    // reads a folder), in the form chosen on the page unless one is given
+    // ('': by extension).
+    async function openFiles(role, chosen, form = $('data-form').value) {
         const blobs = [...chosen].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
         if (blobs.length === 0 || pending.size > 0 || reading)
             return;
@@ -384,7 +385,7 @@
         }
         closePlot();
         beforeCommand = { reportLength: report.length };
-        const message = { op: 'open', role, form: $('data-form').value, files };
+        const message = { op: 'open', role, form, files };
         send(message, files.map((f) => f.bytes));
         message.blobs = blobs;  // read again for a new worker
     }
@@ -772,7 +773,7 @@
             button.title = asReference ? 'Open this example as the reference' : 'Open this example data file';
             const bytes = Uint8Array.from(atob(example.data), (c) => c.charCodeAt(0));
             button.addEventListener('click', () =>
-                openFiles(asReference ? 'reference' : 'data', [new File([bytes], example.name)]));
+                openFiles(asReference ? 'reference' : 'data', [new File([bytes], example.name)], ''));
             area.append(button);
         }
         area.hidden = exampleFiles.length === 0;

@@ -220,9 +220,7 @@ int Run(const Options& o, Streams s)
         return 1;
     };
     // The data as the report and errors name them.
-    const std::string dataName = o.dataFiles.size() == 1
-                                     ? o.dataFiles[0]
-                                     : o.dataFiles[0] + " and " + std::to_string(o.dataFiles.size() - 1) + " more";
+    const std::string dataName = SampleName(o.dataFiles);
     try {
         ws.Reading = o.reading;
         if (o.dataFiles.size() == 1)

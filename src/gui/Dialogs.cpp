@@ -72,7 +72,8 @@ std::optional<FileDialogResult> runFileDialog(QWidget* parent, const FileDialogS
         dialog->selectFile(QString());
     }
     FileDialogResult result;
-    result.fileName = dialog->selectedFiles().constFirst();
+    result.fileNames = dialog->selectedFiles();
+    result.fileName = result.fileNames.constFirst();
     result.filterIndex = std::max(1, static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1);
     return result;
 }
@@ -150,7 +151,9 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileDialogS
     // extensions matched in any letter case.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(save                 ? QFileDialog::AnyFile
+                        : setup.severalFiles ? QFileDialog::ExistingFiles
+                                             : QFileDialog::ExistingFile);
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     const QStringList names = QtNameFilters(setup.filter);
     if (!names.isEmpty()) {

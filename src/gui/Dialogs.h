@@ -32,10 +32,12 @@ struct FileDialogSetup {
     QString fileName;       // initial file name
     QString defaultExt;     // appended when the user types no extension ("KMX" or ".KMX")
     int helpContext = 0;    // 0: no Help button
+    bool severalFiles = false; // an open dialog that takes several files
 };
 
 struct FileDialogResult {
-    QString fileName;
+    QString fileName;       // the first file chosen
+    QStringList fileNames;  // every file chosen, in the dialog's order
     int filterIndex = 1;    // 1-based entry in force when the user pressed OK
 };
 
@@ -43,7 +45,7 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // The chosen file (it exists), or nothing when cancelled.
+    // The chosen file or files (they exist), or nothing when cancelled.
     virtual std::optional<FileDialogResult> OpenFile(QWidget* parent, const FileDialogSetup& setup) = 0;
     // The chosen file, confirmed by the user when it exists already.
     virtual std::optional<FileDialogResult> SaveFile(QWidget* parent, const FileDialogSetup& setup) = 0;

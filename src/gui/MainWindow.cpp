@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <new>
 
 namespace ovalis::gui {
@@ -502,7 +503,12 @@ void MainWindow::DataBtnClick()
 
 void MainWindow::OpenDataFile(const std::string& path)
 {
-    runWorkspaceCommand([this, &path] { ws_->OpenDataFile(path); });
+    runWorkspaceCommand([this, &path] {
+        // A file given by name (dropped, on the command line) is read by its
+        // extension, whatever type the dialog had last.
+        ws_->Reading.form.reset();
+        ws_->OpenDataFile(path);
+    });
 }
 
 void MainWindow::ReferenceBtnClick()
@@ -551,17 +557,46 @@ void MainWindow::ViewPlotBtnClick()
 
 std::optional<std::string> MainWindow::ChooseDataFile(const std::string& initialFolder)
 {
+    const std::optional<DataChoice> chosen = ChooseData(initialFolder, false);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->files.front();
+}
+
+std::optional<DataChoice> MainWindow::ChooseData(const std::string& initialFolder, bool several)
+{
     FileDialogSetup setup;
     setup.title = QStringLiteral("Input data file");
     setup.filter = QString::fromLatin1(kDataFilter);
     setup.defaultExt = QStringLiteral("KMX");
     setup.helpContext = kHelpOpenDialog;
+    setup.severalFiles = several;
     if (FolderExists(initialFolder))
         setup.folder = pathText(initialFolder);
     const auto chosen = CurrentDialogs().OpenFile(this, setup);
     if (!chosen)
         return std::nullopt;
-    return pathBytes(chosen->fileName);
+    const QStringList names = chosen->fileNames.isEmpty() ? QStringList{chosen->fileName} : chosen->fileNames;
+    DataChoice choice;
+    for (const QString& name : names)
+        choice.files.push_back(pathBytes(name));
+    // In name order, as a folder's files are read.
+    std::sort(choice.files.begin(), choice.files.end());
+    // The types of kDataFilter, in order; those of no form leave the choice
+    // to the extension, except that no extension names Morphologika's .txt,
+    // which the first type lists.
+    static constexpr std::optional<DataForm> kForms[]
+        = {std::nullopt,    std::nullopt,     DataForm::Landmark,     DataForm::Matrix,
+           DataForm::Table, DataForm::Slicer, DataForm::Morphologika, std::nullopt};
+    const int type = chosen->filterIndex;
+    if (type >= 1 && type <= static_cast<int>(std::size(kForms)))
+        choice.form = kForms[type - 1];
+    const bool allText = std::all_of(names.cbegin(), names.cend(), [](const QString& name) {
+        return QFileInfo(name).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+    });
+    if (type == 1 && allText)
+        choice.form = DataForm::Morphologika;
+    return choice;
 }
 
 // ---- save commands ---------------------------------------------------------------
@@ -713,8 +748,10 @@ void MainWindow::ExamplesClick()
         return;
     }
     runWorkspaceCommand([&] {
-        if (const std::optional<std::string> chosen = ChooseDataFile(pathBytes(folder)))
-            ws_->OpenDataFile(*chosen);
+        if (const std::optional<DataChoice> chosen = ChooseData(pathBytes(folder), false)) {
+            ws_->Reading.form = chosen->form;
+            ws_->OpenDataFiles(chosen->files);
+        }
     });
 }
 

@@ -37,7 +37,12 @@ class AboutDialog;
 class ReportWindow;
 
 // The open dialog's filter and the save commands' filters.
-inline constexpr const char* kDataFilter = "Data files|*.KMX;*.LMK";
+// Each form has a type of its own, which reads any file chosen under it in
+// that form; the first type lists every form's extensions.
+inline constexpr const char* kDataFilter
+    = "All landmark files|*.LMK;*.KMX;*.CSV;*.TSV;*.JSON;*.FCSV;*.TXT|Data files|*.KMX;*.LMK|"
+      "Landmark files|*.LMK|Matrix files|*.KMX|Table files|*.CSV;*.TSV|Markups files|*.JSON;*.FCSV|"
+      "Morphologika files|*.TXT|All files|*";
 inline constexpr const char* kFilterAligned = "Data files (*.LMK,*.KMX)|*.LMK;*.KMX|MATLAB files (*.M)|*.M";
 inline constexpr const char* kFilterCentroidSize = "KMX files (*.KMX)|*.KMX|MATLAB files (*.M)|*.M";
 inline constexpr const char* kFilterConsensus = "Data files|*.LMK;*.KMX";
@@ -144,6 +149,7 @@ public:
 
     // ---- FileChooser --------------------------------------------------------------
     std::optional<std::string> ChooseDataFile(const std::string& initialFolder) override;
+    std::optional<DataChoice> ChooseData(const std::string& initialFolder, bool several) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -304,6 +304,8 @@ private slots:
     void helpAboutAndReportCommands();
     void everyFileDialogHasHelpAndF1();
     void examplesOpenInTheOpenDialog();
+    void theChosenFileTypeNamesTheForm();
+    void severalFilesOpenAsOneSampleInNameOrder();
 };
 
 // ---- start-up -------------------------------------------------------------------
@@ -658,7 +660,12 @@ void MainWindowTest::sessionFollowsTheFourStates()
     const auto open = s.world.dialogs.RequestsOf(Kind::OpenFile);
     QCOMPARE(open.size(), std::size_t(1));
     QCOMPARE(open[0].file.title, QStringLiteral("Input data file"));
-    QCOMPARE(open[0].file.filter, QStringLiteral("Data files|*.KMX;*.LMK"));
+    QCOMPARE(open[0].file.filter,
+             QStringLiteral("All landmark files|*.LMK;*.KMX;*.CSV;*.TSV;*.JSON;*.FCSV;*.TXT|Data files|*.KMX;*.LMK|"
+                            "Landmark files|*.LMK|Matrix files|*.KMX|Table files|*.CSV;*.TSV|"
+                            "Markups files|*.JSON;*.FCSV|Morphologika files|*.TXT|All files|*"));
+    QCOMPARE(open[0].file.filterIndex, 1);
+    QVERIFY(open[0].file.severalFiles);
     QCOMPARE(open[0].file.defaultExt, QStringLiteral("KMX"));
     QCOMPARE(open[0].file.helpContext, int(kHelpOpenDialog));
     QCOMPARE(w.Data_lab->FullText(), QStringLiteral("wings-small-variation.lmk"));
@@ -1753,6 +1760,162 @@ void MainWindowTest::examplesOpenInTheOpenDialog()
     QCOMPARE(w.Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
     QCOMPARE(w.StatusLabel->text(), QStringLiteral("Data ready"));
     QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+}
+
+namespace {
+
+// Three specimens of three landmarks in each form, and one markups file per
+// specimen.
+const QByteArray kTable = "ID,x1,y1,x2,y2,x3,y3\na,0,0,1,0,0,1\nb,0,0,1.1,0,0,1\nc,0,0,1,0.1,0,1.2\n";
+const QByteArray kMorphologika = "[individuals]\n3\n[landmarks]\n3\n[dimensions]\n2\n[names]\na\nb\nc\n[rawpoints]\n"
+                                 "'#1\n0 0\n1 0\n0 1\n'#2\n0 0\n1.1 0\n0 1\n'#3\n0 0\n1 0.1\n0 1.2\n";
+
+QByteArray markups(double x)
+{
+    QByteArray points;
+    const double at[3][3] = {{0, 0, 0}, {x, 0, 0}, {0, 1, 0.5}};
+    for (int k = 0; k < 3; ++k)
+        points += QStringLiteral("%1{\"label\": \"F-%2\", \"position\": [%3, %4, %5], \"positionStatus\": \"defined\"}")
+                      .arg(k ? QStringLiteral(", ") : QString())
+                      .arg(k + 1)
+                      .arg(at[k][0])
+                      .arg(at[k][1])
+                      .arg(at[k][2])
+                      .toLatin1();
+    return "{\"markups\": [{\"type\": \"Fiducial\", \"coordinateSystem\": \"LPS\", \"controlPoints\": [" + points
+           + "]}]}\n";
+}
+
+} // namespace
+
+void MainWindowTest::theChosenFileTypeNamesTheForm()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    const QString folder = s.world.Folder();
+    const QByteArray wings = GuiWorld::Read(kWings);
+    const QByteArray skulls = GuiWorld::Read(kSkulls);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"wings.dat", wings},        {"skulls.dat", skulls},        {"table.dat", kTable},
+        {"table.csv", kTable},       {"shapes.txt", kMorphologika}, {"shapes.dat", kMorphologika},
+        {"s1.dat", markups(1)},      {"s2.dat", markups(1.1)},      {"s3.dat", markups(0.9)},
+        {"s1.mrk.json", markups(1)}, {"s2.mrk.json", markups(1.1)}, {"s3.mrk.json", markups(0.9)},
+    };
+    for (const auto& [name, bytes] : files)
+        writeFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
+    const auto in = [&](std::initializer_list<const char*> names) {
+        QStringList paths;
+        for (const char* name : names)
+            paths << folder + QLatin1Char('/') + QLatin1String(name);
+        return paths;
+    };
+    // The types in the dialog's order.
+    enum { AllLandmark = 1, Data, Landmark, Matrix, Table, Markups, Morphologika, All };
+    const QString twoD = QStringLiteral("n = 3 for 3 2D landmarks");
+    const struct {
+        QStringList chosen;
+        int type;
+        QString summary; // empty: refused with the message
+        QString message;
+    } cases[] = {
+        {in({"wings.dat"}), Landmark, QStringLiteral("n = 30 for 12 2D landmarks"), {}},
+        {in({"skulls.dat"}), Matrix, QStringLiteral("n = 20 for 10 3D landmarks"), {}},
+        {in({"table.dat"}), Table, twoD, {}},
+        {in({"shapes.dat"}), Morphologika, twoD, {}},
+        {in({"s1.dat", "s2.dat", "s3.dat"}), Markups, QStringLiteral("n = 3 for 3 3D landmarks"), {}},
+        // By extension under the types of no form, .txt included where listed.
+        {in({"table.csv"}), AllLandmark, twoD, {}},
+        {in({"shapes.txt"}), AllLandmark, twoD, {}},
+        {in({"s1.mrk.json", "s2.mrk.json", "s3.mrk.json"}),
+         AllLandmark,
+         QStringLiteral("n = 3 for 3 3D landmarks"),
+         {}},
+        {in({"wings.dat"}), AllLandmark, {}, QStringLiteral("Unknown file extension: .DAT")},
+        {in({"wings.dat"}), All, {}, QStringLiteral("Unknown file extension: .DAT")},
+        {in({"shapes.txt"}), All, {}, QStringLiteral("Unknown file extension: .TXT")},
+        // A form named is the form of every file, whatever its extension.
+        {in({"table.csv"}), Landmark, {}, QStringLiteral("")},
+    };
+    for (const auto& c : cases) {
+        const QString what = c.chosen.join(QLatin1Char(' ')) + QStringLiteral(" as type ") + QString::number(c.type);
+        d.Clear();
+        d.AnswerOpenFiles(c.chosen, c.type);
+        w.DataBtn->click();
+        const auto errors = d.RequestsOf(Kind::ErrorBox);
+        if (c.summary.isEmpty()) {
+            QVERIFY2(errors.size() == 1, qPrintable(what));
+            QVERIFY2(errors[0].text.startsWith(c.message), qPrintable(what));
+            QCOMPARE(w.StatusLabel->text(), QStringLiteral("  "));
+            QVERIFY2(!w.workspace().DataSet, qPrintable(what));
+        } else {
+            QVERIFY2(errors.empty(),
+                     qPrintable(what + QStringLiteral(": ") + (errors.empty() ? QString() : errors[0].text)));
+            QVERIFY2(w.Data_lab2->text() == c.summary, qPrintable(what + QStringLiteral(": ") + w.Data_lab2->text()));
+        }
+    }
+
+    // A file dropped afterwards is read by its extension again.
+    d.Clear();
+    d.AnswerOpenFiles(in({"wings.dat"}), Landmark);
+    w.DataBtn->click();
+    QCOMPARE(w.Data_lab2->text(), QStringLiteral("n = 30 for 12 2D landmarks"));
+    w.OpenDataFile(kSkulls.toStdString());
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("skulls-small-variation.kmx"));
+
+    // The reference dialog: one file, in the form its type names.
+    d.Clear();
+    d.AnswerOpenFiles(in({"wings.dat"}), Landmark);
+    w.DataBtn->click();
+    writeFile(folder + QStringLiteral("/mean.dat"), GuiWorld::Read(kExamples + QStringLiteral("/wing-reference.lmk")));
+    QTest::keyClick(w.DataBtn, Qt::Key_R, Qt::AltModifier);
+    d.AnswerOpenFiles(in({"mean.dat", "wings.dat"}), All);
+    w.ReferenceBtn->click();
+    QCOMPARE(d.RequestsOf(Kind::ErrorBox).size(), std::size_t(1));
+    QVERIFY(!w.workspace().Reference);
+    d.AnswerOpenFiles(in({"mean.dat", "wings.dat"}), Landmark);
+    w.ReferenceBtn->click();
+    const auto asked = d.RequestsOf(Kind::OpenFile);
+    QCOMPARE(asked.size(), std::size_t(3));
+    QVERIFY(asked[0].file.severalFiles && !asked[1].file.severalFiles && !asked[2].file.severalFiles);
+    QCOMPARE(d.RequestsOf(Kind::ErrorBox).size(), std::size_t(1));
+    QVERIFY(w.workspace().Reference);
+    QCOMPARE(w.workspace().ReferenceFileName, (folder + QStringLiteral("/mean.dat")).toStdString());
+}
+
+void MainWindowTest::severalFilesOpenAsOneSampleInNameOrder()
+{
+    Session s;
+    MainWindow& w = *s.window;
+    ScriptedDialogs& d = s.world.dialogs;
+    const QString a = s.world.Path(QStringLiteral("a.lmk"));
+    const QString b = s.world.Path(QStringLiteral("b.lmk"));
+    writeFile(a, "LM=3\n0 0\n1 0\n0 1\nID=first\n");
+    writeFile(b, GuiWorld::Read(kWings));
+    // The dialog gives them in the order they were clicked.
+    d.AnswerOpenFiles({b, a});
+    w.DataBtn->click();
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).size() == 1);
+    // The first file sets the counts: the second is the one that differs.
+    QVERIFY(d.RequestsOf(Kind::ErrorBox)[0].text.contains(b));
+
+    // One specimen in a, thirty in b and c, each file's first renamed.
+    const QString c = s.world.Path(QStringLiteral("c.lmk"));
+    const QByteArray wings = GuiWorld::Read(kWings);
+    writeFile(a, wings.left(wings.indexOf("LM=", 10)).replace("ID=wing01", "ID=from-a"));
+    writeFile(c, QByteArray(wings).replace("ID=wing01", "ID=from-c"));
+    d.Clear();
+    d.AnswerOpenFiles({c, b, a});
+    w.DataBtn->click();
+    QVERIFY(d.RequestsOf(Kind::ErrorBox).empty());
+    QCOMPARE(w.Data_lab->FullText(), QStringLiteral("a.lmk and 2 more"));
+    QCOMPARE(w.Data_lab2->text(), QStringLiteral("n = 61 for 12 2D landmarks"));
+    QVERIFY(s.Reported(QStringLiteral("Data file: ") + a + QStringLiteral(" and 2 more")));
+    const TdataList& data = *w.workspace().DataSet;
+    QCOMPARE(QString::fromStdString(data.Items(0).ID()).trimmed(), QStringLiteral("from-a"));
+    QCOMPARE(QString::fromStdString(data.Items(1).ID()).trimmed(), QStringLiteral("wing01"));
+    QCOMPARE(QString::fromStdString(data.Items(31).ID()).trimmed(), QStringLiteral("from-c"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -12,6 +12,11 @@ void ScriptedDialogs::AnswerOpenFile(const QString& path, int filterIndex)
     answers_.push_back({Kind::OpenFile, path, filterIndex, {}, {}});
 }
 
+void ScriptedDialogs::AnswerOpenFiles(const QStringList& paths, int filterIndex)
+{
+    answers_.push_back({Kind::OpenFile, paths.value(0), filterIndex, {}, {}, paths});
+}
+
 void ScriptedDialogs::AnswerSaveFile(const QString& path, int filterIndex)
 {
     answers_.push_back({Kind::SaveFile, path, filterIndex, {}, {}});
@@ -81,6 +86,8 @@ std::optional<FileDialogResult> ScriptedDialogs::file(Kind kind, const FileDialo
         return std::nullopt;
     FileDialogResult result;
     result.fileName = a->text;
+    // A dialog for one file gives only the first.
+    result.fileNames = setup.severalFiles && !a->files.isEmpty() ? a->files : QStringList{a->text};
     result.filterIndex = a->filterIndex > 0 ? a->filterIndex : std::max(1, setup.filterIndex);
     // As the real dialog: a name typed without extension gets the default one.
     const QString ext = WithoutDot(setup.defaultExt);

@@ -29,6 +29,8 @@ public:
 
     // Queues the answer to the next dialog of that kind.
     void AnswerOpenFile(const QString& path, int filterIndex = 0);   // 0: the index offered
+    // Several files chosen at once, in the order the dialog gives them.
+    void AnswerOpenFiles(const QStringList& paths, int filterIndex = 0);
     void AnswerSaveFile(const QString& path, int filterIndex = 0);
     void AnswerColor(const QColor& color);
     // setUp prepares the printer as if the user had chosen its settings.
@@ -66,6 +68,7 @@ private:
         int filterIndex = 0;
         QColor color;
         std::function<void(QPrinter&)> printer;
+        QStringList files; // OpenFile with several files
     };
     // The next answer when it fits kind (consumed either way).
     std::optional<Answer> take(Kind kind);

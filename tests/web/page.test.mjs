@@ -54,13 +54,15 @@ after(async () => {
         rmSync(scratch, { recursive: true, force: true });
 });
 
-// ovalis-cli on a copy of file in a folder of its own, with a settings file
-// of its own; returns its output and the folder.
+// ovalis-cli on a copy of file (or of several files, one sample) in a
+// folder of its own, with a settings file of its own; returns its output and
+// the folder.
 function runCli(file, options = [], extraFiles = []) {
     const folder = mkdtempSync(join(scratch, 'cli-'));
-    for (const f of [file, ...extraFiles])
+    const given = [].concat(file);
+    for (const f of [...given, ...extraFiles])
         copyFileSync(f, join(folder, f.split('/').pop()));
-    const r = spawnSync(cli, [...options, file.split('/').pop()], {
+    const r = spawnSync(cli, [...options, ...given.map((f) => f.split('/').pop())], {
         cwd: folder, encoding: 'latin1', env: { ...process.env, XDG_CONFIG_HOME: join(folder, 'config') },
     });
     return { stdout: r.stdout, stderr: r.stderr, status: r.status, folder };
@@ -553,20 +555,105 @@ test('a failed open after good data leaves nothing to save', async () => {
     await done(page);
 });
 
-test('a second dropped file is named as not used', async () => {
+// The specimens of a landmark file as [id, [[x, y(, z)], ...]].
+function landmarkSpecimens(path) {
+    const specimens = [];
+    const lines = readFileSync(path, 'latin1').split(/\r?\n/).map((l) => l.trim()).filter(Boolean);
+    for (let i = 0; i < lines.length; ++i) {
+        const [key, value] = lines[i].split('=');
+        if (/^LM3?$/i.test(key)) {
+            const n = parseInt(value, 10);
+            specimens.push([String(specimens.length + 1), lines.slice(i + 1, i + 1 + n).map((l) => l.split(/\s+/))]);
+            i += n;
+        } else if (/^ID$/i.test(key)) {
+            specimens.at(-1)[0] = value.trim();
+        }
+    }
+    return specimens;
+}
+
+// Files of the other forms made from the examples' landmark files: a wide
+// table of the wings, and one markups file per skull.
+function formFiles() {
+    const folder = mkdtempSync(join(scratch, 'forms-'));
+    const wings = landmarkSpecimens(join(examples, 'wings-small-variation.lmk'));
+    const header = ['ID', ...wings[0][1].flatMap((_, k) => [`x${k + 1}`, `y${k + 1}`])].join(',');
+    const table = [header, ...wings.map(([id, points]) => [id, ...points.flat()].join(','))].join('\n') + '\n';
+    writeFileSync(join(folder, 'wings.csv'), table);
+    writeFileSync(join(folder, 'wings.dat'), table);
+    const skulls = landmarkSpecimens(join(examples, 'skulls-large-variation.lmk')).map(([id, points], k) => {
+        const name = join(folder, `${id}-${String(k + 1).padStart(2, '0')}.mrk.json`);
+        const controlPoints = points.map((p, j) =>
+            ({ id: String(j + 1), label: `F-${j + 1}`, position: p.map(Number), positionStatus: 'defined' }));
+        writeFileSync(name, JSON.stringify({ markups: [{ type: 'Fiducial', coordinateSystem: 'RAS', controlPoints }] }));
+        return name;
+    });
+    return { table: join(folder, 'wings.csv'), named: join(folder, 'wings.dat'), skulls: skulls.sort() };
+}
+
+test('tables and markups files give the report ovalis-cli prints', async () => {
+    const made = formFiles();
+    const cases = [
+        { what: 'a table', files: [made.table], form: '', options: [] },
+        { what: 'a table of another extension, its form chosen', files: [made.named], form: 'table', options: ['--format', 'table'] },
+        { what: 'markups files chosen together', files: made.skulls, form: '', options: [] },
+        { what: 'markups files read as markups', files: made.skulls, form: 'slicer', options: ['--format', 'slicer'] },
+    ];
     const page = await openPage();
-    const files = ['wings-small-variation.lmk', 'skulls-small-variation.kmx'].map((name) =>
-        ({ name, text: readFileSync(join(examples, name), 'latin1') }));
-    await settled(page, () => page.evaluate((given) => {
-        const transfer = new DataTransfer();
-        for (const { name, text } of given)
-            transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, files));
+    for (const c of cases) {
+        await page.click('#report-clear');
+        await idle(page);
+        await page.select('#data-form', c.form);
+        // Given in reverse: the page reads them in name order.
+        await settled(page, () => page.$('#data-input').then((i) => i.uploadFile(...[...c.files].reverse())));
+        await compute(page);
+        const expected = runCli(c.files, c.options);
+        assert.equal(expected.status, 0, expected.stderr);
+        assert.equal(withoutDateLine(await reportText(page)), withoutDateLine(expected.stdout), c.what);
+    }
+    // The landmark form named for a table: refused as ovalis-cli refuses it.
+    await page.select('#data-form', 'landmark');
+    await openData(page, made.named);
+    const refused = runCli(made.named, ['--format', 'landmark']);
+    assert.notEqual(refused.status, 0);
+    assert.deepEqual(await errorTexts(page), [refused.stderr.trimEnd()]);
+    // An example (a landmark file) is read by its extension whatever form is
+    // chosen.
+    await page.select('#data-form', 'matrix');
+    await settled(page, () => page.click('#examples button'));
     await statusIs(page, 'Data ready');
-    assert.equal(await labelOf(page, 'data-label'), 'wings-small-variation.lmk');
+    assert.equal(await labelOf(page, 'data-label'), 'skulls-large-variation.lmk');
+    assert.deepEqual(page.pageErrors, []);
+    await done(page);
+});
+
+// Drops the files (name and content) on the page.
+const drop = (page, files) => page.evaluate((given) => {
+    const transfer = new DataTransfer();
+    for (const { name, text } of given)
+        transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+}, files);
+
+test('files dropped together open as one sample', async () => {
+    const page = await openPage();
+    const names = ['wings-small-variation.lmk', 'wings-large-variation.kmx'];
+    const files = names.map((name) => ({ name, text: readFileSync(join(examples, name), 'latin1') }));
+    // Two of one name would be one file read twice: refused, nothing opened.
+    await drop(page, [files[0], { ...files[1], name: files[0].name }]);
+    await page.waitForFunction(() => document.querySelectorAll('#errors pre').length > 0);
     assert.deepEqual(await errorTexts(page),
-        ['One file opens at a time: wings-small-variation.lmk was opened; not used: skulls-small-variation.kmx.']);
+        ['Two files are named wings-small-variation.lmk: files of one name do not open together.']);
+    assert.equal(await labelOf(page, 'data-label'), '<- select file');
+    await page.click('#errors button');
+    await settled(page, () => drop(page, files));
+    await statusIs(page, 'Data ready');
+    assert.equal(await labelOf(page, 'data-label'), 'wings-large-variation.kmx and 1 more');
+    assert.deepEqual(await errorTexts(page), []);
+    await compute(page);
+    const expected = runCli([...names].sort().map((name) => join(examples, name)));
+    assert.equal(expected.status, 0, expected.stderr);
+    assert.equal(withoutDateLine(await reportText(page)), withoutDateLine(expected.stdout));
     await done(page);
 });
 
@@ -730,6 +817,8 @@ test('on a phone errors show by the status, in view, and the plot options keep t
     await compute(page);
     await page.click('#plot-button');
     await page.waitForSelector('#plot[data-drawn="true"]');
+    // The plot scrolls into view once drawn: the click waits until it is there.
+    await idle(page);
     await page.click('#plot-options-button');
     await page.waitForSelector('#plot-options-dialog[open]');
     const layout = await page.evaluate(() => {

@@ -21,12 +21,15 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -282,15 +285,30 @@ EMSCRIPTEN_KEEPALIVE void ovalis_report_header()
     reportHeader();
 }
 
-EMSCRIPTEN_KEEPALIVE void ovalis_open_data(const char* path)
+// Opens the files named in paths (one per line) as one sample, in that
+// order, in the form named (landmark, matrix, table, morphologika, slicer;
+// empty: each file's extension chooses).
+EMSCRIPTEN_KEEPALIVE void ovalis_open_data(const char* paths, const char* form)
 {
-    run([&] { shell().ws->OpenDataFile(path); });
+    std::vector<std::string> files;
+    std::string_view rest(paths);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0)
+            files.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    Workspace& ws = *shell().ws;
+    ws.Reading.form = DataFormNamed(form);
+    run([&] { ws.OpenDataFiles(files); });
     sendReferenceLabel();
 }
 
-EMSCRIPTEN_KEEPALIVE void ovalis_open_reference(const char* path)
+// Reads the file at path as the reference, in the form named as for
+// ovalis_open_data.
+EMSCRIPTEN_KEEPALIVE void ovalis_open_reference(const char* path, const char* form)
 {
-    run([&] { shell().ws->LoadReference(path); });
+    run([&] { shell().ws->LoadReference(path, DataFormNamed(form)); });
     sendReferenceLabel();
 }
 

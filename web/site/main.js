@@ -94,14 +94,15 @@
             replay.push({ op: 'projection', value: inputs.projection });
         if (inputs.decimal !== null)
             replay.push({ op: 'decimal', value: inputs.decimal });
-        const files = [inputs.data, inputs.reference].filter(Boolean);
-        Promise.all(files.map((f) => f.blob.arrayBuffer())).then((buffers) => {
+        const opened = [inputs.data, inputs.reference].filter(Boolean);
+        Promise.all(opened.map((o) => Promise.all(o.blobs.map((b) => b.arrayBuffer())))).then((buffers) => {
             for (const message of replay)
                 restore.until = send(message);
-            files.forEach((f, k) => {
-                const message = { op: 'open', role: f.role, name: f.name, bytes: buffers[k] };
-                restore.until = send(message, [buffers[k]]);
-                message.blob = f.blob;
+            opened.forEach((o, k) => {
+                const files = o.blobs.map((b, j) => ({ name: b.name, bytes: buffers[k][j] }));
+                const message = { op: 'open', role: o.role, form: o.form, files };
+                restore.until = send(message, buffers[k]);
+                message.blobs = o.blobs;
             });
         }, (error) => {
             showError(`The data file cannot be read again: ${error.message}`);
@@ -149,10 +150,10 @@
         case 'decimal': inputs.decimal = message.value; break;
         case 'open':
             if (message.role === 'data') {
-                inputs.data = { role: 'data', name: message.name, blob: message.blob };
+                inputs.data = { role: 'data', form: message.form, blobs: message.blobs };
                 inputs.reference = null;
             } else {
-                inputs.reference = { role: 'reference', name: message.name, blob: message.blob };
+                inputs.reference = { role: 'reference', form: message.form, blobs: message.blobs };
             }
             break;
         default: break;
@@ -354,17 +355,29 @@
         setTimeout(() => URL.revokeObjectURL(url), 60000);
     }
 
-    async function openFile(role, file) {
-        if (!file || pending.size > 0 || reading)
+    // Opens the files as one sample, in name order (as the command line
+    // reads a folder), in the form chosen on the page unless one is given
+    // ('': by extension).
+    async function openFiles(role, chosen, form = $('data-form').value) {
+        const blobs = [...chosen].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+        if (blobs.length === 0 || pending.size > 0 || reading)
             return;
+        // Files of one name (dropped from several folders) would take one
+        // place in the worker's folder: the sample would hold one twice.
+        const twice = blobs.find((b, k) => k > 0 && b.name === blobs[k - 1].name);
+        if (twice) {
+            showError(`Two files are named ${twice.name}: files of one name do not open together.`);
+            return;
+        }
         // A large file takes a while to read: nothing else starts meanwhile.
         reading = true;
         refreshControls();
-        let bytes;
+        const files = [];
         try {
-            bytes = await file.arrayBuffer();
+            for (const blob of blobs)
+                files.push({ name: blob.name, bytes: await blob.arrayBuffer() });
         } catch (error) {
-            showError(`${file.name}: ${error.message}`);
+            showError(`${blobs[files.length].name}: ${error.message}`);
             return;
         } finally {
             reading = false;
@@ -372,9 +385,9 @@
         }
         closePlot();
         beforeCommand = { reportLength: report.length };
-        const message = { op: 'open', role, name: file.name, bytes };
-        send(message, [bytes]);
-        message.blob = file;  // read again for a new worker
+        const message = { op: 'open', role, form, files };
+        send(message, files.map((f) => f.bytes));
+        message.blobs = blobs;  // read again for a new worker
     }
 
     function loadSettings() {
@@ -670,11 +683,11 @@
     });
     $('reference-button').addEventListener('click', () => $('reference-input').click());
     $('data-input').addEventListener('change', (event) => {
-        openFile('data', event.target.files[0]);
+        openFiles('data', event.target.files);
         event.target.value = '';
     });
     $('reference-input').addEventListener('change', (event) => {
-        openFile('reference', event.target.files[0]);
+        openFiles('reference', [...event.target.files].slice(0, 1));
         event.target.value = '';
     });
     $('reference-mode').addEventListener('change', () => send({ op: 'toggleReference' }));
@@ -723,7 +736,7 @@
         send({ op: 'header' });
     });
 
-    // A file dropped anywhere on the page opens as the data file.
+    // Files dropped anywhere on the page open as the data, one sample.
     let dragDepth = 0;
     document.addEventListener('dragenter', (event) => {
         if (![...event.dataTransfer.types].includes('Files'))
@@ -741,12 +754,7 @@
         event.preventDefault();
         dragDepth = 0;
         $('drop-hint').hidden = true;
-        const [file, ...others] = event.dataTransfer.files;
-        if (file)
-            openFile('data', file);
-        if (others.length)
-            showError(`One file opens at a time: ${file.name} was opened; not used: ${others.map((f) => f.name).join(', ')}.`,
-                'notice');
+        openFiles('data', event.dataTransfer.files);
     });
 
     // ---- examples ----------------------------------------------------------------------------------
@@ -765,7 +773,7 @@
             button.title = asReference ? 'Open this example as the reference' : 'Open this example data file';
             const bytes = Uint8Array.from(atob(example.data), (c) => c.charCodeAt(0));
             button.addEventListener('click', () =>
-                openFile(asReference ? 'reference' : 'data', new File([bytes], example.name)));
+                openFiles(asReference ? 'reference' : 'data', [new File([bytes], example.name)], ''));
             area.append(button);
         }
         area.hidden = exampleFiles.length === 0;

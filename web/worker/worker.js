@@ -68,13 +68,18 @@ function plainName(name) {
 }
 
 const commands = {
-    open({ role, name, bytes }) {
-        const file = plainName(name);
-        core.FS.writeFile(file, new Uint8Array(bytes));
+    open({ role, form, files }) {
+        const names = files.map((f) => plainName(f.name));
         try {
-            call(role === 'reference' ? 'ovalis_open_reference' : 'ovalis_open_data', file);
+            files.forEach((f, k) => core.FS.writeFile(names[k], new Uint8Array(f.bytes)));
+            if (role === 'reference')
+                call('ovalis_open_reference', names[0], form || '');
+            else
+                call('ovalis_open_data', names.join('\n'), form || '');
         } finally {
-            core.FS.unlink(file);
+            for (const name of new Set(names))
+                if (core.FS.analyzePath(name).exists)
+                    core.FS.unlink(name);
         }
     },
     toggleReference() {

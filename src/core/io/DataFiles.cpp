@@ -488,27 +488,29 @@ void ReadDataFile(const std::string& DataFileName, std::unique_ptr<TdataList>& D
 }
 
 bool ReadReferenceFile(const std::string& ReferenceFileName, std::unique_ptr<TSpecimen>& Reference,
-                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount)
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount, std::optional<DataForm> form)
 {
     ReferenceLandmarkCount = 0;
     Reference.reset();
     TextFile file(ReferenceFileName);
-    DataForm form;
+    DataReading reading;
+    reading.form = form;
+    DataForm chosen;
     try {
-        form = ChooseForm(ReferenceFileName, DataReading{});
+        chosen = ChooseForm(ReferenceFileName, reading);
     } catch (Error& e) {
         e.Place().file = ReferenceFileName;
         throw;
     }
-    if (form == DataForm::Landmark || form == DataForm::Matrix)
-        return ReadReferenceFrom(file, form == DataForm::Landmark ? ".LMK" : ".KMX", Reference,
+    if (chosen == DataForm::Landmark || chosen == DataForm::Matrix)
+        return ReadReferenceFrom(file, chosen == DataForm::Landmark ? ".LMK" : ".KMX", Reference,
                                  ReferenceLandmarkCount, LandmarkCount);
     // The other forms: the first specimen of the file, read as data.
     std::unique_ptr<TdataList> data;
     std::unique_ptr<Tmatrix> sizes;
     std::int32_t landmarks = 0, dims = 0, count = 0;
     std::vector<std::string> notes;
-    ReadSampleFrom(file, form, DataReading{}, data, landmarks, dims, count, sizes, notes);
+    ReadSampleFrom(file, chosen, reading, data, landmarks, dims, count, sizes, notes);
     if (count == 0)
         return false;
     data->Items(0).CopyTo(Reference);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ void DescribeDataSet(const TdataList& DataSet, std::int32_t& DataLandmarkCount, 
 // Replaces Reference by the first specimen of the file. Returns false when
 // the file holds no specimen. On success sets ReferenceLandmarkCount and
 // LandmarkCount to its landmark count; ReferenceLandmarkCount is 0 otherwise.
-// Raises like ReadDataFile; Reference is then empty.
+// Raises like ReadDataFile; Reference is then empty. The file is read in
+// form when one is given, else in the form its extension chooses.
 bool ReadReferenceFile(const std::string& ReferenceFileName, std::unique_ptr<TSpecimen>& Reference,
-                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount);
+                       std::int32_t& ReferenceLandmarkCount, std::int32_t& LandmarkCount,
+                       std::optional<DataForm> form = std::nullopt);
 
 // The same loaders on an open file whose upper-cased extension is given
 // (".LMK", ".KMX"); the fuzz targets and benchmarks enter here.

@@ -65,12 +65,26 @@ public:
     virtual void SetBusy(bool /*busy*/) {}
 };
 
+// What an open dialog gives: the files, read in this order as one sample,
+// and the form the chosen file type names (nothing: the extension chooses).
+struct DataChoice {
+    std::vector<std::string> files;
+    std::optional<DataForm> form;
+};
+
 // The open dialog: a file to read, or nothing when the user cancels.
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
     virtual std::optional<std::string> ChooseDataFile(const std::string& initialFolder) = 0;
+    // The data and reference dialogs: several files only when several is
+    // true. By default one file of ChooseDataFile, read by its extension.
+    virtual std::optional<DataChoice> ChooseData(const std::string& initialFolder, bool several);
 };
+
+// The name that stands for a sample's files in the report and in errors:
+// the file's own, or the first and how many more.
+std::string SampleName(const std::vector<std::string>& files);
 
 // How a compute treats the two n x n distance matrices.
 enum class MatrixKeeping {
@@ -187,6 +201,8 @@ public:
     // with ErrorBox and the workspace returns to "no data". (A file given on
     // the command line or dropped on the window.)
     void OpenDataFile(const std::string& fn);
+    // OpenDataFile for several files read as one sample, in this order.
+    void OpenDataFiles(const std::vector<std::string>& files);
     // Discards the old data and results, loads fn, checks it, reports the
     // summary. Raises the reader's error for bad data.
     void do_data(const std::string& fn);
@@ -205,10 +221,11 @@ public:
     // Asks for a reference file and reads it.
     void ReferenceBtnClick(FileChooser& chooser);
     // Reads fn as the reference (the part of ReferenceBtnClick after the
-    // dialog). Returns whether a reference was read. A reference whose
+    // dialog), in form when one is given, else in the form its extension
+    // chooses. Returns whether a reference was read. A reference whose
     // landmark count or dimension differs from the data is refused with
     // ElmkException and Reference stays absent.
-    bool LoadReference(const std::string& fn);
+    bool LoadReference(const std::string& fn, std::optional<DataForm> form = std::nullopt);
     // LoadReference for a configuration built in memory, refused the same
     // way.
     void UseReference(std::unique_ptr<TSpecimen> reference, const std::string& name);
@@ -307,8 +324,9 @@ private:
     // Reads files (fn alone when empty) unless the data are given.
     void loadData(const std::string& fn, std::unique_ptr<TdataList> given = nullptr,
                   const std::vector<std::string>& files = {});
-    void openChosenData(const std::string& fn);
-    bool loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given = nullptr);
+    void openChosenData(const std::vector<std::string>& files);
+    bool loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given = nullptr,
+                       std::optional<DataForm> form = std::nullopt);
     template <typename Write>
     void saveResult(const std::string& path, Write write);
     void report(const std::string& line) const

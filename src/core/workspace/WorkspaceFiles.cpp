@@ -26,6 +26,21 @@ constexpr const char* kSelectFile = "<--select file";
 
 // ---- data -----------------------------------------------------------------
 
+std::optional<DataChoice> FileChooser::ChooseData(const std::string& initialFolder, bool /*several*/)
+{
+    std::optional<std::string> file = ChooseDataFile(initialFolder);
+    if (!file)
+        return std::nullopt;
+    return DataChoice{{std::move(*file)}, std::nullopt};
+}
+
+std::string SampleName(const std::vector<std::string>& files)
+{
+    if (files.size() == 1)
+        return files.front();
+    return files.front() + " and " + std::to_string(files.size() - 1) + " more";
+}
+
 void Workspace::DataBtnClick(FileChooser& chooser)
 {
     CommandScope scope(*this);
@@ -40,25 +55,31 @@ void Workspace::DataBtnClick(FileChooser& chooser)
         display_.SetDataSummary("");
     }
     const std::string folder = RememberedFolder();
-    const std::optional<std::string> chosen = chooser.ChooseDataFile(FolderExists(folder) ? folder : "");
-    if (!chosen) {
+    const std::optional<DataChoice> chosen = chooser.ChooseData(FolderExists(folder) ? folder : "", true);
+    if (!chosen || chosen->files.empty()) {
         if (!loaded) {
             display_.SetDataLabel(kSelectFile);
             SetStatusText(" ");
         }
         return;
     }
-    openChosenData(*chosen);
+    Reading.form = chosen->form;
+    openChosenData(chosen->files);
 }
 
 void Workspace::OpenDataFile(const std::string& fn)
 {
-    CommandScope scope(*this);
-    if (scope.Acquired())
-        openChosenData(fn);
+    OpenDataFiles({fn});
 }
 
-void Workspace::openChosenData(const std::string& fn)
+void Workspace::OpenDataFiles(const std::vector<std::string>& files)
+{
+    CommandScope scope(*this);
+    if (scope.Acquired() && !files.empty())
+        openChosenData(files);
+}
+
+void Workspace::openChosenData(const std::vector<std::string>& files)
 {
     const auto noData = [this] {
         display_.SetDataLabel(kSelectFile);
@@ -70,8 +91,11 @@ void Workspace::openChosenData(const std::string& fn)
         SetStatusText("  ");
     };
     try {
-        RememberFolderOf(fn);
-        loadData(fn);
+        RememberFolderOf(files.front());
+        if (files.size() == 1)
+            loadData(files.front());
+        else
+            loadData(SampleName(files), nullptr, files);
     } catch (const Error& e) {
         // Every error of the program, not only format errors, leaves the
         // workspace without data rather than with a half-read set.
@@ -172,16 +196,16 @@ void Workspace::ReferenceBtnClick(FileChooser& chooser)
         return;
     Reference.reset();
     const std::string folder = RememberedFolder();
-    const std::optional<std::string> chosen = chooser.ChooseDataFile(FolderExists(folder) ? folder : "");
-    if (!chosen)
+    const std::optional<DataChoice> chosen = chooser.ChooseData(FolderExists(folder) ? folder : "", false);
+    if (!chosen || chosen->files.empty())
         return;
-    loadReference(*chosen);
+    loadReference(chosen->files.front(), nullptr, chosen->form);
 }
 
-bool Workspace::LoadReference(const std::string& fn)
+bool Workspace::LoadReference(const std::string& fn, std::optional<DataForm> form)
 {
     CommandScope scope(*this);
-    return scope.Acquired() && loadReference(fn);
+    return scope.Acquired() && loadReference(fn, nullptr, form);
 }
 
 void Workspace::UseReference(std::unique_ptr<TSpecimen> reference, const std::string& name)
@@ -191,7 +215,7 @@ void Workspace::UseReference(std::unique_ptr<TSpecimen> reference, const std::st
         loadReference(name, std::move(reference));
 }
 
-bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given)
+bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> given, std::optional<DataForm> form)
 {
     Reference.reset();
     ReferenceFileName = fn;
@@ -204,7 +228,7 @@ bool Workspace::loadReference(const std::string& fn, std::unique_ptr<TSpecimen> 
     if (given) {
         Reference = std::move(given);
         ReferenceLandmarkCount = referenceCount = Reference->nLM();
-    } else if (!ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount)) {
+    } else if (!ReadReferenceFile(ReferenceFileName, Reference, ReferenceLandmarkCount, referenceCount, form)) {
         return false;
     }
     // A reference of another shape than the data would fail the next compute

@@ -93,6 +93,55 @@ TEST_F(WorkspaceTest, RejectedFilesReturnToNoData)
               report.lines.end());
 }
 
+// A dialog that gives several files and the form of the type chosen.
+struct ChoiceChooser : FileChooser {
+    DataChoice answer;
+    std::vector<bool> several;  // what each request allowed
+    std::optional<std::string> ChooseDataFile(const std::string&) override { return std::nullopt; }
+    std::optional<DataChoice> ChooseData(const std::string&, bool many) override
+    {
+        several.push_back(many);
+        return answer;
+    }
+};
+
+TEST_F(WorkspaceTest, TheDialogsFilesAreOneSampleInTheFormItNames)
+{
+    struct Case {
+        std::vector<std::string> files;
+        std::optional<DataForm> form;
+        std::string label;    // empty: refused
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{kWings, kWings}, std::nullopt, "wings-small-variation.lmk and 1 more", "n = 60 for 12 2D landmarks"},
+        {{kSkulls}, DataForm::Matrix, "skulls-small-variation.kmx", "n = 20 for 10 3D landmarks"},
+        {{kSkulls}, DataForm::Landmark, "", ""},
+        {{kWings, kSkulls}, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        ChoiceChooser chooser;
+        chooser.answer = {c.files, c.form};
+        platform.errors.clear();
+        ws.DataBtnClick(chooser);
+        EXPECT_EQ(std::vector<bool>{true}, chooser.several);
+        EXPECT_EQ(c.label.empty() ? "<--select file" : c.label, display.dataLabel) << c.files.size();
+        EXPECT_EQ(c.summary, display.dataSummary);
+        EXPECT_EQ(c.label.empty(), platform.errors.size() == 1) << c.label;
+    }
+
+    // The reference dialog gives one file, read in the form named too.
+    ws.do_data(kSkulls);
+    ChoiceChooser chooser;
+    chooser.answer = {{kSkulls}, DataForm::Landmark};
+    EXPECT_THROW(ws.ReferenceBtnClick(chooser), Error);
+    EXPECT_FALSE(ws.Reference);
+    chooser.answer.form = DataForm::Matrix;
+    ws.ReferenceBtnClick(chooser);
+    EXPECT_EQ((std::vector<bool>{false, false}), chooser.several);
+    EXPECT_TRUE(ws.Reference);
+}
+
 // A data set too large for the memory there is ends like a rejected file,
 // with the out-of-memory message, and the program carries on.
 TEST_F(WorkspaceTest, DataBeyondMemoryReturnsToNoData)

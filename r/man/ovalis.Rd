@@ -127,6 +127,7 @@ frame of one row per group, its \code{group} and the columns of
 }
 \seealso{
 \code{\link{print.ovalis}}, \code{\link{plot.ovalis}}, \code{\link{read_lmk}},
+\code{\link{read_landmarks}},
 \code{\link{ovalis-package}} for a walk from a file to the plot.
 }
 \examples{

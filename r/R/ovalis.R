@@ -111,7 +111,7 @@ without_missing <- function(A, missing, call) {
   if (!is.array(A) || !is.numeric(A) || length(dim(A)) != 3 || !(dim(A)[2] %in% 2:3) || !anyNA(A))
     return(list(A = A))
   # Landmark by specimen: whether any of its coordinates is missing.
-  absent <- apply(is.na(A), c(1, 3), any)
+  absent <- rowSums(is.na(aperm(A, c(1, 3, 2))), dims = 2) > 0
   ids <- specimen_ids(A)
   specimen_name <- function(s) if (is.null(ids)) as.character(s) else paste0("ID=", ids[s])
   listed <- function(x) paste(c(head(x, 20), if (length(x) > 20) "..."), collapse = ", ")

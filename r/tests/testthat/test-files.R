@@ -176,6 +176,7 @@ test_that("read_landmarks() refuses bad arguments and files with errors that nam
   dat <- put(dir, "triangles.dat", triangles_lmk)
   empty <- file.path(dir, "empty")
   dir.create(empty)
+  blank <- put(dir, "blank.lmk", c("", "  "))
   cases <- list(
     list(quote(read_landmarks(character())), "paths must name one or more files or folders, not character(0)"),
     list(quote(read_landmarks(c(wide, NA))), "paths must name one or more files or folders, not a character vector"),
@@ -187,7 +188,8 @@ test_that("read_landmarks() refuses bad arguments and files with errors that nam
     list(quote(read_landmarks(dat)), "reads as the landmark form"),
     list(quote(read_landmarks(c(wide, four))), "4 2D landmarks, but the files before hold 3 2D landmarks"),
     list(quote(read_landmarks(file.path(dir, "none.csv"))), "none.csv"),
-    list(quote(read_landmarks(empty)), "the folder holds no data file"))
+    list(quote(read_landmarks(empty)), "the folder holds no data file"),
+    list(quote(read_landmarks(c(blank, blank))), paste0(blank, ", ", blank, ": no specimens")))
   for (case in cases) {
     e <- tryCatch(eval(case[[1]]), error = identity)
     expect_s3_class(e, "ovalis_error")

@@ -80,8 +80,10 @@ inline void FeedSample(const std::uint8_t* data, std::size_t size, DataForm form
     if (size > 0) {
         reading.dimension = (data[0] & 0x10) ? 3 : (data[0] & 0x20) ? 2 : 0;
         static constexpr MissingPolicy kPolicies[4] = {MissingPolicy::Refuse, MissingPolicy::DropLandmarks,
-                                                       MissingPolicy::DropSpecimens, MissingPolicy::Refuse};
+                                                       MissingPolicy::DropSpecimens, MissingPolicy::Keep};
         reading.missing = kPolicies[(data[0] >> 6) & 3];
+        if (reading.missing == MissingPolicy::Keep && (data[0] & 0x08))
+            reading.missing = MissingPolicy::Estimate;
         reading.negativeMissing = (data[0] >> 6) == 3;
     }
     TextFile file = TextFile::FromText(in.text, "<fuzz>", in.chunk);

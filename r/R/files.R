@@ -1,15 +1,38 @@
-# Landmark (.lmk) and matrix (.kmx) files, read and written by the core.
+# Landmark files of every form, and samples of several files, read by the
+# core; landmark (.lmk) and matrix (.kmx) files written by it.
+
+read_landmarks <- function(paths, format = c("auto", "landmark", "matrix", "table", "morphologika", "slicer"),
+                           dimension = NULL, negative_missing = FALSE) {
+  call <- sys.call()
+  if (!is.character(paths) || length(paths) < 1 || anyNA(paths) || !all(nzchar(paths)))
+    refuse(call, "paths must name one or more files or folders, not %s", shown(paths))
+  format <- choice(format, "format", call)
+  if (!is.null(dimension) &&
+      !(is.numeric(dimension) && length(dimension) == 1 && isTRUE(dimension %in% 2:3)))
+    refuse(call, "dimension must be NULL, 2 or 3, not %s", shown(dimension))
+  if (!isTRUE(negative_missing) && !isFALSE(negative_missing))
+    refuse(call, "negative_missing must be TRUE or FALSE, not %s", shown(negative_missing))
+  r <- .Call(C_ovalis_read_sample, enc2native(path.expand(paths)), if (format == "auto") "" else format,
+             if (is.null(dimension)) 0L else as.integer(dimension), negative_missing)
+  if (inherits(r, "ovalis_failure") && nzchar(r$file))
+    r$message <- explained(r$message, r$line, r$file)
+  r <- core_result(call, r)
+  if (r$dims[3] == 0) refuse(call, "%s: no specimens", paste(paths, collapse = ", "))
+  A <- landmark_array(r, paths)
+  if (length(r$notes)) attr(A, "notes") <- r$notes
+  A
+}
 
 read_lmk <- function(file, decimal = c(".", ",")) {
   call <- sys.call()
   decimal <- choice(decimal, "decimal", call)
-  read_landmarks(file, "lmk", decimal, call)
+  read_file(file, "lmk", decimal, call)
 }
 
 read_kmx <- function(file, decimal = c(".", ",")) {
   call <- sys.call()
   decimal <- choice(decimal, "decimal", call)
-  read_landmarks(file, "kmx", decimal, call)
+  read_file(file, "kmx", decimal, call)
 }
 
 write_lmk <- function(x, file, decimal = c(".", ",")) {
@@ -24,12 +47,17 @@ write_kmx <- function(x, file, decimal = c(".", ",")) {
   write_landmarks(x, file, "kmx", decimal, call)
 }
 
-read_landmarks <- function(file, form, decimal, call) {
+read_file <- function(file, form, decimal, call) {
   check_file_name(file, call)
   r <- .Call(C_ovalis_read, enc2native(path.expand(file)), form, decimal)
   if (inherits(r, "ovalis_failure")) r$message <- explained(r$message, r$line, file)
   r <- core_result(call, r)
   if (r$dims[3] == 0) refuse(call, "%s: no specimens", file)
+  landmark_array(r, file)
+}
+
+# The array of what the glue read, with the fields the files set.
+landmark_array <- function(r, file) {
   # The landmark format keeps a blank after a one-word value; R names go
   # without it.
   trim <- function(x) gsub("^ +| +$", "", x)

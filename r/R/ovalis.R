@@ -3,7 +3,8 @@
 
 ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
                    projection = c("orthogonal", "stereographic", "none"),
-                   threads = NULL, distances = NULL, p = NULL, k = NULL, groups = NULL) {
+                   threads = NULL, distances = NULL, p = NULL, k = NULL, groups = NULL,
+                   missing = c("refuse", "drop-landmarks", "drop-specimens")) {
   call <- sys.call()
   data_name <- source_name(A, substitute(A))
   # The data sets of the shapes package come as lists of the array ($x)
@@ -11,6 +12,11 @@ ovalis <- function(A, reference = NULL, scaling = c("unit", "cos"),
   if (is.list(A) && !is.data.frame(A) && is.array(A$x))
     refuse(call, "A must be a landmark array, not a list: pass its array, %s$x", data_name)
   if (!is.null(p) || !is.null(k)) A <- from_rows(A, p, k, call)
+  missing <- choice(missing, "missing", call)
+  handled <- without_missing(A, missing, call)
+  # The groups of the specimens kept, when they give one per specimen given.
+  if (!is.null(handled$kept) && length(groups) == dim(A)[3]) groups <- groups[handled$kept]
+  A <- handled$A
   check_landmarks(A, "A", call)
   extents <- dim(A)
   if (extents[3] < 3)
@@ -88,12 +94,50 @@ group_factor <- function(groups, n, call) {
   f
 }
 
-# The specimens keep of A, with their per-specimen attributes.
-specimens_of <- function(A, keep) {
-  B <- A[, , keep, drop = FALSE]
+# The specimens keep of A (and its landmarks landmarks), with their
+# per-specimen attributes.
+specimens_of <- function(A, keep, landmarks = seq_len(dim(A)[1])) {
+  B <- A[landmarks, , keep, drop = FALSE]
   for (field in c("scale", "comment", "variables", "image"))
     if (!is.null(attr(A, field))) attr(B, field) <- attr(A, field)[keep]
   B
+}
+
+# A with its missing landmarks (NA) handled as the policy says: refused at
+# the first one, or every landmark missing in any specimen dropped, or every
+# specimen that lacks one; a message says what was dropped. A list of the
+# array and, when specimens were dropped, the indices of those kept.
+without_missing <- function(A, missing, call) {
+  if (!is.array(A) || !is.numeric(A) || length(dim(A)) != 3 || !(dim(A)[2] %in% 2:3) || !anyNA(A))
+    return(list(A = A))
+  # Landmark by specimen: whether any of its coordinates is missing.
+  absent <- rowSums(is.na(aperm(A, c(1, 3, 2))), dims = 2) > 0
+  ids <- specimen_ids(A)
+  specimen_name <- function(s) if (is.null(ids)) as.character(s) else paste0("ID=", ids[s])
+  listed <- function(x) paste(c(head(x, 20), if (length(x) > 20) "..."), collapse = ", ")
+  if (missing == "refuse") {
+    first <- which(absent, arr.ind = TRUE)[1, ]
+    refuse(call, paste0("A holds missing landmarks (NA): the first is landmark %d of specimen %d%s; ",
+                        "the policies for missing landmarks are missing = \"refuse\", \"drop-landmarks\" ",
+                        "and \"drop-specimens\""),
+           first[1], first[2], if (is.null(ids)) "" else sprintf(" (ID=%s)", ids[first[2]]))
+  }
+  if (missing == "drop-landmarks") {
+    dropped <- which(rowSums(absent) > 0)
+    kept <- setdiff(seq_len(dim(A)[1]), dropped)
+    if (length(kept) < 3)
+      refuse(call, "only %d landmarks are present in every specimen: at least 3 are needed", length(kept))
+    message(sprintf("Missing landmarks: dropped %d landmarks (%s), missing in %d specimens; %d landmarks kept",
+                    length(dropped), listed(dropped), sum(colSums(absent) > 0), length(kept)))
+    return(list(A = specimens_of(A, seq_len(dim(A)[3]), kept)))
+  }
+  dropped <- which(colSums(absent) > 0)
+  kept <- setdiff(seq_len(dim(A)[3]), dropped)
+  if (length(kept) < 3)
+    refuse(call, "only %d specimens have every landmark: at least 3 are needed", length(kept))
+  message(sprintf("Missing landmarks: dropped %d specimens (%s); %d specimens kept",
+                  length(dropped), listed(specimen_name(dropped)), length(kept)))
+  list(A = specimens_of(A, kept), kept = kept)
 }
 
 # The cells a side of the density raster a compute without the distances

@@ -16,8 +16,10 @@ morphometric packages use.
 From a file to the answer:
 \enumerate{
   \item Read the landmarks: \code{\link{read_lmk}} for a landmark file,
-    \code{\link{read_kmx}} for a matrix file; any numeric array of that shape
-    will do as well.
+    \code{\link{read_kmx}} for a matrix file, \code{\link{read_landmarks}} for
+    files of other programs, several files or a folder (missing landmarks as
+    \code{NA}, for \code{ovalis(A, missing = )}); any numeric array of that
+    shape will do as well.
   \item \code{fit <- ovalis(A)} superimposes the specimens (generalized least
     squares; \code{reference =} fits them to a given configuration instead),
     projects them into the tangent space and computes both distances for every

@@ -13,13 +13,15 @@ for linear statistics on tangent coordinates.
 \usage{
 ovalis(A, reference = NULL, scaling = c("unit", "cos"),
        projection = c("orthogonal", "stereographic", "none"),
-       threads = NULL, distances = NULL, p = NULL, k = NULL, groups = NULL)
+       threads = NULL, distances = NULL, p = NULL, k = NULL, groups = NULL,
+       missing = c("refuse", "drop-landmarks", "drop-specimens"))
 }
 \arguments{
   \item{A}{a numeric \code{p x k x n} array: \code{p} landmarks (at least 3) of
     \code{k = 2} or \code{3} coordinates for \code{n} specimens (at least 3),
-    with the specimens' IDs, if any, in \code{dimnames(A)[[3]]}. Missing or
-    infinite coordinates are refused. An attribute \code{scale} (one number or
+    with the specimens' IDs, if any, in \code{dimnames(A)[[3]]}. Missing
+    landmarks (\code{NA}) are handled as \code{missing} says; infinite
+    coordinates are refused. An attribute \code{scale} (one number or
     \code{NA} per specimen, as \code{\link{read_lmk}} gives it) multiplies the
     centroid sizes.}
   \item{reference}{\code{NULL} for the generalized superimposition, or the
@@ -42,6 +44,14 @@ ovalis(A, reference = NULL, scaling = c("unit", "cos"),
     specimen, its \code{p} landmarks' \code{k} coordinates side by side
     (\code{x1, y1, x2, y2, ...}, as \pkg{geomorph}'s \code{two.d.array} lays
     them out; the row names are the IDs), taken as the \code{p x k x n} array.}
+  \item{missing}{what is done with missing landmarks (a landmark with an
+    \code{NA} coordinate), as \code{\link{read_landmarks}} gives them:
+    \code{"refuse"} stops with an error naming the first (its landmark and
+    specimen) and the policies; \code{"drop-landmarks"} drops every landmark
+    missing in any specimen (at least 3 must stay); \code{"drop-specimens"}
+    drops every specimen that lacks a landmark (at least 3 must stay), and
+    \code{groups} with them. A message says what was dropped: the counts, and
+    which landmarks or specimens (by ID, else by number).}
   \item{groups}{\code{NULL}, or each specimen's group (a factor, or values
     taken as one): the comparison then runs within each group of three
     specimens or more, on the group's own superimposition (or fit to the
@@ -117,6 +127,7 @@ frame of one row per group, its \code{group} and the columns of
 }
 \seealso{
 \code{\link{print.ovalis}}, \code{\link{plot.ovalis}}, \code{\link{read_lmk}},
+\code{\link{read_landmarks}},
 \code{\link{ovalis-package}} for a walk from a file to the plot.
 }
 \examples{

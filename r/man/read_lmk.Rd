@@ -39,7 +39,8 @@ ends within a specimen). A file without specimens is refused
 (\code{"no specimens"}). A line the reader skips with a message
 (a keyword line without \code{"="}) gives a warning.
 }
-\seealso{\code{\link{write_lmk}}, \code{\link{ovalis}}.}
+\seealso{\code{\link{read_landmarks}} for the other forms and several files,
+\code{\link{write_lmk}}, \code{\link{ovalis}}.}
 \examples{
 wings <- read_lmk(system.file("extdata", "wings-small-variation.lmk",
                               package = "ovalis"))

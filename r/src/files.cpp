@@ -1,5 +1,5 @@
-// read_lmk(), read_kmx(), write_lmk(), write_kmx(): the core's readers and
-// writers on R arrays.
+// read_landmarks(), read_lmk(), read_kmx(), write_lmk(), write_kmx(): the
+// core's readers and writers on R arrays.
 //
 // The core's headers come before R's (in glue.h), whose macros clash with
 // C++ names.
@@ -41,23 +41,17 @@ SEXP textsOf(const std::vector<std::string>& texts)
     return R_NilValue;
 }
 
-SEXP read(SEXP path, SEXP form, SEXP decimal)
+// The specimens as the R code makes an array of them: the coordinates
+// (missing ones NA) and every field the files can hold, of which the R code
+// keeps those that are set, and the reading's notes.
+SEXP dataSetToR(const TdataList& data, std::int32_t p, std::int32_t k, const std::vector<std::string>& notes)
 {
-    const std::string fn = pathOf(path);
-    const std::string extension = TextAt(form, 0) == "kmx" ? ".KMX" : ".LMK";
-    DecimalScope scope(decimalOf(decimal));
-    std::unique_ptr<TdataList> data;
-    std::int32_t p = 0, k = 0, n = 0;
-    std::unique_ptr<Tmatrix> sizes;
-    TextFile file(fn);
-    ReadDataFrom(file, extension, data, p, k, n, sizes);
-
-    // Every field the file can hold; the R code keeps those that are set.
+    const std::int32_t n = data.Count();
     std::vector<std::string> ids, comments, variables, images;
     std::vector<double> scales;
     std::vector<const TSpecimen*> specimens;
     for (int s = 0; s < n; ++s) {
-        const TSpecimen& specimen = data->Items(s);
+        const TSpecimen& specimen = data.Items(s);
         specimens.push_back(&specimen);
         ids.push_back(specimen.ID());
         comments.push_back(specimen.comment());
@@ -68,8 +62,18 @@ SEXP read(SEXP path, SEXP form, SEXP decimal)
     return BuildR([&] {
         Keep keep;
         SEXP coords = keep(Rf_allocVector(REALSXP, R_xlen_t{p} * k * n));
-        for (R_xlen_t s = 0; s < n; ++s)
-            CopyCoordinates(*specimens[static_cast<std::size_t>(s)], p, k, REAL(coords) + R_xlen_t{p} * k * s);
+        for (R_xlen_t s = 0; s < n; ++s) {
+            double* block = REAL(coords) + R_xlen_t{p} * k * s;
+            CopyCoordinates(*specimens[static_cast<std::size_t>(s)], p, k, block);
+            // A landmark missing in any coordinate is missing in all, as R's NA.
+            for (R_xlen_t i = 0; i < p; ++i) {
+                bool missing = false;
+                for (R_xlen_t d = 0; d < k; ++d)
+                    missing = missing || ISNAN(block[i + p * d]);
+                for (R_xlen_t d = 0; missing && d < k; ++d)
+                    block[i + p * d] = NA_REAL;
+            }
+        }
         SEXP dims = keep(Rf_allocVector(INTSXP, 3));
         INTEGER(dims)[0] = p;
         INTEGER(dims)[1] = k;
@@ -86,10 +90,60 @@ SEXP read(SEXP path, SEXP form, SEXP decimal)
                                    {"scale", anyScale ? scale : R_NilValue},
                                    {"comment", keep(textsOf(comments))},
                                    {"variables", keep(textsOf(variables))},
-                                   {"image", keep(textsOf(images))}}));
+                                   {"image", keep(textsOf(images))},
+                                   {"notes", keep(TextVector(notes))}}));
         UNPROTECT(keep.count);
         return out;
     });
+}
+
+SEXP read(SEXP path, SEXP form, SEXP decimal)
+{
+    const std::string fn = pathOf(path);
+    const std::string extension = TextAt(form, 0) == "kmx" ? ".KMX" : ".LMK";
+    DecimalScope scope(decimalOf(decimal));
+    std::unique_ptr<TdataList> data;
+    std::int32_t p = 0, k = 0, n = 0;
+    std::unique_ptr<Tmatrix> sizes;
+    TextFile file(fn);
+    ReadDataFrom(file, extension, data, p, k, n, sizes);
+    return dataSetToR(*data, p, k, {});
+}
+
+// Files or folders as one sample, missing landmarks kept; form "" lets
+// each file's extension choose.
+SEXP readSample(SEXP paths, SEXP form, SEXP dimension, SEXP negativeMissing)
+{
+    if (TYPEOF(paths) != STRSXP || XLENGTH(paths) < 1)
+        throw Error("invalid file names from R");
+    std::vector<std::string> given;
+    for (R_xlen_t i = 0; i < XLENGTH(paths); ++i) {
+        if (STRING_ELT(paths, i) == NA_STRING)
+            throw Error("invalid file names from R");
+        given.push_back(TextAt(paths, i));
+    }
+    DataReading reading;
+    const std::string named = TYPEOF(form) == STRSXP && XLENGTH(form) == 1 ? TextAt(form, 0) : "?";
+    if (!named.empty()) {
+        reading.form = DataFormNamed(named);
+        if (!reading.form)
+            throw Error("invalid form from R");
+    }
+    if (TYPEOF(dimension) != INTSXP || XLENGTH(dimension) != 1 ||
+        (INTEGER(dimension)[0] != 0 && INTEGER(dimension)[0] != 2 && INTEGER(dimension)[0] != 3))
+        throw Error("invalid dimension from R");
+    reading.dimension = INTEGER(dimension)[0];
+    if (TYPEOF(negativeMissing) != LGLSXP || XLENGTH(negativeMissing) != 1 || LOGICAL(negativeMissing)[0] == NA_LOGICAL)
+        throw Error("invalid negative_missing from R");
+    reading.negativeMissing = LOGICAL(negativeMissing)[0] != 0;
+    reading.missing = MissingPolicy::Keep;
+    DecimalScope scope('.');
+    std::unique_ptr<TdataList> data;
+    std::int32_t p = 0, k = 0, n = 0;
+    std::unique_ptr<Tmatrix> sizes;
+    std::vector<std::string> notes;
+    ReadSample(SampleFiles(given), reading, data, p, k, n, sizes, notes);
+    return dataSetToR(*data, p, k, notes);
 }
 
 // A file-size limit fails a save with an error instead of ending R.
@@ -136,6 +190,14 @@ extern "C" SEXP ovalis_read(SEXP path, SEXP form, SEXP decimal)
 {
     BEGIN_RCPP
     return ovalis::r::Guarded([&](ovalis::r::RPlatform&) { return ovalis::r::read(path, form, decimal); });
+    END_RCPP
+}
+
+extern "C" SEXP ovalis_read_sample(SEXP paths, SEXP form, SEXP dimension, SEXP negativeMissing)
+{
+    BEGIN_RCPP
+    return ovalis::r::Guarded(
+        [&](ovalis::r::RPlatform&) { return ovalis::r::readSample(paths, form, dimension, negativeMissing); });
     END_RCPP
 }
 

@@ -7,6 +7,7 @@ extern "C" {
 
 SEXP ovalis_compute(SEXP coords, SEXP dims, SEXP fields, SEXP reference, SEXP options, SEXP names);
 SEXP ovalis_read(SEXP path, SEXP form, SEXP decimal);
+SEXP ovalis_read_sample(SEXP paths, SEXP form, SEXP dimension, SEXP negativeMissing);
 SEXP ovalis_write(SEXP coords, SEXP dims, SEXP fields, SEXP path, SEXP kind, SEXP decimal);
 SEXP ovalis_available_threads();
 SEXP ovalis_physical_memory();
@@ -16,6 +17,7 @@ SEXP ovalis_density_colors(SEXP counts, SEXP most);
 static const R_CallMethodDef kCallMethods[] = {
     {"ovalis_compute", reinterpret_cast<DL_FUNC>(&ovalis_compute), 6},
     {"ovalis_read", reinterpret_cast<DL_FUNC>(&ovalis_read), 3},
+    {"ovalis_read_sample", reinterpret_cast<DL_FUNC>(&ovalis_read_sample), 4},
     {"ovalis_write", reinterpret_cast<DL_FUNC>(&ovalis_write), 6},
     {"ovalis_available_threads", reinterpret_cast<DL_FUNC>(&ovalis_available_threads), 0},
     {"ovalis_physical_memory", reinterpret_cast<DL_FUNC>(&ovalis_physical_memory), 0},

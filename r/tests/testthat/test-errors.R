@@ -19,7 +19,7 @@ test_that("bad arrays are refused before the core is called", {
     list(quote(ovalis(apes_like)), "A must be a landmark array, not a list: pass its array, apes_like$x"),
     list(quote(ovalis(list(1, 2))), paste0("A must be ", shape, ", not a list vector")),
     list(quote(ovalis(array(0, c(5, 4, 6)))), "A must hold 2 or 3 coordinates per landmark (dim(A)[2]), not 4"),
-    list(quote(ovalis(with_na)), "A holds missing or infinite coordinates (1), the first at landmark 2, coordinate 1 of specimen 3"),
+    list(quote(ovalis(with_na)), "A holds missing landmarks (NA): the first is landmark 2 of specimen 3 (ID=wing03)"),
     list(quote(ovalis(with_inf)), "A holds infinite coordinates (1), the first at landmark 5, coordinate 2 of specimen 7"),
     list(quote(ovalis(wings[, , 1:2])), "A must hold at least three specimens, not 2"),
     list(quote(ovalis(wings[1:2, , ])), "A must hold at least three landmarks, not 2"),

@@ -62,8 +62,8 @@ std::vector<std::string> SampleFiles(const std::vector<std::string>& paths);
 // CentroidSizes as ReadDataFile sets them. A file that gives no IDs gives
 // its specimens its name (numbered when it holds several); the first file
 // whose landmark count or dimension differs from the files before stops
-// the reading. Missing landmarks are refused, or their landmarks or
-// specimens dropped, as reading.missing says. notes receives the lines
+// the reading. Missing landmarks are refused, their landmarks or
+// specimens dropped, or kept as NaN coordinates, as reading.missing says. notes receives the lines
 // for the report: what was dropped, the coordinate system of markups.
 // Raises as ReadDataFile; DataSet is then empty.
 void ReadSample(const std::vector<std::string>& files, const DataReading& reading,

@@ -19,8 +19,9 @@ namespace ovalis {
 
 enum class DataForm { Landmark, Matrix, Table, Morphologika, Slicer };
 
-// What is done with specimens that lack landmarks.
-enum class MissingPolicy { Refuse, DropLandmarks, DropSpecimens, Estimate };
+// What is done with specimens that lack landmarks. Keep leaves them NaN for
+// a caller that handles them itself (the R package); it has no name.
+enum class MissingPolicy { Refuse, DropLandmarks, DropSpecimens, Estimate, Keep };
 
 // How data files are read; the default reads them as the desktop program
 // always has.

@@ -412,6 +412,25 @@ TEST(DataForms, MissingInEveryForm)
         Sample kept;
         kept.read(c.text, c.form, reading);
         EXPECT_EQ(c.kept, kept.count);
+        // Kept as they are: every specimen, the missing landmark NaN and
+        // only the specimens that lack one holding NaN.
+        reading.missing = MissingPolicy::Keep;
+        Sample all;
+        all.read(c.text, c.form, reading);
+        for (const std::string& note : all.notes)
+            EXPECT_EQ(std::string::npos, note.find("Missing")) << note;
+        EXPECT_TRUE(std::isnan(all.at(0, 2, 1)));
+        EXPECT_FALSE(std::isnan(all.at(0, 1, 1)));
+        std::int32_t complete = 0;
+        for (std::int32_t k = 0; k < all.count; ++k) {
+            bool any = false;
+            for (std::int32_t i = 1; i <= all.landmarks; ++i)
+                for (std::int32_t d = 1; d <= all.dims; ++d)
+                    any = any || std::isnan(all.at(k, i, d));
+            complete += any ? 0 : 1;
+        }
+        EXPECT_EQ(c.kept, complete);
+        EXPECT_EQ(c.kept + 1, all.count) << "one specimen lacks a landmark in each case";
     }
     // A negative coordinate is a coordinate unless asked otherwise.
     Sample plain;

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
             std::fprintf(csv, ",x%d,y%d", i, i);
         std::fprintf(csv, "\n");
         for (int s = 1; s <= kSpecimens; ++s) {
-            std::fprintf(csv, "spec%d", s);
+            std::fprintf(csv, "specimen%d", s);
             std::fprintf(lmk, "LM=%d\n", kLandmarks);
             for (int i = 0; i < kLandmarks; ++i) {
                 const double x = 100.0 + i * 7.0 + next(), y = -50.0 + i * 3.0 + next();
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
                 std::fprintf(lmk, "%.6f %.6f\n", x, y);
             }
             std::fprintf(csv, "\n");
-            std::fprintf(lmk, "ID=spec%d\n", s);
+            std::fprintf(lmk, "ID=specimen%d\n", s);
         }
         std::fclose(csv);
         std::fclose(lmk);
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         std::FILE* lmk = std::fopen((folder + "/markups.lmk").c_str(), "wb");
         for (int s = 1; s <= kSpecimens; ++s) {
             char name[64];
-            std::snprintf(name, sizeof name, "/markups/spec%04d.mrk.json", s);
+            std::snprintf(name, sizeof name, "/markups/specimen%04d.mrk.json", s);
             std::FILE* json = std::fopen((folder + name).c_str(), "wb");
             std::fprintf(json, "{\n    \"@schema\": \"markups-schema-v1.0.3.json#\",\n    \"markups\": [\n        {\n"
                                "            \"type\": \"Fiducial\",\n            \"coordinateSystem\": \"LPS\",\n"
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
             }
             std::fprintf(json, "            ]\n        }\n    ]\n}\n");
             std::fclose(json);
-            std::fprintf(lmk, "ID=spec%04d\n", s);
+            std::fprintf(lmk, "ID=specimen%04d\n", s);
         }
         std::fclose(lmk);
         compare("markups, 2000 files x 500 3D", folder + "/markups", folder + "/markups.lmk", repetitions,

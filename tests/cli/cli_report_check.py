@@ -14,10 +14,10 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
+checker = importlib.util.spec_from_file_location(
     "check_compute_report", os.path.join(HERE, "..", "core", "analysis", "check_compute_report.py"))
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+check = importlib.util.module_from_spec(checker)
+checker.loader.exec_module(check)
 
 CLI = sys.argv[1]
 DATA = {"2D": check.HOUSES_2D, "3D": check.TETRAS_3D}
